@@ -1,0 +1,310 @@
+#pragma once
+// The one object the shell's QML talks to (`app`). Its declaration is grouped by subsystem; each
+// subsystem's method bodies live in that subsystem's folder.
+
+#include "devices/device_list_model.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUrlQuery>
+#include <QVariantList>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QProcess;
+class QTimer;
+
+class AppController : public QObject {
+    Q_OBJECT
+    // Application core
+    Q_PROPERTY(bool loggedIn READ loggedIn NOTIFY loggedInChanged)
+    Q_PROPERTY(QString role READ role NOTIFY roleChanged)
+    Q_PROPERTY(QString apiBase READ apiBase WRITE setApiBase NOTIFY apiBaseChanged)
+    Q_PROPERTY(QString username READ username WRITE setUsername NOTIFY usernameChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
+    Q_PROPERTY(QString groupInfo READ groupInfo NOTIFY groupInfoChanged)
+    Q_PROPERTY(int openCastCount READ openCastCount NOTIFY openCastCountChanged)
+    Q_PROPERTY(int maxCasts READ maxCasts CONSTANT)
+    Q_PROPERTY(DeviceListModel* devices READ deviceModel CONSTANT)
+    Q_PROPERTY(QString castExe READ castExe WRITE setCastExe NOTIFY castExeChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(bool advancedOpen READ advancedOpen WRITE setAdvancedOpen NOTIFY advancedOpenChanged)
+    Q_PROPERTY(QString roleLabel READ roleLabel NOTIFY roleChanged)
+    Q_PROPERTY(QString dataDir READ dataDir NOTIFY dataDirChanged)
+    Q_PROPERTY(bool rememberPassword READ rememberPassword WRITE setRememberPassword NOTIFY rememberPasswordChanged)
+    Q_PROPERTY(QString savedPassword READ savedPassword NOTIFY savedPasswordChanged)
+    Q_PROPERTY(QString currentPage READ currentPage NOTIFY currentPageChanged)
+    Q_PROPERTY(QString toast READ toast NOTIFY toastChanged)
+    Q_PROPERTY(QString commerceUrl READ commerceUrl NOTIFY roleChanged)
+    Q_PROPERTY(QString versionText READ versionText CONSTANT)
+    Q_PROPERTY(bool forceUpdate READ forceUpdate NOTIFY forceUpdateChanged)
+    Q_PROPERTY(bool updateAvailable READ updateAvailable NOTIFY updateAvailableChanged)
+    Q_PROPERTY(QString updateNotes READ updateNotes NOTIFY forceUpdateChanged)
+    Q_PROPERTY(QString updateUrl READ updateUrl NOTIFY forceUpdateChanged)
+    Q_PROPERTY(QString updateMinVersion READ updateMinVersion NOTIFY forceUpdateChanged)
+    Q_PROPERTY(QString updateLatestVersion READ updateLatestVersion NOTIFY updateAvailableChanged)
+    Q_PROPERTY(QString updateError READ updateError NOTIFY updateBusyChanged)
+    Q_PROPERTY(bool updateBusy READ updateBusy NOTIFY updateBusyChanged)
+    Q_PROPERTY(double updateProgress READ updateProgress NOTIFY updateBusyChanged)
+    Q_PROPERTY(bool demoMode READ demoMode NOTIFY demoModeChanged)
+    // Commerce
+    Q_PROPERTY(QVariantList catalog READ catalog NOTIFY catalogChanged)
+    Q_PROPERTY(QString commerceKind READ commerceKind NOTIFY commerceKindChanged)
+    Q_PROPERTY(QString commerceHint READ commerceHint NOTIFY commerceHintChanged)
+    Q_PROPERTY(bool payQrOpen READ payQrOpen NOTIFY payQrChanged)
+    Q_PROPERTY(QString payQrImage READ payQrImage NOTIFY payQrChanged)
+    Q_PROPERTY(QString payQrHint READ payQrHint NOTIFY payQrChanged)
+    Q_PROPERTY(QString payOrderId READ payOrderId NOTIFY payQrChanged)
+    Q_PROPERTY(double quoteAmount READ quoteAmount NOTIFY quoteChanged)
+    Q_PROPERTY(double quoteUnit READ quoteUnit NOTIFY quoteChanged)
+    Q_PROPERTY(bool canBuyDevice READ canBuyDevice NOTIFY capabilitiesChanged)
+    // Device fleet and cast link
+    Q_PROPERTY(int thumbRev READ thumbRev NOTIFY thumbConfigChanged)
+    Q_PROPERTY(QString castMode READ castMode WRITE setCastMode NOTIFY castModeChanged)
+    Q_PROPERTY(bool syncOn READ syncOn NOTIFY syncOnChanged)
+    Q_PROPERTY(QVariantList redeemCards READ redeemCards NOTIFY redeemCardsChanged)
+    Q_PROPERTY(QVariantList deviceGroups READ deviceGroups NOTIFY deviceGroupsChanged)
+    Q_PROPERTY(QVariantList pkgRows READ pkgRows NOTIFY pkgRowsChanged)
+    Q_PROPERTY(QVariantList appRows READ appRows NOTIFY appRowsChanged)
+    Q_PROPERTY(QString pkgShelf READ pkgShelf NOTIFY pkgRowsChanged)
+    Q_PROPERTY(bool pkgJbMixed READ pkgJbMixed NOTIFY pkgJbChanged)
+    Q_PROPERTY(QString pkgJbHint READ pkgJbHint NOTIFY pkgJbChanged)
+    Q_PROPERTY(int pkgJbType READ pkgJbType NOTIFY pkgJbChanged)
+    // Customer service
+    Q_PROPERTY(bool csOpen READ csOpen NOTIFY csOpenChanged)
+    Q_PROPERTY(QString csLink READ csLink NOTIFY csLinkChanged)
+    Q_PROPERTY(QVariantList csMessages READ csMessages NOTIFY csMessagesChanged)
+    Q_PROPERTY(bool csBusy READ csBusy NOTIFY csBusyChanged)
+    // Profile
+    Q_PROPERTY(QString displayName READ displayName NOTIFY profileChanged)
+    Q_PROPERTY(QString avatarSource READ avatarSource NOTIFY profileChanged)
+    Q_PROPERTY(QString nickname READ nickname NOTIFY profileChanged)
+    Q_PROPERTY(QString mobile READ mobile NOTIFY profileChanged)
+    Q_PROPERTY(QVariantList opsGroups READ opsGroups NOTIFY opsGroupsChanged)
+
+public:
+    explicit AppController(QObject* parent = nullptr);
+    ~AppController() override;
+
+    // ---- Application core: frame, feedback and navigation ----
+    bool loggedIn() const { return !token.isEmpty(); }
+    QString role() const { return m_role; }
+    QString apiBase() const { return m_apiBase; }
+    QString username() const { return m_username; }
+    QString statusText() const { return m_statusText; }
+    bool busy() const { return m_busy; }
+    bool advancedOpen() const { return m_advancedOpen; }
+    QString dataDir() const;
+    bool rememberPassword() const { return m_rememberPassword; }
+    QString savedPassword() const { return m_savedPassword; }
+    QString currentPage() const { return m_currentPage; }
+    QString toast() const { return m_toast; }
+    QString versionText() const;
+    bool demoMode() const { return m_demoMode; }
+    bool forceUpdate() const { return m_forceUpdate; }
+    bool updateAvailable() const { return m_updateAvailable && !m_forceUpdate; }
+    QString updateNotes() const { return m_updateNotes; }
+    QString updateUrl() const { return m_updateUrl; }
+    QString updateMinVersion() const { return m_updateMinVersion; }
+    QString updateLatestVersion() const { return m_updateLatestVersion; }
+    QString updateError() const { return m_updateError; }
+    bool updateBusy() const { return m_updateBusy; }
+    double updateProgress() const { return m_updateProgress; }
+
+    void setUsername(const QString& name);
+    void setAdvancedOpen(bool on);
+    void setStatusText(const QString& text);
+    void setBusy(bool on);
+
+    Q_INVOKABLE void navigate(const QString& page);
+    Q_INVOKABLE void clearToast();
+    Q_INVOKABLE void showToast(const QString& msg);
+    Q_INVOKABLE void copyText(const QString& text);
+
+    // ---- Application core: backend bases, role and request helpers ----
+    void setApiBase(const QString& value);
+    QString staffBase() const;
+    QString userBase() const;
+    void setRole(const QString& role, bool applyBackend);
+    QString resolveBackendUrl(const QString& path) const;
+    QNetworkReply* getJson(const QString& path, const QUrlQuery& query, bool auth);
+    QNetworkReply* postForm(const QString& base, const QString& path, const QUrlQuery& query, bool auth);
+    QNetworkReply* putForm(const QString& path, const QUrlQuery& query, bool auth);
+    Q_INVOKABLE void setRoleForSmoke(const QString& role);
+
+    // ---- Application core: password login and session ----
+    Q_INVOKABLE void login(const QString& password);
+    void setRememberPassword(bool on);
+    void applyLoginSession(const QString& role, const QString& base, const QString& sessionToken);
+    void saveLoginSettings();
+
+    // ---- Application core: profile ----
+    QString roleLabel() const;
+    QString displayName() const;
+    QString avatarSource() const;
+    QString nickname() const { return m_nickname; }
+    QString mobile() const { return m_mobile; }
+    bool canBuyDevice() const { return m_canBuyDevice; }
+
+    // ---- Device fleet ----
+    DeviceListModel* deviceModel() { return &devices; }
+    int thumbRev() const { return m_thumbRev; }
+    QVariantList deviceGroups() const { return m_deviceGroups; }
+    QVariantList opsGroups() const { return m_opsGroups; }
+    QVariantList pkgRows() const { return m_pkgRows; }
+    QVariantList appRows() const { return m_appRows; }
+    QString pkgShelf() const { return m_pkgShelf; }
+    bool pkgJbMixed() const { return m_pkgJbMixed; }
+    QString pkgJbHint() const { return m_pkgJbHint; }
+    int pkgJbType() const { return m_pkgJbType; }
+
+    // ---- Cast link and group sync ----
+    QString groupInfo() const { return m_groupInfo; }
+    int openCastCount() const { return castProcesses.size(); }
+    int maxCasts() const { return 30; }
+    QString castExe() const { return m_castExe; }
+    void setCastExe(const QString& path);
+    QString castMode() const { return m_castMode; }
+    void setCastMode(const QString& mode);
+    bool syncOn() const { return m_syncOn; }
+
+    // ---- Commerce ----
+    QVariantList catalog() const { return m_catalog; }
+    QString commerceKind() const { return m_commerceKind; }
+    QString commerceHint() const { return m_commerceHint; }
+    QString commerceUrl() const;
+    bool payQrOpen() const { return m_payQrOpen; }
+    QString payQrImage() const { return m_payQrImage; }
+    QString payQrHint() const { return m_payQrHint; }
+    QString payOrderId() const { return m_payOrderId; }
+    double quoteAmount() const { return m_quoteAmount; }
+    double quoteUnit() const { return m_quoteUnit; }
+    QVariantList redeemCards() const { return m_redeemCards; }
+
+    // ---- Customer service ----
+    bool csOpen() const { return m_csOpen; }
+    QString csLink() const { return m_csLink; }
+    QVariantList csMessages() const { return m_csMessages; }
+    bool csBusy() const { return m_csBusy; }
+
+signals:
+    void loggedInChanged();
+    void roleChanged();
+    void apiBaseChanged();
+    void usernameChanged();
+    void statusTextChanged();
+    void groupInfoChanged();
+    void openCastCountChanged();
+    void castExeChanged();
+    void busyChanged();
+    void advancedOpenChanged();
+    void dataDirChanged();
+    void rememberPasswordChanged();
+    void savedPasswordChanged();
+    void currentPageChanged();
+    void toastChanged();
+    void demoModeChanged();
+    void catalogChanged();
+    void commerceKindChanged();
+    void commerceHintChanged();
+    void payQrChanged();
+    void quoteChanged();
+    void capabilitiesChanged();
+    void thumbConfigChanged();
+    void castModeChanged();
+    void syncOnChanged();
+    void redeemCardsChanged();
+    void deviceGroupsChanged();
+    void opsGroupsChanged();
+    void pkgRowsChanged();
+    void pkgJbChanged();
+    void pkgPickRequested();
+    void appRowsChanged();
+    void appPickRequested(QString purpose, QString sbid);
+    void csOpenChanged();
+    void csLinkChanged();
+    void csMessagesChanged();
+    void csBusyChanged();
+    void profileChanged();
+    void forceUpdateChanged();
+    void updateAvailableChanged();
+    void updateBusyChanged();
+
+private:
+    QNetworkReply* sendForm(const QByteArray& verb, const QString& base, const QString& path,
+                            const QUrlQuery& query, bool auth);
+    void addClientHeaders(class QNetworkRequest& request, bool auth) const;
+    void sendLoginRequest(const QString& password, bool asUser);
+
+    // Members in declaration order; those without m_ are named as their owners call them.
+    QJsonArray devicePageRows;
+    int devicePage = 1;
+    QNetworkAccessManager* networkManager = nullptr;
+    DeviceListModel devices;
+    QString m_role = QStringLiteral("staff");
+    QString m_apiBase;
+    QString m_username;
+    QString token;
+    QString m_statusText;
+    QString m_groupInfo;
+    QString m_castExe;
+    bool m_busy = false;
+    bool m_advancedOpen = false;
+    bool customApi = false;
+    bool m_rememberPassword = false;
+    QString m_savedPassword;
+    QString m_currentPage = QStringLiteral("home");
+    QString m_toast;
+    bool m_demoMode = false;
+    QVariantList m_catalog;
+    QString m_commerceKind;
+    QString m_commerceHint;
+    bool m_payQrOpen = false;
+    QString m_payQrImage, m_payQrHint, m_payOrderId;
+    QTimer* payPollTimer = nullptr;
+    double m_quoteAmount = 0, m_quoteUnit = 0;
+    bool m_canBuyDevice = true;
+    QString thumbGatewayBase;
+    QString thumbScale = QStringLiteral("15");
+    int m_thumbRev = 0;
+    QTimer* thumbTimer = nullptr;
+    QString m_castMode = QStringLiteral("ws");
+    bool m_syncOn = false;
+    QString relayUrl, relayId;
+    QVariantList m_redeemCards;
+    QVariantList m_deviceGroups, m_opsGroups;
+    QVariantList m_pkgRows;
+    QVariantList m_appRows;
+    QString appPickSbid;
+    QString m_pkgShelf = QStringLiteral("public");
+    bool m_pkgJbMixed = false;
+    QString m_pkgJbHint;
+    int m_pkgJbType = -1;
+    QHash<QString, QPointer<QProcess>> castProcesses;
+    QSet<QString> startingCasts, seenCastWindows;
+    QString smsTelUuid, smsBase;
+    bool m_csOpen = false;
+    QString m_csLink = QStringLiteral("idle");
+    QVariantList m_csMessages;
+    qint64 csLastId = 0;
+    bool m_csBusy = false;
+    bool csPollInFlight = false;
+    QTimer* csPollTimer = nullptr;
+    QString m_nickname, m_mobile;
+    QString avatarUrl;
+    QTimer* profileTimer = nullptr;
+    QHash<QString, QPair<QString, qint64>> thumbUrlCache;
+    QSet<QString> pendingSignKeys, privacyHeldIds;
+    bool m_forceUpdate = false, m_updateAvailable = false;
+    bool m_updateBusy = false;
+    double m_updateProgress = -1.0;
+    QString m_updateNotes, m_updateUrl, m_updateMinVersion, m_updateLatestVersion;
+    QString updateSha256;
+    QString m_updateError;
+    QString updatePackagePath;
+    bool applyUpdateOnQuit = false;
+};

@@ -1,0 +1,49 @@
+#include "app/AppController.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+void AppController::addClientHeaders(QNetworkRequest& request, bool auth) const
+{
+    request.setRawHeader("X-KV-Channel", "pc-win");
+    request.setRawHeader("X-KV-Track", "website");
+    request.setRawHeader("X-KV-Oem", "official");
+    request.setRawHeader("X-KV-Version", KV_CLIENT_VERSION);
+    if (auth && !token.isEmpty()) {
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        request.setRawHeader("token", token.toUtf8());
+    }
+}
+
+QNetworkReply* AppController::getJson(const QString& path, const QUrlQuery& query, bool auth)
+{
+    QUrl url(m_apiBase + QLatin1Char('/') + path);
+    QUrlQuery q = query;
+    if (auth && !token.isEmpty())
+        q.addQueryItem(QStringLiteral("token"), token);
+    url.setQuery(q);
+    QNetworkRequest request(url);
+    addClientHeaders(request, auth);
+    return networkManager->get(request);
+}
+
+QNetworkReply* AppController::sendForm(const QByteArray& verb, const QString& base, const QString& path,
+                                       const QUrlQuery& query, bool auth)
+{
+    QNetworkRequest request(QUrl(base + QLatin1Char('/') + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    addClientHeaders(request, auth);
+    return networkManager->sendCustomRequest(request, verb, query.toString(QUrl::FullyEncoded).toUtf8());
+}
+
+QNetworkReply* AppController::postForm(const QString& base, const QString& path, const QUrlQuery& query, bool auth)
+{
+    return sendForm("POST", base, path, query, auth);
+}
+
+QNetworkReply* AppController::putForm(const QString& path, const QUrlQuery& query, bool auth)
+{
+    return sendForm("PUT", m_apiBase, path, query, auth);
+}

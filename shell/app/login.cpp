@@ -1,0 +1,113 @@
+#include "app/AppController.h"
+
+#include "app/backend_bases.h"
+#include "app/login_token.h"
+#include "app/reply_rule.h"
+#include "core/data_paths.h"
+#include "core/saved_password.h"
+
+#include <QNetworkReply>
+#include <QSettings>
+
+void AppController::login(const QString& password)
+{
+    if (m_forceUpdate) {
+        setStatusText(QStringLiteral("请更新客户端"));
+        return;
+    }
+    if (m_username.trimmed().isEmpty() || password.isEmpty()) {
+        setStatusText(QStringLiteral("请输入账号和密码"));
+        return;
+    }
+    m_savedPassword = password;
+    emit savedPasswordChanged();
+    if (!m_advancedOpen)
+        customApi = false;
+    setBusy(true);
+    setStatusText(QStringLiteral("登录中…"));
+    sendLoginRequest(password, false);
+}
+
+void AppController::sendLoginRequest(const QString& password, bool asUser)
+{
+    const QString base = customApi ? m_apiBase : (asUser ? builtInUserBase() : builtInAdminBase());
+    const QString roleText = asUser ? QStringLiteral("user") : QStringLiteral("staff");
+    const QString path = asUser ? QStringLiteral("client/login") : QStringLiteral("admin/login");
+    QUrlQuery form;
+    form.addQueryItem(QStringLiteral("account"), m_username);
+    form.addQueryItem(QStringLiteral("username"), m_username);
+    form.addQueryItem(QStringLiteral("password"), password);
+    QNetworkReply* reply = postForm(base, path, form, false);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, password, asUser, base, roleText] {
+        reply->deleteLater();
+        const QJsonObject json = replyObject(reply->readAll());
+        const bool transferFailed = reply->error() != QNetworkReply::NoError;
+        QString sessionToken;
+        QString error;
+        if (transferFailed || !parseLoginToken(json, &sessionToken, &error)) {
+            if (!asUser) {
+                sendLoginRequest(password, true);
+                return;
+            }
+            setBusy(false);
+            if (transferFailed)
+                setStatusText(QStringLiteral("登录失败，请检查账号或网络"));
+            else
+                setStatusText(error.isEmpty() ? QStringLiteral("账号或密码错误") : error);
+            return;
+        }
+        applyLoginSession(roleText, base, sessionToken);
+    });
+}
+
+void AppController::applyLoginSession(const QString& role, const QString& base, const QString& sessionToken)
+{
+    m_role = role;
+    m_apiBase = base;
+    emit roleChanged();
+    emit apiBaseChanged();
+    {
+        QSettings settings(settingsFilePath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("login/username"), m_username);
+        if (customApi || m_advancedOpen)
+            settings.setValue(QStringLiteral("login/api"), m_apiBase);
+        else
+            settings.remove(QStringLiteral("login/api"));
+    }
+    saveLoginSettings();
+    const bool wasLoggedIn = loggedIn();
+    token = sessionToken;
+    if (wasLoggedIn != loggedIn())
+        emit loggedInChanged();
+    setBusy(false);
+    setStatusText(QString());
+}
+
+void AppController::saveLoginSettings()
+{
+    QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("login/username"), m_username);
+    settings.setValue(QStringLiteral("login/rememberPassword"), m_rememberPassword);
+    const QString protectedForm = m_rememberPassword && !m_savedPassword.isEmpty()
+        ? protectSavedPassword(m_savedPassword) : QString();
+    // Without protection available nothing is kept: the password is never written in clear.
+    if (protectedForm.isEmpty())
+        settings.remove(QStringLiteral("login/password"));
+    else
+        settings.setValue(QStringLiteral("login/password"), protectedForm);
+}
+
+void AppController::setRememberPassword(bool on)
+{
+    if (on == m_rememberPassword)
+        return;
+    m_rememberPassword = on;
+    emit rememberPasswordChanged();
+    if (on)
+        return;
+    m_savedPassword.clear();
+    emit savedPasswordChanged();
+    QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    settings.remove(QStringLiteral("login/password"));
+    settings.setValue(QStringLiteral("login/rememberPassword"), false);
+}

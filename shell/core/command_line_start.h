@@ -1,0 +1,24 @@
+#pragma once
+// What the sign-in options of the command line do once the controller exists: the demo start, the
+// automatic login with its page and device, and the headless smoke check.
+
+#include <QString>
+
+class AppController;
+
+struct StartOptions {
+    bool smoke = false;
+    bool demo = false;
+    QString user;
+    QString pass;
+    bool hasUser = false;
+    bool hasPass = false;
+    QString page;      // "buy" when not given
+    QString openSbid;  // trimmed
+};
+
+// Demo start or automatic login; does nothing for a smoke run.
+void applyStartOptions(AppController& app, const StartOptions& options);
+
+// Signs in headless and waits for the device list; returns the process exit code.
+int runSmokeCheck(AppController& app, const StartOptions& options);

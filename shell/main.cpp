@@ -1,0 +1,135 @@
+#include "app/AppController.h"
+#include "core/command_line_start.h"
+#include "core/data_paths.h"
+#include "core/startup_log.h"
+#include "core/ThemeManager.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlError>
+#include <QQuickStyle>
+#include <QUrl>
+#include <qqml.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void setApplicationIdentity(QApplication& app)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("olvamo-kv"));
+    QCoreApplication::setApplicationName(QStringLiteral("Vantorin"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    const QStringList families = QFontDatabase::families();
+    QFont font(families.contains(QStringLiteral("Microsoft YaHei UI")) ? QStringLiteral("Microsoft YaHei UI")
+                                                                        : QStringLiteral("Segoe UI"));
+    font.setPixelSize(13);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    QApplication::setFont(font);
+    app.setWindowIcon(QIcon(QStringLiteral(":/KvPc/icons/app.ico")));
+}
+
+// The password must not stay readable in the process's argument list (ps, /proc/<pid>/cmdline).
+void wipePasswordArgument(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--pass") == 0 || std::strcmp(argv[i], "-pass") == 0) {
+            if (i + 1 < argc)
+                std::memset(argv[i + 1], 0, std::strlen(argv[i + 1]));
+        } else if (std::strncmp(argv[i], "--pass=", 7) == 0) {
+            std::memset(argv[i] + 7, 0, std::strlen(argv[i] + 7));
+        }
+    }
+}
+
+int runUserInterface(AppController& controller, ThemeManager& theme)
+{
+    QQmlApplicationEngine engine;
+    const QString programDir = QCoreApplication::applicationDirPath();
+    engine.addImportPath(programDir + QStringLiteral("/qml"));
+    engine.addImportPath(programDir);
+    engine.rootContext()->setContextProperty(QStringLiteral("app"), &controller);
+    engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
+    QObject::connect(&engine, &QQmlApplicationEngine::warnings, [](const QList<QQmlError>& warnings) {
+        for (const QQmlError& error : warnings)
+            appendStartupLog(QStringLiteral("QML ") + error.toString());
+    });
+    const QString localRoot = programDir + QStringLiteral("/qml/Main.qml");
+    const QUrl rootUrl = QFile::exists(localRoot) ? QUrl::fromLocalFile(localRoot) : QUrl(QStringLiteral("qrc:/KvPc/Main.qml"));
+    appendStartupLog(QStringLiteral("load ") + rootUrl.toString());
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreated, &engine,
+        [rootUrl](QObject* object, const QUrl& url) {
+            if (url != rootUrl)
+                return;
+            if (object) {
+                appendStartupLog(QStringLiteral("OK window created"));
+            } else {
+                appendStartupLog(QStringLiteral("FAIL objectCreated Main.qml"));
+                QCoreApplication::exit(-1);
+            }
+        },
+        Qt::QueuedConnection);
+    engine.load(rootUrl);
+    if (engine.rootObjects().isEmpty()) {
+        appendStartupLog(QStringLiteral("FAIL rootObjects empty"));
+        return -1;
+    }
+    return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    setApplicationIdentity(app);
+    ensureDataDirs();
+    if (!openStartupLog())
+        std::fputs("cannot open startup.log\n", stderr);
+    qInstallMessageHandler(shellMessageHandler);
+    appendStartupLog(QStringLiteral("start exe=") + QCoreApplication::applicationFilePath());
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Vantorin"));
+    parser.addHelpOption();
+    const QCommandLineOption smokeOption(QStringLiteral("smoke"), QStringLiteral("Headless login+list"));
+    const QCommandLineOption demoOption(QStringLiteral("demo"), QStringLiteral("UI demo shell (fake login)"));
+    const QCommandLineOption apiOption(QStringLiteral("api"), QStringLiteral("API base"), QStringLiteral("url"));
+    const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("account"), QStringLiteral("user"));
+    const QCommandLineOption passOption(QStringLiteral("pass"), QStringLiteral("password"), QStringLiteral("pass"));
+    const QCommandLineOption pageOption(QStringLiteral("page"), QStringLiteral("page after login"), QStringLiteral("page"));
+    const QCommandLineOption openOption(QStringLiteral("open-sbid"), QStringLiteral("open cast after login"),
+                                        QStringLiteral("sbid"));
+    parser.addOptions({smokeOption, demoOption, apiOption, userOption, passOption, pageOption, openOption});
+    parser.process(app);
+    wipePasswordArgument(argc, argv);
+
+    StartOptions options;
+    options.smoke = parser.isSet(smokeOption);
+    options.demo = parser.isSet(demoOption);
+    options.hasUser = parser.isSet(userOption);
+    options.hasPass = parser.isSet(passOption);
+    options.user = parser.value(userOption);
+    options.pass = parser.value(passOption);
+    options.page = parser.isSet(pageOption) ? parser.value(pageOption) : QStringLiteral("buy");
+    options.openSbid = parser.value(openOption).trimmed();
+
+    ThemeManager theme;
+    qmlRegisterUncreatableType<DeviceListModel>("KvPc", 1, 0, "DeviceListModel", QStringLiteral("use app.devices"));
+
+    AppController controller;
+    if (parser.isSet(apiOption))
+        controller.setApiBase(parser.value(apiOption));
+    applyStartOptions(controller, options);
+    if (options.smoke)
+        return runSmokeCheck(controller, options);
+    return runUserInterface(controller, theme);
+}

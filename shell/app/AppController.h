@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -151,6 +152,7 @@ public:
     bool canBuyDevice() const { return m_canBuyDevice; }
 
     // ---- Device fleet ----
+    Q_INVOKABLE void refreshDevices();
     DeviceListModel* deviceModel() { return &devices; }
     int thumbRev() const { return m_thumbRev; }
     QVariantList deviceGroups() const { return m_deviceGroups; }
@@ -239,10 +241,14 @@ private:
                             const QUrlQuery& query, bool auth);
     void addClientHeaders(class QNetworkRequest& request, bool auth) const;
     void sendLoginRequest(const QString& password, bool asUser);
+    bool isDemoSession() const;
+    void fetchDevicePage();
+    void parseDeviceList(const QJsonDocument& doc);
 
     // Members in declaration order; those without m_ are named as their owners call them.
     QJsonArray devicePageRows;
     int devicePage = 1;
+    quint64 deviceLoadSerial = 0;  // only the newest load may fill devicePageRows
     QNetworkAccessManager* networkManager = nullptr;
     DeviceListModel devices;
     QString m_role = QStringLiteral("staff");

@@ -1,5 +1,7 @@
 #include "app/login_token.h"
 
+#include "app/reply_rule.h"
+
 #include <QJsonValue>
 
 bool parseLoginToken(const QJsonObject& reply, QString* token, QString* error)
@@ -14,12 +16,7 @@ bool parseLoginToken(const QJsonObject& reply, QString* token, QString* error)
         const QJsonValue msg = reply.value(QStringLiteral("msg"));
         return fail(msg.isString() ? msg.toString() : QStringLiteral("error"));
     }
-    const QJsonValue codeValue = reply.value(QStringLiteral("code"));
-    qint64 code = 0;
-    if (codeValue.isDouble())
-        code = static_cast<qint64>(codeValue.toDouble());
-    else if (codeValue.isString())
-        code = codeValue.toString().trimmed().toLongLong();
+    const qint64 code = envelopeCode(reply);
     if (code != 0 && code != 200)
         return fail(QStringLiteral("code=%1 %2").arg(code).arg(reply.value(QStringLiteral("msg")).toString()));
     const QJsonValue data = reply.value(QStringLiteral("data"));

@@ -3,13 +3,27 @@
 #include <QJsonDocument>
 #include <QNetworkReply>
 
-namespace {
+#include <cmath>
+#include <limits>
 
-qint64 codeOf(const QJsonObject& json)
+qint64 jsonNumberToInt64(double number)
+{
+    if (std::isnan(number))
+        return 0;
+    // 2^63 is exactly representable; anything at or above it would overflow the cast.
+    constexpr double limit = 9223372036854775808.0;
+    if (number >= limit)
+        return std::numeric_limits<qint64>::max();
+    if (number <= -limit)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(number);
+}
+
+qint64 envelopeCode(const QJsonObject& json)
 {
     const QJsonValue code = json.value(QStringLiteral("code"));
     if (code.isDouble())
-        return static_cast<qint64>(code.toDouble());
+        return jsonNumberToInt64(code.toDouble());
     if (code.isString()) {
         bool ok = false;
         const qint64 n = code.toString().trimmed().toLongLong(&ok);
@@ -18,13 +32,11 @@ qint64 codeOf(const QJsonObject& json)
     return 0;
 }
 
-}  // namespace
-
 bool isApiOk(const QJsonObject& json, QNetworkReply* reply)
 {
     if (reply && reply->error() != QNetworkReply::NoError)
         return false;
-    const qint64 code = codeOf(json);
+    const qint64 code = envelopeCode(json);
     if (code == 1200)
         return false;
     if (const QJsonValue success = json.value(QStringLiteral("success")); success.isBool() && !success.toBool())
@@ -43,7 +55,7 @@ QString jsonToString(const QJsonValue& value)
     if (value.isString())
         return value.toString();
     if (value.isDouble())
-        return QString::number(static_cast<qint64>(value.toDouble()));
+        return QString::number(jsonNumberToInt64(value.toDouble()));
     return {};
 }
 

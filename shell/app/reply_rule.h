@@ -12,6 +12,12 @@ bool isApiOk(const QJsonObject& json, QNetworkReply* reply);
 QString apiErrorText(const QJsonObject& json, const QString& fallback);
 QString jsonToString(const QJsonValue& value);
 
+// The integer part of a JSON number, held within the 64-bit range (NaN gives 0).
+qint64 jsonNumberToInt64(double number);
+
+// `code` of an envelope: a number, or a numeric string read by its number; anything else 0.
+qint64 envelopeCode(const QJsonObject& json);
+
 // The body of a reply as the reply rule reads it. A body that is not a JSON object gives an empty object
 // and, when parseError is given, a text saying so (empty when the body was an object).
 QJsonObject replyObject(const QByteArray& body, QString* parseError = nullptr);

@@ -45,6 +45,7 @@ private slots:
         QTest::newRow("numeric error") << R"({"msg":"","error":42})" << QStringLiteral("42");
         QTest::newRow("fallback") << "{}" << QStringLiteral("FALLBACK");
         QTest::newRow("integer value of a number") << R"({"msg":12.0})" << QStringLiteral("12");
+        QTest::newRow("number beyond 64 bits") << R"({"msg":1e300})" << QStringLiteral("9223372036854775807");
     }
     void errorText()
     {

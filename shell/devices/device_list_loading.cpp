@@ -1,0 +1,97 @@
+#include "app/AppController.h"
+
+#include "app/reply_rule.h"
+#include "devices/device_json.h"
+
+#include <QNetworkReply>
+
+namespace {
+
+constexpr int kPageSize = 200;
+constexpr int kMaxPages = 50;
+
+}  // namespace
+
+bool AppController::isDemoSession() const { return m_demoMode || token == QLatin1String("mock-value"); }
+
+void AppController::refreshDevices()
+{
+    if (token.isEmpty()) {
+        setStatusText(QStringLiteral("未登录"));
+        return;
+    }
+    if (isDemoSession()) {
+        setStatusText(QStringLiteral("%1 台设备 · 演示").arg(devices.rowCount()));
+        return;
+    }
+    setBusy(true);
+    devicePageRows = QJsonArray();
+    devicePage = 1;
+    ++deviceLoadSerial;
+    fetchDevicePage();
+}
+
+void AppController::fetchDevicePage()
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("page"), QString::number(devicePage));
+    query.addQueryItem(QStringLiteral("pagesize"), QString::number(kPageSize));
+    query.addQueryItem(QStringLiteral("limit"), QString::number(kPageSize));
+    QNetworkReply* reply = m_role == QLatin1String("user")
+        ? getJson(QStringLiteral("client/device_list"), query, true)
+        : postForm(m_apiBase, QStringLiteral("ops.device.list.json"), query, true);
+    const quint64 serial = deviceLoadSerial;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, serial] {
+        reply->deleteLater();
+        // A page of a load that a newer refresh replaced changes nothing, not even on failure.
+        if (serial != deviceLoadSerial)
+            return;
+        if (reply->error() != QNetworkReply::NoError) {
+            setBusy(false);
+            setStatusText(QStringLiteral("加载失败"));
+            return;
+        }
+        QString parseError;
+        QJsonObject root = replyObject(reply->readAll(), &parseError);
+        if (!parseError.isEmpty() || !isApiOk(root, reply)) {
+            setBusy(false);
+            setStatusText(QStringLiteral("加载失败"));
+            return;
+        }
+        const QJsonArray page = deviceListOf(root).value_or(QJsonArray());
+        for (const QJsonValue& element : page)
+            devicePageRows.append(element);
+        const QJsonValue countValue = root.value(QStringLiteral("count"));
+        const qint64 count = countValue.isDouble() ? jsonNumberToInt64(countValue.toDouble()) : 0;
+        const bool done = page.size() < kPageSize || (count > 0 && devicePageRows.size() >= count)
+            || devicePage >= kMaxPages;
+        if (!done) {
+            ++devicePage;
+            fetchDevicePage();
+            return;
+        }
+        setBusy(false);
+        root.insert(QStringLiteral("data"), devicePageRows);
+        root.insert(QStringLiteral("count"), count > 0 ? count : devicePageRows.size());
+        devicePageRows = QJsonArray();
+        parseDeviceList(QJsonDocument(root));
+    });
+}
+
+void AppController::parseDeviceList(const QJsonDocument& doc)
+{
+    const QJsonObject root = doc.object();
+    if (!isApiOk(root, nullptr)) {
+        setStatusText(QStringLiteral("加载失败"));
+        return;
+    }
+    const auto list = deviceListOf(root);
+    if (!list) {
+        setStatusText(QStringLiteral("加载失败"));
+        return;
+    }
+    QList<DeviceRow> rows = deviceRowsFromJson(*list);
+    const qsizetype count = rows.size();
+    devices.setDevices(std::move(rows));
+    setStatusText(QStringLiteral("%1 台设备").arg(count));
+}

@@ -1,0 +1,106 @@
+// The real shell's headless smoke check against kv-sim on the shell's built-in bases.
+#include "sim_process.h"
+
+#include <QProcess>
+#include <QTest>
+#include <QUrlQuery>
+
+using kvtest::SimProcess;
+
+class TestSmoke : public QObject {
+    Q_OBJECT
+
+    SimProcess sim{{.staff = {{QStringLiteral("ops"), QStringLiteral("staff-pw")}},
+                    .customers = {{QStringLiteral("alice"), QStringLiteral("cust-pw")}},
+                    .devices = 230,
+                    .fixedPorts = true}};
+
+    struct Run {
+        int code = -1;
+        QString err;
+    };
+
+    Run smoke(const QString& user, const QString& pass)
+    {
+        QProcess p;
+        p.start(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kv_pc_shell"),
+                {QStringLiteral("--smoke"), QStringLiteral("--user"), user, QStringLiteral("--pass"), pass});
+        Run run;
+        if (!p.waitForFinished(60000))
+            return run;
+        run.code = p.exitCode();
+        run.err = QString::fromLocal8Bit(p.readAllStandardError());
+        return run;
+    }
+
+    // What the stand-in lists for an account, counted through its own device-list routes.
+    int fleetSize(const QString& user, const QString& pass, bool staff)
+    {
+        const QString token = staff ? sim.staffToken(user, pass) : sim.customerToken(user, pass);
+        int total = 0;
+        for (int page = 1; page <= 50; ++page) {
+            QUrlQuery q;
+            q.addQueryItem(QStringLiteral("page"), QString::number(page));
+            q.addQueryItem(QStringLiteral("pagesize"), QStringLiteral("200"));
+            q.addQueryItem(QStringLiteral("limit"), QStringLiteral("200"));
+            const QList<QPair<QByteArray, QByteArray>> auth{{"Authorization", "Bearer " + token.toUtf8()}};
+            const SimProcess::Reply r = staff
+                ? SimProcess::post(sim.adminBase() + QStringLiteral("/ops.device.list.json"), q.toString(QUrl::FullyEncoded).toUtf8(),
+                                   "application/x-www-form-urlencoded", auth)
+                : SimProcess::get(sim.userBase() + QStringLiteral("/client/device_list?") + q.toString(QUrl::FullyEncoded), auth);
+            const QJsonValue data = r.json.value(QStringLiteral("data"));
+            const int n = data.isArray() ? data.toArray().size() : data.toObject().value(QStringLiteral("list")).toArray().size();
+            total += n;
+            if (n < 200)
+                break;
+        }
+        return total;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY2(sim.start(), qPrintable(sim.errorString())); }
+    void init() { sim.reset(); }
+
+    void loadsTheFleet_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("pass");
+        QTest::addColumn<bool>("staff");
+        QTest::newRow("staff") << QStringLiteral("ops") << QStringLiteral("staff-pw") << true;
+        QTest::newRow("customer") << QStringLiteral("alice") << QStringLiteral("cust-pw") << false;
+    }
+    void loadsTheFleet()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, pass);
+        QFETCH(bool, staff);
+        const int expected = fleetSize(user, pass, staff);
+        QVERIFY(expected > 0);
+        const Run run = smoke(user, pass);
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        QVERIFY2(run.err.contains(QStringLiteral("[smoke] %1 台设备\n").arg(expected)), qPrintable(run.err));
+        QVERIFY(run.err.contains(QStringLiteral("[smoke] 登录中…")));
+    }
+
+    void wrongPasswordFailsAtOnce()
+    {
+        const Run run = smoke(QStringLiteral("alice"), QStringLiteral("wrong"));
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("[smoke] 账号或密码错误")), qPrintable(run.err));
+        QVERIFY(!run.err.contains(QStringLiteral("[smoke] timeout")));
+        // The password given on the command line never reaches the log or standard error.
+        QVERIFY(!run.err.contains(QStringLiteral("wrong\n")));
+    }
+
+    void silentBackendTimesOut()
+    {
+        for (const char* route : {"admin/login", "client/login"})
+            QVERIFY(sim.addFault({{QStringLiteral("route"), QString::fromLatin1(route)}, {QStringLiteral("delayMs"), 40000}}));
+        const Run run = smoke(QStringLiteral("alice"), QStringLiteral("cust-pw"));
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("[smoke] timeout")), qPrintable(run.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSmoke)
+#include "tst_smoke.moc"

@@ -1,0 +1,46 @@
+#include "app/sim_app.h"
+
+#include "routes/account_routes.h"
+#include "routes/device_list_routes.h"
+#include "routes/inspect_routes.h"
+#include "routes/stream_routes.h"
+
+#include <QDateTime>
+
+namespace kvsim {
+
+bool SimApp::configure(const SimOptions &options, QString *error)
+{
+    for (const AccountSpec &a : options.staff) {
+        if (!m_state.accounts.add(Role::Staff, a.name, a.password, error))
+            return false;
+    }
+    for (const AccountSpec &a : options.customers) {
+        if (!m_state.accounts.add(Role::Customer, a.name, a.password, error))
+            return false;
+    }
+    m_state.fleet.seed(FleetParams{options.devices, options.seed, m_state.accounts.names(Role::Customer),
+                                   QDateTime::currentDateTimeUtc().date()});
+    for (const FaultRule &rule : options.faults)
+        m_state.faults.add(rule);
+
+    addAccountRoutes(m_router);
+    addDeviceListRoutes(m_router);
+    addStreamRoutes(m_router);
+    addInspectRoutes(m_router);
+    return true;
+}
+
+bool SimApp::listen(const SimOptions &options, QString *error)
+{
+    m_admin = std::make_unique<SimServer>(Backend::Admin, m_state, m_router);
+    m_user = std::make_unique<SimServer>(Backend::User, m_state, m_router);
+    if (!m_admin->listenLoopback(options.pickPorts ? 0 : options.adminPort, error)
+        || !m_user->listenLoopback(options.pickPorts ? 0 : options.userPort, error))
+        return false;
+    m_state.adminPort = m_admin->port();
+    m_state.userPort = m_user->port();
+    return true;
+}
+
+} // namespace kvsim

@@ -1,0 +1,101 @@
+#include "http/sim_server.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
+
+namespace kvsim {
+
+namespace {
+
+void writeReply(QHttpServerResponder &responder, const SimReply &reply)
+{
+    responder.write(QJsonDocument(reply.body).toJson(QJsonDocument::Compact),
+                    {{"Content-Type", "application/json; charset=utf-8"}},
+                    static_cast<QHttpServerResponder::StatusCode>(reply.httpStatus));
+}
+
+bool isInspection(const SimRequest &request)
+{
+    return request.path.startsWith(QLatin1String("/__sim/"));
+}
+
+} // namespace
+
+SimServer::SimServer(Backend backend, SimState &state, const Router &router, QObject *parent)
+    : QAbstractHttpServer(parent), m_backend(backend), m_state(state), m_router(router)
+{
+}
+
+bool SimServer::listenLoopback(quint16 port, QString *error)
+{
+    // With port 0 the kernel picks a port on 127.0.0.1; ::1 may hold it already, so try a few.
+    for (int attempt = 0; attempt < (port == 0 ? 20 : 1); ++attempt) {
+        auto *v4 = new QTcpServer(this);
+        if (!v4->listen(QHostAddress::LocalHost, port)) {
+            *error = QStringLiteral("cannot listen on 127.0.0.1 port %1: %2").arg(port).arg(v4->errorString());
+            delete v4;
+            return false;
+        }
+        const quint16 chosen = v4->serverPort();
+        auto *v6 = new QTcpServer(this);
+        if (v6->listen(QHostAddress::LocalHostIPv6, chosen)) {
+            bind(v4);
+            bind(v6);
+            m_port = chosen;
+            return true;
+        }
+        *error = QStringLiteral("cannot listen on ::1 port %1: %2").arg(chosen).arg(v6->errorString());
+        delete v6;
+        delete v4;
+    }
+    return false;
+}
+
+SimReply SimServer::answer(const SimRequest &request, const std::optional<FaultRule> &fault)
+{
+    if (fault && fault->replacesRoute()) {
+        const int code = fault->code != 0 ? fault->code : fault->httpStatus;
+        const QString msg = fault->msg.isEmpty() ? QStringLiteral("模拟故障") : fault->msg;
+        return SimReply::fail(code, msg, fault->httpStatus);
+    }
+    return m_router.dispatch(request, m_state);
+}
+
+bool SimServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    const SimRequest r = SimRequest::from(request, m_backend, socket->localPort());
+    QHttpServerResponder responder = makeResponder(request, socket);
+    if (isInspection(r)) {
+        writeReply(responder, m_router.dispatch(r, m_state));
+        return true;
+    }
+    m_state.requests.record(r);
+    const std::optional<FaultRule> fault = r.route().isEmpty() ? std::nullopt : m_state.faults.take(r);
+    if (!fault || fault->delayMs == 0) {
+        writeReply(responder, answer(r, fault));
+        return true;
+    }
+    // A slow reply: the route runs when the delay is over, unless the client has gone by then.
+    auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+    QTimer::singleShot(fault->delayMs, this, [this, held, r, fault, guard = QPointer<QTcpSocket>(socket)] {
+        if (guard && guard->state() == QAbstractSocket::ConnectedState)
+            writeReply(*held, answer(r, fault));
+    });
+    return true;
+}
+
+// Never reached: handleRequest takes every request; the base class requires it.
+void SimServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    QHttpServerResponder responder = makeResponder(request, socket);
+    writeReply(responder, SimReply::fail(Code::NotFound, QStringLiteral("接口不存在"), 404));
+}
+
+} // namespace kvsim

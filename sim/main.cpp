@@ -1,0 +1,43 @@
+// kv-sim: the local stand-in for the service backend. Prints one line
+// "kv-sim listening admin=PORT user=PORT" on standard output once both ports are open.
+
+#include "app/options.h"
+#include "app/sim_app.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kv-sim"));
+
+    kvsim::SimOptions options;
+    QString message;
+    switch (kvsim::parseOptions(QCoreApplication::arguments(), &options, &message)) {
+    case kvsim::ParseResult::Help:
+        std::fputs(qPrintable(message), stdout);
+        return 0;
+    case kvsim::ParseResult::Error:
+        std::fprintf(stderr, "kv-sim: %s\n", qPrintable(message));
+        return 2;
+    case kvsim::ParseResult::Run:
+        break;
+    }
+
+    kvsim::SimApp sim;
+    if (!sim.configure(options, &message)) {
+        std::fprintf(stderr, "kv-sim: %s\n", qPrintable(message));
+        return 2;
+    }
+    if (sim.state().accounts.isEmpty())
+        std::fputs("kv-sim: no accounts given (--staff, --customer or --config): every login is refused\n", stderr);
+    if (!sim.listen(options, &message)) {
+        std::fprintf(stderr, "kv-sim: %s\n", qPrintable(message));
+        return 1;
+    }
+    std::printf("kv-sim listening admin=%u user=%u\n", unsigned(sim.adminPort()), unsigned(sim.userPort()));
+    std::fflush(stdout);
+    return app.exec();
+}

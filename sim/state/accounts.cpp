@@ -1,0 +1,61 @@
+#include "state/accounts.h"
+
+namespace kvsim {
+
+namespace {
+
+// Compares without an early exit so that the reply time does not tell how much of a password matched.
+bool sameSecret(const QString &a, const QString &b)
+{
+    const QByteArray x = a.toUtf8();
+    const QByteArray y = b.toUtf8();
+    if (x.size() != y.size())
+        return false;
+    unsigned diff = 0;
+    for (qsizetype i = 0; i < x.size(); ++i)
+        diff |= unsigned(uchar(x[i]) ^ uchar(y[i]));
+    return diff == 0;
+}
+
+} // namespace
+
+QString roleName(Role role)
+{
+    return role == Role::Staff ? QStringLiteral("staff") : QStringLiteral("user");
+}
+
+bool AccountBook::add(Role role, const QString &name, const QString &password, QString *error)
+{
+    if (name.trimmed().isEmpty() || password.isEmpty()) {
+        *error = QStringLiteral("account needs a name and a password");
+        return false;
+    }
+    Table &t = table(role);
+    if (t.count(name)) {
+        *error = QStringLiteral("%1 account \"%2\" is given twice").arg(roleName(role), name);
+        return false;
+    }
+    t.emplace(name, Account{name, password, role});
+    (role == Role::Staff ? m_staffOrder : m_customerOrder).append(name);
+    return true;
+}
+
+const Account *AccountBook::verify(Role role, const QString &name, const QString &password) const
+{
+    const Account *account = find(role, name);
+    return account && sameSecret(password, account->password) ? account : nullptr;
+}
+
+const Account *AccountBook::find(Role role, const QString &name) const
+{
+    const Table &t = table(role);
+    const auto it = t.find(name);
+    return it == t.end() ? nullptr : &it->second;
+}
+
+QStringList AccountBook::names(Role role) const
+{
+    return role == Role::Staff ? m_staffOrder : m_customerOrder;
+}
+
+} // namespace kvsim

@@ -1,0 +1,103 @@
+#include "state/faults.h"
+
+#include <QStringList>
+
+namespace kvsim {
+
+namespace {
+
+bool readInt(const QVariantMap &fields, const QString &key, int min, int max, int *out, QString *error)
+{
+    if (!fields.contains(key))
+        return true;
+    bool ok = false;
+    const int v = fields.value(key).toString().trimmed().toInt(&ok);
+    if (!ok || v < min || v > max) {
+        *error = QStringLiteral("fault %1 must be a whole number from %2 to %3").arg(key).arg(min).arg(max);
+        return false;
+    }
+    *out = v;
+    return true;
+}
+
+} // namespace
+
+std::optional<FaultRule> FaultRule::fromFields(const QVariantMap &fields, QString *error)
+{
+    static const QStringList known{"route", "backend", "status", "code", "msg", "delayMs", "times"};
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        if (!known.contains(it.key())) {
+            *error = QStringLiteral("unknown fault key \"%1\" (known: %2)").arg(it.key(), known.join(", "));
+            return std::nullopt;
+        }
+    }
+    FaultRule r;
+    if (fields.contains("route"))
+        r.route = fields.value("route").toString().trimmed();
+    r.backend = fields.value("backend").toString().trimmed();
+    r.msg = fields.value("msg").toString();
+    if (r.route.isEmpty() || r.route.startsWith(u'/')) {
+        *error = QStringLiteral("fault route must be a business route such as admin/login, or *");
+        return std::nullopt;
+    }
+    if (!r.backend.isEmpty() && r.backend != "admin" && r.backend != "user") {
+        *error = QStringLiteral("fault backend must be admin or user");
+        return std::nullopt;
+    }
+    if (!readInt(fields, "status", 200, 599, &r.httpStatus, error)
+        || !readInt(fields, "code", -2147483647, 2147483647, &r.code, error)
+        || !readInt(fields, "delayMs", 0, 600000, &r.delayMs, error)
+        || !readInt(fields, "times", -1, 1000000, &r.times, error))
+        return std::nullopt;
+    if (r.times == 0 || (!r.replacesRoute() && r.delayMs == 0)) {
+        *error = QStringLiteral("fault does nothing: give status, code or delayMs, and times other than 0");
+        return std::nullopt;
+    }
+    return r;
+}
+
+std::optional<FaultRule> FaultRule::fromText(const QString &text, QString *error)
+{
+    const QStringList parts = text.split(u',');
+    QVariantMap fields{{"route", parts.first()}};
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const qsizetype eq = parts[i].indexOf(u'=');
+        if (eq <= 0) {
+            *error = QStringLiteral("fault \"%1\": expected key=value after the route").arg(text);
+            return std::nullopt;
+        }
+        fields.insert(parts[i].left(eq).trimmed(), parts[i].mid(eq + 1));
+    }
+    return fromFields(fields, error);
+}
+
+QJsonObject FaultRule::toJson() const
+{
+    return QJsonObject{{"route", route}, {"backend", backend}, {"status", httpStatus}, {"code", code},
+                       {"msg", msg}, {"delayMs", delayMs}, {"times", times}};
+}
+
+std::optional<FaultRule> FaultPlan::take(const SimRequest &request)
+{
+    const QString route = request.route();
+    const QString backend = backendName(request.backend);
+    for (auto it = m_rules.begin(); it != m_rules.end(); ++it) {
+        if ((it->route != "*" && it->route != route) || (!it->backend.isEmpty() && it->backend != backend))
+            continue;
+        const FaultRule hit = *it;
+        if (it->times > 0 && --it->times == 0)
+            m_rules.erase(it);
+        return hit;
+    }
+    return std::nullopt;
+}
+
+QJsonArray FaultPlan::toJson() const
+{
+    QJsonArray out;
+    for (const FaultRule &r : m_rules)
+        out.append(r.toJson());
+    return out;
+}
+
+} // namespace kvsim

@@ -1,0 +1,159 @@
+#include "state/fleet.h"
+
+#include <QTimeZone>
+
+#include <random>
+
+namespace kvsim {
+
+namespace {
+
+// std::mt19937_64 is specified bit for bit, unlike the standard distributions, so picks take a plain
+// modulus: the fleet of a seed is the same with every compiler.
+class Picker {
+public:
+    explicit Picker(quint64 seed) : m_engine(seed) {}
+    quint64 below(quint64 n) { return m_engine() % n; }
+    bool percent(int p) { return below(100) < quint64(p); }
+    template <typename T, size_t N>
+    const T &of(const T (&items)[N]) { return items[below(N)]; }
+
+private:
+    std::mt19937_64 m_engine;
+};
+
+const char16_t *const kRooms[] = {u"A1机房", u"A2机房", u"B1机房", u"C3机房"};
+const char16_t *const kModels[] = {u"iPhone 11", u"iPhone 12", u"iPhone 13", u"iPhone 14 Pro", u"iPad 9"};
+const char16_t *const kFolderNames[] = {u"工作室", u"测试组", u"游戏", u"直播", u"备用"};
+const char16_t *const kNamePrefixes[] = {u"主号", u"小号", u"直播机", u"客服机", u"测试机"};
+
+// Weighted labels: each entry holds its share in percent; the shares add up to 100.
+struct Share {
+    const char16_t *label;
+    int percent;
+};
+const Share kOpsStates[] = {{u"正常", 70}, {u"新机", 10}, {u"回收", 7}, {u"维修中", 8}, {u"待售", 5}};
+const Share kProbes[] = {{u"", 40}, {u"正常", 40}, {u"轻微", 8}, {u"严重", 5}, {u"掉线", 5}, {u"重大", 2}};
+
+template <size_t N>
+QString weighted(Picker &pick, const Share (&shares)[N])
+{
+    int roll = int(pick.below(100));
+    for (const Share &s : shares) {
+        if (roll < s.percent)
+            return QString::fromUtf16(s.label);
+        roll -= s.percent;
+    }
+    return QString::fromUtf16(shares[N - 1].label);
+}
+
+// Made-up customers hold most of a large pool; their names never clash with configured accounts.
+QStringList madeUpCustomers(int count, const QStringList &configured)
+{
+    QStringList names;
+    for (int n = 10001; names.size() < count; ++n) {
+        const QString name = QStringLiteral("kv%1").arg(n);
+        if (!configured.contains(name))
+            names.append(name);
+    }
+    return names;
+}
+
+} // namespace
+
+void Fleet::seed(const FleetParams &params)
+{
+    Picker pick(params.seed);
+    m_devices.clear();
+    m_folders.clear();
+    m_indexById.clear();
+    m_views.clear();
+
+    const int count = qBound(0, params.devices, kMaxDevices);
+    const QStringList madeUp = madeUpCustomers(qMax(3, count / 40), params.customers);
+    const QStringList everyone = params.customers + madeUp;
+
+    // Each configured customer has two or three folders, a made-up one up to three.
+    QHash<QString, std::vector<int>> foldersOf;
+    for (const QString &owner : everyone) {
+        const bool configured = params.customers.contains(owner);
+        const int n = configured ? 2 + int(pick.below(2)) : int(pick.below(4));
+        for (int k = 0; k < n; ++k) {
+            const int id = int(m_folders.size()) + 1;
+            m_folders.push_back(Folder{id, owner, QString::fromUtf16(pick.of(kFolderNames))});
+            foldersOf[owner].push_back(id);
+        }
+    }
+
+    // Ids are distinct for up to 9,000,000 devices: the step 7919 is prime to the 9,000,000 residues.
+    const quint64 idOffset = pick.below(9000000);
+    const QDateTime midnight(params.today, QTime(0, 0), QTimeZone::utc());
+    m_devices.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        Device d;
+        d.id = QString::number(1000000 + (idOffset + quint64(i) * 7919) % 9000000);
+        d.model = pick.percent(5) ? QString() : QString::fromUtf16(pick.of(kModels));
+        d.room = QString::fromUtf16(pick.of(kRooms));
+
+        const int roll = int(pick.below(100));
+        if (!params.customers.isEmpty() && roll < 50)
+            d.holder = params.customers.at(int(pick.below(quint64(params.customers.size()))));
+        else if (roll < (params.customers.isEmpty() ? 70 : 75))
+            d.holder = madeUp.at(int(pick.below(quint64(madeUp.size()))));
+
+        if (!d.holder.isEmpty()) {
+            const qint64 seconds = (qint64(pick.below(130)) - 10) * 86400 + qint64(pick.below(86400));
+            d.leaseEnd = midnight.addSecs(seconds);
+            const std::vector<int> &own = foldersOf.value(d.holder);
+            if (!own.empty() && pick.percent(60))
+                d.folderId = own[pick.below(own.size())];
+            if (pick.percent(40))
+                d.name = QStringLiteral("%1-%2").arg(QString::fromUtf16(pick.of(kNamePrefixes))).arg(i + 1);
+            // Shares go between configured customers half the time, so that both ends can log in.
+            if (pick.percent(10)) {
+                const QStringList &pool = !params.customers.isEmpty() && pick.percent(50) ? params.customers : madeUp;
+                const QString peer = pool.at(int(pick.below(quint64(pool.size()))));
+                if (peer != d.holder)
+                    d.grantee = peer;
+            }
+        }
+        d.opsGroupId = int(pick.below(kWorkGroups + 1));
+        d.opsState = weighted(pick, kOpsStates);
+        d.probe = weighted(pick, kProbes);
+        m_indexById.insert(d.id, i);
+        m_devices.push_back(std::move(d));
+    }
+}
+
+const Device *Fleet::find(const QString &id) const
+{
+    const auto it = m_indexById.constFind(id);
+    return it == m_indexById.constEnd() ? nullptr : &m_devices[size_t(it.value())];
+}
+
+const Folder *Fleet::folder(int id) const
+{
+    return id >= 1 && size_t(id) <= m_folders.size() ? &m_folders[size_t(id) - 1] : nullptr;
+}
+
+bool Fleet::visible(const Device &device, Role role, const QString &account)
+{
+    return role == Role::Staff || device.holder == account || device.grantee == account;
+}
+
+const std::vector<int> &Fleet::view(Role role, const QString &account) const
+{
+    const QString key = roleName(role) + u'/' + account;
+    auto it = m_views.find(key);
+    if (it == m_views.end()) {
+        std::vector<int> indices;
+        for (size_t i = 0; i < m_devices.size(); ++i) {
+            if (visible(m_devices[i], role, account))
+                indices.push_back(int(i));
+        }
+        it = m_views.emplace(key, std::move(indices)).first;
+    }
+    return it->second;
+}
+
+} // namespace kvsim

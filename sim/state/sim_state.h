@@ -1,0 +1,24 @@
+#pragma once
+// Everything the backend keeps, in memory, shared by both listening ports. One GUI-less thread owns it.
+
+#include "state/accounts.h"
+#include "state/faults.h"
+#include "state/fleet.h"
+#include "state/request_log.h"
+#include "state/sessions.h"
+#include "state/streams.h"
+
+namespace kvsim {
+
+struct SimState {
+    AccountBook accounts;
+    SessionStore sessions;
+    Fleet fleet;
+    StreamRegistry streams;
+    RequestLog requests;
+    FaultPlan faults;
+    quint16 adminPort = 0;
+    quint16 userPort = 0; // the media sockets live on the user backend's port
+};
+
+} // namespace kvsim

@@ -1,0 +1,223 @@
+#include "sim_process.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace kvtest {
+
+namespace {
+
+constexpr int kStartTimeoutMs = 15000;
+constexpr int kRequestTimeoutMs = 30000;
+
+QJsonObject accountMap(const QList<SimAccount> &accounts)
+{
+    QJsonObject o;
+    for (const SimAccount &a : accounts)
+        o.insert(a.name, a.password);
+    return o;
+}
+
+SimProcess::Reply run(QNetworkRequest request, const QByteArray &verb, const QByteArray &body,
+                      const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    for (const auto &h : headers)
+        request.setRawHeader(h.first, h.second);
+    QNetworkAccessManager nam;
+    QNetworkReply *reply = verb == "GET" ? nam.get(request) : nam.sendCustomRequest(request, verb, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kRequestTimeoutMs, &loop, &QEventLoop::quit); // a hung sim must not hang the test
+    if (!reply->isFinished())
+        loop.exec();
+    SimProcess::Reply out;
+    if (reply->isFinished()) {
+        out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        out.body = reply->readAll();
+        out.json = QJsonDocument::fromJson(out.body).object();
+    }
+    reply->abort();
+    delete reply;
+    return out;
+}
+
+} // namespace
+
+SimProcess::SimProcess(SimOptions options) : m_options(std::move(options))
+{
+}
+
+SimProcess::~SimProcess()
+{
+    stop();
+}
+
+bool SimProcess::writeConfig(QString *path)
+{
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("cannot make a temporary folder: %1").arg(m_dir.errorString());
+        return false;
+    }
+    QFile file(m_dir.filePath(QStringLiteral("kv-sim.json")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        m_error = QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString());
+        return false;
+    }
+    const QJsonObject config{{"staff", accountMap(m_options.staff)},
+                             {"customers", accountMap(m_options.customers)},
+                             {"devices", m_options.devices},
+                             {"seed", QString::number(m_options.seed)}};
+    file.write(QJsonDocument(config).toJson());
+    *path = file.fileName();
+    return true;
+}
+
+bool SimProcess::start()
+{
+    stop();
+    const QString binDir = qEnvironmentVariable("KV_BIN_DIR");
+    if (binDir.isEmpty()) {
+        m_error = QStringLiteral("KV_BIN_DIR is not set");
+        return false;
+    }
+    QString config;
+    if (!writeConfig(&config))
+        return false;
+    QStringList args{QStringLiteral("--config"), config};
+    if (!m_options.fixedPorts)
+        args << QStringLiteral("--port") << QStringLiteral("0");
+    args += m_options.extraArgs;
+
+    m_process.setProgram(binDir + QStringLiteral("/kv-sim"));
+    m_process.setArguments(args);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test that dies must not leave the sim holding its ports.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    m_process.start();
+    if (!m_process.waitForStarted(kStartTimeoutMs)) {
+        m_error = QStringLiteral("cannot start %1: %2").arg(m_process.program(), m_process.errorString());
+        return false;
+    }
+    static const QRegularExpression line(QStringLiteral("^kv-sim listening admin=(\\d+) user=(\\d+)$"));
+    const QDeadlineTimer deadline(kStartTimeoutMs);
+    while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+        while (m_process.canReadLine()) {
+            const QRegularExpressionMatch m = line.match(QString::fromUtf8(m_process.readLine()).trimmed());
+            if (m.hasMatch()) {
+                m_adminPort = quint16(m.captured(1).toUInt());
+                m_userPort = quint16(m.captured(2).toUInt());
+                return true;
+            }
+        }
+        m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    }
+    m_error = m_process.state() == QProcess::Running
+        ? QStringLiteral("kv-sim printed no listening line in time")
+        : QStringLiteral("kv-sim ended with code %1 before listening").arg(m_process.exitCode());
+    stop();
+    return false;
+}
+
+void SimProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+bool SimProcess::isRunning() const
+{
+    return m_process.state() == QProcess::Running;
+}
+
+QString SimProcess::adminBase() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/backend").arg(m_adminPort);
+}
+
+QString SimProcess::userBase() const
+{
+    return QStringLiteral("http://localhost:%1/backend").arg(m_userPort);
+}
+
+QString SimProcess::inspectUrl(const QString &path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1/__sim/%2").arg(m_adminPort).arg(path);
+}
+
+QJsonArray SimProcess::requests(const QString &route, qint64 since)
+{
+    QUrl url(inspectUrl(QStringLiteral("requests")));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("since"), QString::number(since));
+    if (!route.isEmpty())
+        query.addQueryItem(QStringLiteral("path"), route);
+    url.setQuery(query);
+    return get(url.toString()).json.value("data").toArray();
+}
+
+bool SimProcess::reset()
+{
+    return post(inspectUrl(QStringLiteral("reset")), {}).json.value("code").toInt(-1) == 0;
+}
+
+bool SimProcess::addFault(const QJsonObject &rule)
+{
+    const Reply r = post(inspectUrl(QStringLiteral("fault")), QJsonDocument(rule).toJson(), "application/json");
+    return r.status == 200 && r.json.value("code").toInt(-1) == 0;
+}
+
+QString SimProcess::login(const QString &url, const QString &name, const QString &password)
+{
+    const Reply r = post(url, "account=" + QUrl::toPercentEncoding(name) + "&password="
+                                  + QUrl::toPercentEncoding(password));
+    return r.json.value("data").toObject().value("token").toString();
+}
+
+QString SimProcess::staffToken(const QString &name, const QString &password)
+{
+    return login(adminBase() + QStringLiteral("/admin/login"), name, password);
+}
+
+QString SimProcess::customerToken(const QString &name, const QString &password)
+{
+    return login(userBase() + QStringLiteral("/client/login"), name, password);
+}
+
+SimProcess::Reply SimProcess::get(const QString &url, const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    return run(QNetworkRequest(QUrl(url)), "GET", {}, headers);
+}
+
+SimProcess::Reply SimProcess::post(const QString &url, const QByteArray &body, const QByteArray &contentType,
+                                   const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    QNetworkRequest request{QUrl(url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    return run(request, "POST", body, headers);
+}
+
+QString SimProcess::secretDigest(const QString &secret)
+{
+    return QStringLiteral("sha256:")
+        + QString::fromLatin1(QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace kvtest

@@ -83,7 +83,7 @@ struct RaiseRequest {
 };
 
 // The window's side of the desktop. Any member may be empty: a posted message or raise request
-// without a callback is dropped, a copy-data without one is "not taken".
+// without a callback is dropped, a copy-data without one answers 0 (the default window procedure).
 struct WindowCallbacks {
     std::function<void(const PostedMessage&)> posted;
     std::function<std::int64_t(const CopyData&)> copyData;
@@ -124,7 +124,9 @@ bool isVisible(Handle window);
 // ---- Messages --------------------------------------------------------------------------------
 
 // Asynchronous; FIFO per receiver for the messages of one sender. False when the handle is not a
-// window or the receiver's queue is full (the message is dropped and a warning logged).
+// window or the receiver's queue is full (the message is dropped and a warning logged). A window
+// of this process queues up to 10000 messages; one of another process holds what its socket
+// holds (some hundreds) while that process does not read.
 bool post(Handle to, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam);
 
 inline constexpr std::chrono::milliseconds kDefaultSendTimeout{5000};

@@ -27,6 +27,12 @@ Registry::Registry(std::string directory, pid_t pid, std::uint64_t processStart)
 {
 }
 
+Registry::~Registry()
+{
+    for (const auto& [handle, window] : windows_)
+        removeEntry(directory_, handle);
+}
+
 Handle Registry::nextHandle()
 {
     while (counter_ + 1 < kCounterLimit) {

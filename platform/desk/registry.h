@@ -14,6 +14,10 @@ namespace kv::desk::detail {
 class Registry {
 public:
     Registry(std::string directory, pid_t pid, std::uint64_t processStart);
+    // A process that ends normally takes its windows with it, as Windows does.
+    ~Registry();
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
 
     Handle add(const WindowSpec& spec, WindowCallbacks callbacks);
     void remove(Handle window);

@@ -120,3 +120,9 @@ void PeerProcess::kill()
     process_.kill();
     process_.waitForFinished();
 }
+
+void PeerProcess::quit()
+{
+    write("quit");
+    process_.waitForFinished();
+}

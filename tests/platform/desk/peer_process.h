@@ -32,6 +32,7 @@ public:
     void stop();
     void resume();
     void kill();
+    void quit();  // ends normally
 
     static QString hex(const QByteArray& bytes) { return bytes.isEmpty() ? "-" : QString::fromLatin1(bytes.toHex()); }
 

@@ -36,6 +36,7 @@ private slots:
     void findsByClassAndTitle_data();
     void findsByClassAndTitle();
     void changesAreSeenByOtherProcesses();
+    void windowsOfADeadProcessAreGone_data();
     void windowsOfADeadProcessAreGone();
     void unregisteredWindowIsGone();
 };
@@ -127,8 +128,16 @@ void tst_DeskWindows::changesAreSeenByOtherProcesses()
     QCOMPARE(windowTitle(cast), std::optional<std::string>(title.toStdString()));
 }
 
+void tst_DeskWindows::windowsOfADeadProcessAreGone_data()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("killed") << true;
+    QTest::newRow("ended normally") << false;
+}
+
 void tst_DeskWindows::windowsOfADeadProcessAreGone()
 {
+    QFETCH(bool, killed);
     TestWindow shell("KvPcShellTest", "Vantorin");
     PeerProcess peer;
     QVERIFY(peer.start());
@@ -136,7 +145,12 @@ void tst_DeskWindows::windowsOfADeadProcessAreGone()
     QVERIFY(isWindow(cast));
     QVERIFY(entryFileExists(cast));
 
-    peer.kill();
+    if (killed) {
+        peer.kill();
+    } else {
+        peer.quit();
+        QVERIFY(!entryFileExists(cast));
+    }
     QVERIFY(!isWindow(cast));
     QCOMPARE(windowPid(cast), pid_t(0));
     QCOMPARE(windowTitle(cast), std::nullopt);
@@ -145,7 +159,7 @@ void tst_DeskWindows::windowsOfADeadProcessAreGone()
     QVERIFY(!post(cast, 0x800B, 0, 0));
     QCOMPARE(sendCopyData(shell.handle, cast, kCastTag, "{}"), std::nullopt);
     QVERIFY(!requestRaise(cast, RaiseShow));
-    QVERIFY(!entryFileExists(cast));  // cleared away by the readers
+    QVERIFY(!entryFileExists(cast));  // a killed process's entry is cleared away by its readers
 }
 
 void tst_DeskWindows::unregisteredWindowIsGone()

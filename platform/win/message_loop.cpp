@@ -1,0 +1,96 @@
+#include "platform/win/dispatch.h"
+#include "platform/win/gui_thread.h"
+
+#include <QEventLoop>
+
+#include <optional>
+
+namespace kv::win {
+
+namespace {
+
+struct LoopFrame {
+    QEventLoop* loop = nullptr;
+    Hwnd until = 0;
+    MessageFilter filter;
+};
+
+// UI thread only.
+std::vector<LoopFrame*> frames;
+std::optional<int> pendingQuit;
+
+void runFrame(Hwnd until, const MessageFilter& filter)
+{
+    QEventLoop loop;
+    LoopFrame frame{&loop, until, filter};
+    frames.push_back(&frame);
+    loop.exec();
+    frames.pop_back();
+}
+
+}  // namespace
+
+namespace detail {
+
+LRESULT callProc(const RecordPtr& record, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!record->proc)
+        return defWindowProc(record->handle, message, wParam, lParam);
+    return record->proc(record->handle, message, wParam, lParam);
+}
+
+bool dispatchQueued(const Msg& msg, LRESULT* result)
+{
+    RecordPtr record = findRecord(msg.window);
+    if (!record || record->destroying)
+        return false;
+    if (!frames.empty() && frames.back()->filter && frames.back()->filter(msg))
+        return false;
+    const LRESULT value = callProc(record, msg.message, msg.wParam, msg.lParam);
+    if (result)
+        *result = value;
+    return true;
+}
+
+void noteWindowGone(Hwnd window)
+{
+    for (LoopFrame* frame : frames)
+        if (frame->until == window)
+            frame->loop->exit();
+}
+
+}  // namespace detail
+
+int runMessageLoop()
+{
+    if (!detail::uiReady() || !detail::isUiThread())
+        return -1;
+    detail::setUiServing(true);
+    if (!pendingQuit)
+        runFrame(0, {});
+    const int code = pendingQuit.value_or(0);
+    pendingQuit.reset();
+    detail::setUiServing(false);
+    return code;
+}
+
+bool runModalLoop(Hwnd until, const MessageFilter& filter)
+{
+    if (!detail::uiReady() || !detail::isUiThread() || pendingQuit)
+        return false;
+    if (until != 0 && !detail::findRecord(until))
+        return true;
+    runFrame(until, filter);
+    return !pendingQuit;
+}
+
+void postQuitMessage(int exitCode)
+{
+    detail::postToUi([exitCode] {
+        pendingQuit = exitCode;
+        for (LoopFrame* frame : frames)
+            frame->loop->exit();
+    });
+}
+
+}  // namespace kv::win

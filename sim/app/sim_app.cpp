@@ -1,6 +1,7 @@
 #include "app/sim_app.h"
 
 #include "routes/account_routes.h"
+#include "routes/device_command_routes.h"
 #include "routes/device_list_routes.h"
 #include "routes/inspect_routes.h"
 #include "routes/stream_routes.h"
@@ -26,6 +27,7 @@ bool SimApp::configure(const SimOptions &options, QString *error)
 
     addAccountRoutes(m_router);
     addDeviceListRoutes(m_router);
+    addDeviceCommandRoutes(m_router);
     addStreamRoutes(m_router);
     addInspectRoutes(m_router);
     return true;

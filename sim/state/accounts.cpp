@@ -24,9 +24,11 @@ QString roleName(Role role)
     return role == Role::Staff ? QStringLiteral("staff") : QStringLiteral("user");
 }
 
-bool AccountBook::add(Role role, const QString &name, const QString &password, QString *error)
+bool AccountBook::add(Role role, const QString &givenName, const QString &password, QString *error)
 {
-    if (name.trimmed().isEmpty() || password.isEmpty()) {
+    // Logins trim the account name they are sent, so the stored name is trimmed too.
+    const QString name = givenName.trimmed();
+    if (name.isEmpty() || password.isEmpty()) {
         *error = QStringLiteral("account needs a name and a password");
         return false;
     }

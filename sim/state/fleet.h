@@ -51,7 +51,6 @@ public:
     const std::vector<Device> &devices() const { return m_devices; }
     const Device *find(const QString &id) const;
     const Folder *folder(int id) const;
-    int workGroupCount() const { return kWorkGroups; }
 
     // Staff see the whole pool; a customer sees the devices leased to it and those shared with it.
     static bool visible(const Device &device, Role role, const QString &account);

@@ -2,6 +2,7 @@
 // Everything the backend keeps, in memory, shared by both listening ports. One GUI-less thread owns it.
 
 #include "state/accounts.h"
+#include "state/device_screens.h"
 #include "state/faults.h"
 #include "state/fleet.h"
 #include "state/request_log.h"
@@ -14,6 +15,7 @@ struct SimState {
     AccountBook accounts;
     SessionStore sessions;
     Fleet fleet;
+    DeviceScreens screens;
     StreamRegistry streams;
     RequestLog requests;
     FaultPlan faults;

@@ -1,0 +1,55 @@
+#include "routes/device_command_routes.h"
+
+#include <QJsonArray>
+
+namespace kvsim {
+
+namespace {
+
+const char *const kEndpoints[] = {
+    "home", "two_home", "reconnect", "reboot", "init", "volume_up", "volume_down", "lock_orientation",
+    "unlock_orientation", "control_center_show", "control_center_hide", "power", "copy", "paste", "install_app",
+    "install_plugin", "run_app", "kill_app", "uninstall_app", "hide_apps", "show_apps", "apply_hide",
+    "hide_assistive", "clear_storage", "clear_screen", "scan_qr", "ensure_machine", "ensure_prefs",
+    "install_ini_debs", "ensure_anjian",
+};
+
+SimReply runCommand(const RouteContext &ctx, const QString &endpoint)
+{
+    const QStringList ids = ctx.request.param(QStringLiteral("ids")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (ids.isEmpty() || ids.size() > 100)
+        return SimReply::fail(Code::BadRequest, QStringLiteral("设备数量须为 1 到 100 台"));
+    for (const QString &id : ids) {
+        const Device *device = ctx.state.fleet.find(id);
+        if (!device || !Fleet::visible(*device, ctx.session->role, ctx.session->account))
+            return SimReply::fail(Code::Forbidden, QStringLiteral("无权操作设备 %1").arg(id));
+    }
+    const QString text = ctx.request.param(QStringLiteral("text"));
+    const QString bundle = ctx.request.param(QStringLiteral("bundleid"));
+    if (endpoint == QLatin1String("paste") && text.isEmpty())
+        return SimReply::fail(Code::BadRequest, QStringLiteral("缺少文本"));
+    if ((endpoint == QLatin1String("run_app") || endpoint == QLatin1String("kill_app")
+         || endpoint == QLatin1String("uninstall_app"))
+        && bundle.isEmpty())
+        return SimReply::fail(Code::BadRequest, QStringLiteral("缺少包名"));
+    for (const QString &id : ids)
+        ctx.state.screens.apply(id, endpoint, text, bundle);
+    return SimReply::ok(QJsonObject{{QStringLiteral("accepted"), int(ids.size())}});
+}
+
+} // namespace
+
+void addDeviceCommandRoutes(Router &router)
+{
+    for (const char *name : kEndpoints) {
+        const QString endpoint = QString::fromLatin1(name);
+        const bool unprefixed = endpoint == QLatin1String("home") || endpoint == QLatin1String("two_home");
+        const QString customerRoute = unprefixed ? endpoint : QStringLiteral("client/") + endpoint;
+        router.add(QStringLiteral("POST"), backendPath(customerRoute), Access::Customer,
+                   [endpoint](const RouteContext &ctx) { return runCommand(ctx, endpoint); });
+        router.add(QStringLiteral("POST"), backendPath(QStringLiteral("device.") + endpoint + QStringLiteral(".json")),
+                   Access::Staff, [endpoint](const RouteContext &ctx) { return runCommand(ctx, endpoint); });
+    }
+}
+
+} // namespace kvsim

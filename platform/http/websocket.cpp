@@ -1,0 +1,316 @@
+// WebSocket: upgrade, messages both ways, and the close handshake. Every operation runs on the
+// socket's own I/O thread; the blocking calls wait for it there, so one thread can wait in
+// receive() while another sends or closes.
+#include "platform/http/ws_core.h"
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+
+namespace kv::http {
+
+namespace detail {
+
+WsCore::WsCore(std::shared_ptr<SessionCore> sessionCore, bool secure) : session(std::move(sessionCore))
+{
+    if (secure)
+        tls = std::make_unique<Tls>(ioc, session->tls);
+    else
+        plain = std::make_unique<Plain>(ioc);
+}
+
+WsCore::~WsCore()
+{
+    if (!thread_.joinable())
+        return;
+    net::post(ioc, [this] { visit([](auto& ws) { beast::get_lowest_layer(ws).close(); }); });
+    work_.reset();
+    thread_.join();
+}
+
+namespace {
+
+template <class Ws>
+net::awaitable<beast::error_code> upgradeOn(Ws& ws, std::string userAgent, Timeouts limits, Endpoint endpoint,
+                                            std::string path,
+                                            std::vector<std::pair<std::string, std::string>> headers,
+                                            websocket::response_type& response)
+{
+    auto& tcp = beast::get_lowest_layer(ws);
+    if (auto ec = co_await connectTcp(tcp, endpoint, limits.connect))
+        co_return ec;
+    if constexpr (std::is_same_v<Ws, WsCore::Tls>) {
+        if (auto ec = co_await handshakeTls(ws.next_layer(), endpoint, limits.connect))
+            co_return ec;
+    }
+    ws.set_option(websocket::stream_base::decorator([userAgent, headers](websocket::request_type& req) {
+        req.set(beast::http::field::user_agent, userAgent);
+        for (const auto& [name, value] : headers)
+            req.insert(name, value);
+    }));
+    // Messages of any length are taken: receive() hands them over in parts.
+    ws.read_message_max(0);
+    expireAfter(tcp, limits.receive);
+    auto [ec] = co_await ws.async_handshake(response, hostHeader(endpoint), path, asTuple);
+    tcp.expires_never();
+    co_return ec;
+}
+
+// Runs op; past the limit the connection is dropped, which ends op with a failure.
+template <class Ws, class Op>
+net::awaitable<beast::error_code> guarded(Ws& ws, std::chrono::milliseconds limit, Op op)
+{
+    if (limit.count() <= 0)
+        co_return std::get<0>(co_await std::move(op));
+    net::steady_timer timer(co_await net::this_coro::executor, limit);
+    auto expired = std::make_shared<bool>(false);
+    timer.async_wait([&ws, expired](beast::error_code ec) {
+        if (!ec) {
+            *expired = true;
+            beast::get_lowest_layer(ws).close();
+        }
+    });
+    auto result = co_await std::move(op);
+    timer.cancel();
+    if (*expired)
+        co_return beast::error::timeout;
+    co_return std::get<0>(result);
+}
+
+struct ReadResult {
+    beast::error_code ec;
+    std::size_t size = 0;
+    bool binary = false;
+    bool done = false;
+};
+
+template <class Ws>
+ReadResult describeRead(WsCore& core, Ws& ws, beast::error_code ec, std::size_t size)
+{
+    if (ec == websocket::error::closed && !core.closing) {
+        std::lock_guard lock(core.peerMutex);
+        core.peerCloseStatus = ws.reason().code;
+        core.peerCloseReason.assign(ws.reason().reason.data(), ws.reason().reason.size());
+    }
+    return {ec, size, ws.got_binary(), ws.is_message_done()};
+}
+
+bool finishRead(WsCore& core, const ReadResult& r, WsBufferType& type, std::error_code& ec)
+{
+    if (core.closing) {
+        ec = std::make_error_code(std::errc::operation_canceled);
+        return false;
+    }
+    if (r.ec == websocket::error::closed) {
+        type = WsBufferType::Close;
+        ec.clear();
+        return true;
+    }
+    if (r.ec) {
+        ec = r.ec;
+        return false;
+    }
+    if (r.binary)
+        type = r.done ? WsBufferType::BinaryMessage : WsBufferType::BinaryFragment;
+    else
+        type = r.done ? WsBufferType::Utf8Message : WsBufferType::Utf8Fragment;
+    ec.clear();
+    return true;
+}
+
+// An exception inside an operation (out of memory, the I/O thread gone) ends the call with this.
+std::error_code internalFailure()
+{
+    return std::make_error_code(std::errc::io_error);
+}
+
+// A close frame holds at most 123 bytes of reason.
+websocket::close_reason closeReasonOf(std::uint16_t status, std::string_view reason)
+{
+    reason = reason.substr(0, websocket::close_reason{}.reason.max_size());
+    websocket::close_reason why(beast::string_view(reason.data(), reason.size()));
+    why.code = status;
+    return why;
+}
+
+}  // namespace
+
+beast::error_code WsCore::handshake(const Endpoint& endpoint, const std::string& path,
+                                    const std::vector<std::pair<std::string, std::string>>& headers,
+                                    websocket::response_type& response)
+{
+    const Timeouts limits = session->currentTimeouts();
+    auto done = visit([&](auto& ws) {
+        return net::co_spawn(ioc, upgradeOn(ws, session->userAgent, limits, endpoint, path, headers, response),
+                             net::use_future);
+    });
+    ioc.run();
+    ioc.restart();
+    return done.get();
+}
+
+void WsCore::start()
+{
+    work_.emplace(ioc.get_executor());
+    thread_ = std::thread([this] { ioc.run(); });
+}
+
+}  // namespace detail
+
+using detail::WsCore;
+namespace net = detail::net;
+namespace beast = detail::beast;
+namespace websocket = detail::websocket;
+
+WebSocket::WebSocket(std::shared_ptr<WsCore> core) : core_(std::move(core)) {}
+
+WebSocket::~WebSocket() = default;
+
+std::unique_ptr<WebSocket> WebSocket::completeUpgrade(Request& request, std::error_code& ec)
+{
+    if (!request.upgraded_) {
+        ec = request.upgradeError_ ? request.upgradeError_ : make_error_code(Error::notUpgraded);
+        return nullptr;
+    }
+    try {
+        std::unique_ptr<WebSocket> socket(new WebSocket(std::move(request.upgraded_)));
+        socket->core_->start();
+        ec.clear();
+        return socket;
+    } catch (const std::system_error& e) {
+        ec = e.code();
+    } catch (const std::bad_alloc&) {
+        ec = detail::internalFailure();
+    }
+    return nullptr;
+}
+
+bool WebSocket::send(WsBufferType type, std::string_view data, std::error_code& ec)
+{
+    if (type != WsBufferType::BinaryMessage && type != WsBufferType::Utf8Message) {
+        ec = Error::invalidBufferType;
+        return false;
+    }
+    WsCore& core = *core_;
+    std::lock_guard lock(core.sendMutex);
+    if (core.closing) {
+        ec = Error::notConnected;
+        return false;
+    }
+    const bool binary = type == WsBufferType::BinaryMessage;
+    const auto limit = core.session->currentTimeouts().send;
+    try {
+        beast::error_code result = core.call([&core, binary, data, limit]() -> net::awaitable<beast::error_code> {
+            co_return co_await core.visit([&](auto& ws) {
+                ws.binary(binary);
+                return detail::guarded(ws, limit, ws.async_write(net::buffer(data.data(), data.size()),
+                                                                 detail::asTuple));
+            });
+        });
+        ec = result;
+    } catch (const std::exception&) {
+        ec = detail::internalFailure();
+    }
+    return !ec;
+}
+
+bool WebSocket::receive(std::span<char> buffer, std::size_t& received, WsBufferType& type, std::error_code& ec)
+{
+    received = 0;
+    if (buffer.empty()) {
+        ec = Error::invalidBufferType;
+        return false;
+    }
+    WsCore& core = *core_;
+    std::lock_guard lock(core.receiveMutex);
+    if (core.closing) {
+        ec = Error::notConnected;
+        return false;
+    }
+    try {
+        auto r = core.call([&core, buffer]() -> net::awaitable<detail::ReadResult> {
+            co_return co_await core.visit([&](auto& ws) -> net::awaitable<detail::ReadResult> {
+                auto [rec, n] = co_await ws.async_read_some(net::buffer(buffer.data(), buffer.size()),
+                                                            detail::asTuple);
+                co_return detail::describeRead(core, ws, rec, n);
+            });
+        });
+        if (!detail::finishRead(core, r, type, ec))
+            return false;
+        received = type == WsBufferType::Close ? 0 : r.size;
+        return true;
+    } catch (const std::exception&) {
+        ec = detail::internalFailure();
+        return false;
+    }
+}
+
+bool WebSocket::receiveMessage(std::string& message, WsBufferType& type, std::error_code& ec)
+{
+    message.clear();
+    WsCore& core = *core_;
+    std::lock_guard lock(core.receiveMutex);
+    if (core.closing) {
+        ec = Error::notConnected;
+        return false;
+    }
+    try {
+        beast::flat_buffer buffer;
+        auto r = core.call([&core, &buffer]() -> net::awaitable<detail::ReadResult> {
+            co_return co_await core.visit([&](auto& ws) -> net::awaitable<detail::ReadResult> {
+                auto [rec, n] = co_await ws.async_read(buffer, detail::asTuple);
+                co_return detail::describeRead(core, ws, rec, n);
+            });
+        });
+        if (!detail::finishRead(core, r, type, ec))
+            return false;
+        if (type != WsBufferType::Close)
+            message = beast::buffers_to_string(buffer.data());
+        return true;
+    } catch (const std::exception&) {
+        ec = detail::internalFailure();
+        return false;
+    }
+}
+
+bool WebSocket::close(std::uint16_t status, std::string_view reason, std::error_code& ec)
+{
+    WsCore& core = *core_;
+    std::lock_guard lock(core.closeMutex);
+    core.closing = true;
+    const auto limit = core.session->currentTimeouts().receive;
+    try {
+        const websocket::close_reason why = detail::closeReasonOf(status, reason);
+        beast::error_code result = core.call([&core, why, limit]() -> net::awaitable<beast::error_code> {
+            co_return co_await core.visit([&](auto& ws) -> net::awaitable<beast::error_code> {
+                beast::error_code cec;
+                if (!core.closeSent && ws.is_open()) {
+                    core.closeSent = true;
+                    cec = co_await detail::guarded(ws, limit, ws.async_close(why, detail::asTuple));
+                    if (cec == websocket::error::closed)
+                        cec = {};
+                }
+                // Also ends a receive that is still waiting.
+                beast::get_lowest_layer(ws).close();
+                co_return cec;
+            });
+        });
+        ec = result;
+    } catch (const std::exception&) {
+        ec = detail::internalFailure();
+    }
+    return !ec;
+}
+
+std::uint16_t WebSocket::closeStatus() const
+{
+    std::lock_guard lock(core_->peerMutex);
+    return core_->peerCloseStatus;
+}
+
+std::string WebSocket::closeReason() const
+{
+    std::lock_guard lock(core_->peerMutex);
+    return core_->peerCloseReason;
+}
+
+}  // namespace kv::http

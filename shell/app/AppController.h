@@ -153,6 +153,17 @@ public:
 
     // ---- Device fleet ----
     Q_INVOKABLE void refreshDevices();
+    QStringList targetIds(const QString& sbid, bool includeSync) const;
+    void runCtrl(const QString& action, const QStringList& ids, const QString& text, const QString& arg);
+    Q_INVOKABLE void runCtrlSelected(const QString& action, const QString& sbid = QString());
+    Q_INVOKABLE void homeDevice(const QString& sbid);
+    Q_INVOKABLE void homeSelected();
+    Q_INVOKABLE void runAppSelected(const QString& bundle);
+    Q_INVOKABLE void uninstallAppSelected(const QString& bundle);
+    Q_INVOKABLE void clearSelection();
+    Q_INVOKABLE void selectAllDevices();
+    Q_INVOKABLE void toggleSelect(const QString& sbid);
+    Q_INVOKABLE QString ownedSelectedIds() const;
     DeviceListModel* deviceModel() { return &devices; }
     int thumbRev() const { return m_thumbRev; }
     QVariantList deviceGroups() const { return m_deviceGroups; }

@@ -5,6 +5,17 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+namespace {
+
+// QUrlQuery leaves a literal '+' as it is, which a form decoder reads as a blank: a password such as
+// "a+b" would arrive as "a b". Spaces are already %20, so every '+' left is a literal one.
+QString encodedQuery(const QUrlQuery& query)
+{
+    return query.toString(QUrl::FullyEncoded).replace(QLatin1Char('+'), QLatin1String("%2B"));
+}
+
+}  // namespace
+
 void AppController::addClientHeaders(QNetworkRequest& request, bool auth) const
 {
     request.setRawHeader("X-KV-Channel", "pc-win");
@@ -23,7 +34,7 @@ QNetworkReply* AppController::getJson(const QString& path, const QUrlQuery& quer
     QUrlQuery q = query;
     if (auth && !token.isEmpty())
         q.addQueryItem(QStringLiteral("token"), token);
-    url.setQuery(q);
+    url.setQuery(encodedQuery(q), QUrl::StrictMode);
     QNetworkRequest request(url);
     addClientHeaders(request, auth);
     return networkManager->get(request);
@@ -35,7 +46,7 @@ QNetworkReply* AppController::sendForm(const QByteArray& verb, const QString& ba
     QNetworkRequest request(QUrl(base + QLatin1Char('/') + path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     addClientHeaders(request, auth);
-    return networkManager->sendCustomRequest(request, verb, query.toString(QUrl::FullyEncoded).toUtf8());
+    return networkManager->sendCustomRequest(request, verb, encodedQuery(query).toUtf8());
 }
 
 QNetworkReply* AppController::postForm(const QString& base, const QString& path, const QUrlQuery& query, bool auth)

@@ -42,7 +42,7 @@ class TestLogin : public QObject {
     Q_OBJECT
 
     SimProcess sim{{.staff = {{QStringLiteral("ops"), QStringLiteral("staff-pw")}},
-                    .customers = {{QStringLiteral("alice"), QStringLiteral("cust-pw")}},
+                    .customers = {{QStringLiteral("alice"), QStringLiteral("cust-pw")}, {QStringLiteral("bob"), QStringLiteral("a+b c&d=%")}},
                     .devices = 450}};
 
     // A controller that talks to the stand-in on its free ports: the advanced switch keeps a given base.
@@ -103,6 +103,15 @@ private slots:
         QCOMPARE(s.value(QStringLiteral("login/api")).toString(), sim.adminBase());
         QCOMPARE(s.value(QStringLiteral("login/rememberPassword")).toBool(), false);
         QVERIFY(!s.contains(QStringLiteral("login/password")));
+    }
+
+    void passwordWithFormCharactersArrivesIntact()
+    {
+        auto app = controllerOnSim();
+        QVERIFY(loginAndWait(*app, QStringLiteral("bob"), QStringLiteral("a+b c&d=%")));
+        QVERIFY(app->loggedIn());
+        const QJsonObject request = sim.requests(QStringLiteral("client/login")).first().toObject();
+        QCOMPARE(formValue(request, QStringLiteral("password")), SimProcess::secretDigest(QStringLiteral("a+b c&d=%")));
     }
 
     void rememberedPasswordIsStoredProtected()

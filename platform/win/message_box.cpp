@@ -25,6 +25,7 @@ int showBox(Hwnd owner, const QString& text, const QString& caption, UINT type)
     QWidget* parent = ownerRecord && ownerRecord->widget ? ownerRecord->widget->window() : nullptr;
     QMessageBox box(iconFor(type), caption, text, QMessageBox::NoButton, parent);
     box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    box.setEnabled(true);  // an owner disabled by a dialog does not disable the box it owns
     struct Choice {
         QMessageBox::StandardButton button;
         int id;

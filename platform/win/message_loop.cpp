@@ -80,6 +80,7 @@ bool runModalLoop(Hwnd until, const MessageFilter& filter)
         return false;
     if (until != 0 && !detail::findRecord(until))
         return true;
+    detail::setUiServing(true);
     runFrame(until, filter);
     return !pendingQuit;
 }
@@ -88,6 +89,9 @@ void postQuitMessage(int exitCode)
 {
     detail::postToUi([exitCode] {
         pendingQuit = exitCode;
+        // Every loop ends: work that workers queued behind the quit must not start (a message box
+        // would block with nobody to answer it).
+        detail::setUiServing(false);
         for (LoopFrame* frame : frames)
             frame->loop->exit();
     });

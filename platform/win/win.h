@@ -362,7 +362,7 @@ struct Msg {
 using MessageFilter = std::function<bool(const Msg&)>;
 
 // Runs until postQuitMessage; returns its exit code. Calls from workers waiting on the UI thread
-// (sendMessage, messageBox, clipboard) fail once it has returned.
+// (sendMessage, messageBox, clipboard) fail from the quit on, until a loop runs again.
 int runMessageLoop();
 // A nested loop: runs until `until` is gone (or, with 0, until quit). The innermost loop's filter
 // applies. Returns false when quit was posted meanwhile; the quit then ends the outer loops too.

@@ -121,6 +121,12 @@ bool enableWindow(Hwnd window, bool enable)
         return false;
     const bool wasDisabled = !record->widget->isEnabled();
     record->widget->setEnabled(enable);
+    // Qt disables a widget's child windows with it; on Windows owned windows (the dialog that
+    // disabled its owner, message boxes) stay enabled unless disabled themselves.
+    if (!enable)
+        for (QWidget* child : record->widget->findChildren<QWidget*>())
+            if (child->isWindow() && !child->testAttribute(Qt::WA_ForceDisabled))
+                child->setEnabled(true);
     return wasDisabled;
 }
 

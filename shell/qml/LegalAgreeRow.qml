@@ -74,8 +74,8 @@ Item {
             }
         }
 
-        Link { kind: "terms"; text: "《用户协议》"; anchors.verticalCenter: parent.verticalCenter }
+        Link { objectName: "termsLink"; kind: "terms"; text: "《用户协议》"; anchors.verticalCenter: parent.verticalCenter }
         Text { text: "与"; color: row.ink; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
-        Link { kind: "privacy"; text: "《隐私政策》"; anchors.verticalCenter: parent.verticalCenter }
+        Link { objectName: "privacyLink"; kind: "privacy"; text: "《隐私政策》"; anchors.verticalCenter: parent.verticalCenter }
     }
 }

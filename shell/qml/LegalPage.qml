@@ -38,6 +38,7 @@ Popup {
             width: parent.width
             height: 48
             Text {
+                objectName: "legalTitle"
                 anchors.left: parent.left
                 anchors.leftMargin: 18
                 anchors.right: closeLink.left
@@ -51,6 +52,7 @@ Popup {
             }
             Text {
                 id: closeLink
+                objectName: "legalClose"
                 anchors.right: parent.right
                 anchors.rightMargin: 18
                 anchors.verticalCenter: parent.verticalCenter

@@ -435,6 +435,7 @@ Item {
                 }
                 LoginField {
                     id: dialogPhone
+                    objectName: "dialogPhone"
                     Layout.fillWidth: true
                     implicitHeight: 42
                     placeholderText: "手机号"
@@ -445,6 +446,7 @@ Item {
                     spacing: 10
                     LoginField {
                         id: dialogCode
+                        objectName: "dialogCode"
                         Layout.fillWidth: true
                         implicitHeight: 42
                         placeholderText: "短信验证码"
@@ -458,6 +460,7 @@ Item {
                 }
                 LoginField {
                     id: dialogPassword
+                    objectName: "dialogPassword"
                     Layout.fillWidth: true
                     implicitHeight: 42
                     placeholderText: page.authDialog === "register" ? "设置密码" : "新密码"
@@ -465,6 +468,7 @@ Item {
                 }
                 LoginField {
                     id: dialogConfirm
+                    objectName: "dialogConfirm"
                     visible: page.authDialog === "register"
                     Layout.fillWidth: true
                     implicitHeight: 42
@@ -473,6 +477,7 @@ Item {
                 }
                 LegalAgreeRow {
                     id: dialogAgree
+                    objectName: "dialogAgree"
                     visible: page.authDialog === "register"
                     Layout.fillWidth: true
                     ink: page.linkGray

@@ -1,7 +1,6 @@
 // The Vantorin logo: the emblem beside a geometric wordmark, in the gold of each look.
 #include "art.h"
 
-#include <QFont>
 #include <QPainter>
 #include <QPainterPathStroker>
 
@@ -85,36 +84,29 @@ QPainterPath wordmark(qreal h, qreal w, qreal gap, qreal* width)
     return outline.simplified();
 }
 
-QImage logo(const Gold& gold, const QColor& tagInk)
+// Sized 660 by 180 so that it fills the brand box of the top bar (132 by 36) and still reads in the
+// login card.
+QImage logo(const Gold& gold)
 {
-    const int W = 660, H = 216;
+    const int W = 660, H = 180;
     QImage image = transparentImage(W, H);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
 
-    const qreal d = 132;
-    const QRectF disc(14, (H - d) / 2, d, d);
+    const qreal d = 150;
+    const QRectF disc(8, (H - d) / 2, d, d);
     p.fillPath(emblemPath(d).translated(disc.topLeft()), goldGradient(gold, disc.topLeft(), disc.bottomLeft()));
 
-    const qreal capH = 58, stroke = 10.5, gap = 15;
+    const qreal capH = 66, stroke = 12, gap = 16;
     qreal markW = 0;
     const QPainterPath mark = wordmark(capH, stroke, gap, &markW);
-    const qreal left = disc.right() + 30;
-    const qreal scale = std::min(1.0, (W - left - 12) / markW);
-    const qreal top = 58;
+    const qreal left = disc.right() + 26;
+    const qreal scale = std::min(1.0, (W - left - 10) / markW);
+    const qreal top = (H - capH * scale) / 2;
     QTransform toText;
     toText.translate(left, top);
     toText.scale(scale, scale);
     p.fillPath(toText.map(mark), goldGradient(gold, QPointF(0, top), QPointF(0, top + capH * scale)));
-
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(19);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 7.2);
-    font.setWeight(QFont::DemiBold);
-    p.setFont(font);
-    p.setPen(tagInk);
-    const QRectF tagBox(left, top + capH * scale + 20, markW * scale, 30);
-    p.drawText(tagBox, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("CLOUD PHONE STUDIO"));
     return image;
 }
 
@@ -122,8 +114,8 @@ QImage logo(const Gold& gold, const QColor& tagInk)
 
 bool drawLogos(const QString& assetsDir)
 {
-    return save(logo(nightGold(), QColor(0xF0, 0xD7, 0x8C, 190)), assetsDir + QStringLiteral("/logo-vantorin-gold.png"))
-        && save(logo(dayGold(), QColor(0x8B, 0x7E, 0x6A)), assetsDir + QStringLiteral("/logo-vantorin-day.png"));
+    return save(logo(nightGold()), assetsDir + QStringLiteral("/logo-vantorin-gold.png"))
+        && save(logo(dayGold()), assetsDir + QStringLiteral("/logo-vantorin-day.png"));
 }
 
 }  // namespace art

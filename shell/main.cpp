@@ -1,4 +1,5 @@
 #include "app/AppController.h"
+#include "platform/desk/desk.h"
 #include "core/command_line_start.h"
 #include "core/data_paths.h"
 #include "core/startup_log.h"
@@ -91,6 +92,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     setApplicationIdentity(app);
+    // Messages from viewers to the shell's windows are delivered on this thread.
+    kv::desk::attachEventLoop();
     ensureDataDirs();
     if (!openStartupLog())
         std::fputs("cannot open startup.log\n", stderr);

@@ -20,6 +20,7 @@ AppController::AppController(QObject* parent)
     , csPollTimer(new QTimer(this))
 {
     ensureDataDirs();
+    m_castExe = resolveCastExe();
     thumbTimer->setInterval(8000);
     csPollTimer->setInterval(4000);
     payPollTimer->setInterval(3000);

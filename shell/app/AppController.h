@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QObject>
 #include <QPointer>
+#include <QProcess>
 #include <QSet>
 #include <QString>
 #include <QUrlQuery>
@@ -16,7 +17,6 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QProcess;
 class QTimer;
 
 class AppController : public QObject {
@@ -184,6 +184,11 @@ public:
     QString castMode() const { return m_castMode; }
     void setCastMode(const QString& mode);
     bool syncOn() const { return m_syncOn; }
+    Q_INVOKABLE void openCast(const QString& sbid);
+    Q_INVOKABLE void openSelectedCasts();
+    QString resolveCastExe() const;
+    void reapCastProcesses();
+    bool raiseCastWindow(const QString& id);
 
     // ---- Commerce ----
     QVariantList catalog() const { return m_catalog; }
@@ -253,6 +258,11 @@ private:
     void addClientHeaders(class QNetworkRequest& request, bool auth) const;
     void sendLoginRequest(const QString& password, bool asUser);
     bool isDemoSession() const;
+    void bumpThumbRev();
+    void forgetCast(const QString& id);
+    void watchCastLaunch(const QString& id, QProcess* process);
+    void castProcessError(const QString& id, const QPointer<QProcess>& process, QProcess::ProcessError error);
+    void castProcessFinished(const QString& id, const QPointer<QProcess>& process, int exitCode);
     void fetchDevicePage();
     void parseDeviceList(const QJsonDocument& doc);
 

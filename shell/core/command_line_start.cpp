@@ -24,11 +24,14 @@ void applyStartOptions(AppController& app, const StartOptions& options)
         return;
     app.setUsername(options.user);
     const QString page = options.page;
-    // Stays connected: a later logout and new login repeats the page step.
-    QObject::connect(&app, &AppController::loggedInChanged, &app, [&app, page] {
+    const QString sbid = options.openSbid;
+    // Stays connected: a later logout and new login repeats the page and device steps.
+    QObject::connect(&app, &AppController::loggedInChanged, &app, [&app, page, sbid] {
         if (!app.loggedIn())
             return;
         QTimer::singleShot(300, &app, [&app, page] { app.navigate(page); });
+        if (!sbid.isEmpty())
+            QTimer::singleShot(800, &app, [&app, sbid] { app.openCast(sbid); });
     });
     const QString password = options.pass;
     QTimer::singleShot(0, &app, [&app, password] { app.login(password); });

@@ -1,0 +1,133 @@
+#include "cast/net/ws_connection.h"
+
+#include "cast/net/http_client.h"
+#include "cast/net/parsed_url.h"
+
+#include <cassert>
+#include <vector>
+
+namespace kvcast {
+
+namespace {
+
+constexpr std::size_t kReceiveChunk = 65536;
+constexpr std::uint16_t kNormalClosure = 1000;
+
+}  // namespace
+
+WsConnection::~WsConnection()
+{
+    close();
+}
+
+bool WsConnection::connected() const
+{
+    return socket() != nullptr;
+}
+
+std::shared_ptr<kv::http::WebSocket> WsConnection::socket() const
+{
+    std::lock_guard lock(mutex_);
+    return socket_;
+}
+
+void WsConnection::close()
+{
+    std::shared_ptr<kv::http::WebSocket> socket;
+    {
+        std::lock_guard lock(mutex_);
+        socket = std::move(socket_);
+        session_.reset();
+    }
+    if (socket) {
+        std::error_code ec;
+        socket->close(kNormalClosure, {}, ec);
+    }
+}
+
+bool WsConnection::connect(std::string_view url, std::string& error)
+{
+    close();
+    ParsedUrl target;
+    if (!parseUrl(url, target, error))
+        return false;
+    auto session = httpSession();
+    if (!session) {
+        error = "WinHttpOpen failed";
+        return false;
+    }
+    std::error_code ec;
+    const auto connection =
+        kv::http::Connection::open(*session, target.host, static_cast<std::uint16_t>(target.port), ec);
+    if (!connection) {
+        error = "WinHttpConnect failed";
+        return false;
+    }
+    const auto request = kv::http::Request::open(*connection, "GET", target.path, target.secure, ec);
+    if (!request) {
+        error = "WinHttpOpenRequest failed";
+        return false;
+    }
+    request->setWebSocketUpgrade();
+    if (!request->send({}, ec)) {
+        error = "websocket handshake failed err=" + std::to_string(ec.value());
+        return false;
+    }
+    std::shared_ptr<kv::http::WebSocket> socket = kv::http::WebSocket::completeUpgrade(*request, ec);
+    if (!socket) {
+        error = "WinHttpWebSocketCompleteUpgrade failed status=" + std::to_string(request->status()) +
+                " err=" + std::to_string(ec.value());
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    session_ = std::move(session);
+    socket_ = std::move(socket);
+    return true;
+}
+
+void WsConnection::receiveLoop(const WsMessageHandler& handler)
+{
+    assert(handler);
+    std::vector<char> chunk(kReceiveChunk);
+    std::string message;
+    // A close from another thread takes the pointer away; this copy keeps the socket alive until
+    // the receive that it makes fail has returned.
+    while (const auto socket = this->socket()) {
+        std::size_t received = 0;
+        kv::http::WsBufferType type{};
+        std::error_code ec;
+        if (!socket->receive(chunk, received, type, ec))
+            return;
+        message.append(chunk.data(), received);
+        switch (type) {
+        case kv::http::WsBufferType::BinaryFragment:
+        case kv::http::WsBufferType::Utf8Fragment:
+            continue;
+        case kv::http::WsBufferType::BinaryMessage:
+        case kv::http::WsBufferType::Utf8Message:
+            handler(type == kv::http::WsBufferType::BinaryMessage, std::move(message));
+            message.clear();
+            continue;
+        case kv::http::WsBufferType::Close:
+            handler(false, std::string());
+            return;
+        }
+    }
+}
+
+bool WsConnection::sendText(std::string_view text, std::string& error)
+{
+    const auto socket = this->socket();
+    if (!socket) {
+        error = "ws not connected";
+        return false;
+    }
+    std::error_code ec;
+    if (!socket->send(kv::http::WsBufferType::Utf8Message, text, ec)) {
+        error = "ws send failed";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kvcast

@@ -1,36 +1,17 @@
 // The presenter: software frames of several formats reach the surface converted, scaled and turned;
 // injected device failures take effect and clear as a real device's would.
 #include "platform/video/video.h"
+#include "tests/support/video/recordingsurface.h"
 #include "tests/support/video/yuvframe.h"
 
 #include <QtTest>
 
-#include <memory>
-#include <mutex>
 #include <vector>
 
 using namespace kv::video;
 using namespace kvtest;
 
 namespace {
-
-class RecordingSurface : public VideoSurface {
-public:
-    bool show(const QImage &picture) override
-    {
-        std::lock_guard lock(mutex);
-        shown.push_back(picture);
-        return accept;
-    }
-    QImage last()
-    {
-        std::lock_guard lock(mutex);
-        return shown.empty() ? QImage() : shown.back();
-    }
-    std::mutex mutex;
-    std::vector<QImage> shown;
-    bool accept = true;
-};
 
 QString describe(QRgb pixel)
 {
@@ -156,6 +137,7 @@ void tst_Presenter::heldPicturesAreNeverOverwritten()
 {
     // The surface may still paint any picture it holds while the next ones are drawn.
     RecordingSurface surface;
+    surface.keepAll(true);
     VideoPresenter presenter;
     std::string error;
     QVERIFY(presenter.open(&surface, QSize(64, 64), error));
@@ -164,9 +146,10 @@ void tst_Presenter::heldPicturesAreNeverOverwritten()
         FramePtr frame = makeFrame(AV_PIX_FMT_YUV420P, 64, 64, colour);
         QCOMPARE(presenter.present(*frame, Rotation::None), PresentResult::Shown);
     }
-    QCOMPARE(surface.shown.size(), colours.size());
+    const std::vector<QImage> shown = surface.all();
+    QCOMPARE(shown.size(), colours.size());
     for (std::size_t i = 0; i < colours.size(); ++i)
-        QVERIFY2(near(surface.shown[i].pixel(32, 32), colours[i].rgb), qPrintable(QString::number(i)));
+        QVERIFY2(near(shown[i].pixel(32, 32), colours[i].rgb), qPrintable(QString::number(i)));
 }
 
 void tst_Presenter::injectedFaults()
@@ -196,7 +179,7 @@ void tst_Presenter::injectedFaults()
     QVERIFY(presenter.open(&surface, QSize(64, 64), error));
     QVERIFY(!presenter.deviceLost());
     QCOMPARE(presenter.present(*frame, Rotation::None), PresentResult::Shown);
-    QCOMPARE(surface.shown.size(), std::size_t(2));
+    QCOMPARE(surface.count(), std::size_t(2));
 
     QVERIFY(!presenter.open(nullptr, QSize(64, 64), error));
     QCOMPARE(error, std::string("no video surface"));
@@ -205,7 +188,7 @@ void tst_Presenter::injectedFaults()
 void tst_Presenter::surfaceRefusal()
 {
     RecordingSurface surface;
-    surface.accept = false;
+    surface.setAccept(false);
     VideoPresenter presenter;
     std::string error;
     QVERIFY(presenter.open(&surface, QSize(64, 64), error));
@@ -216,7 +199,7 @@ void tst_Presenter::surfaceRefusal()
     hardware->format = AV_PIX_FMT_VAAPI;
     hardware->width = 64;
     hardware->height = 64;
-    surface.accept = true;
+    surface.setAccept(true);
     QCOMPARE(presenter.present(*hardware, Rotation::None), PresentResult::Failed);
 }
 

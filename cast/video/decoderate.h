@@ -1,0 +1,25 @@
+// The figures the statistics box shows: the gap between the last two decoded packets and the
+// packets decoded in the last complete second.
+#pragma once
+
+#include <cstdint>
+
+namespace kvcast {
+
+class DecodeRate {
+public:
+    // A packet was decoded at the given time; true when a one-second window closed and fps changed.
+    bool onAccepted(std::int64_t nowUs);
+
+    int gapMs() const { return gapMs_; }
+    int fps() const { return fps_; }
+
+private:
+    std::int64_t lastAcceptedUs_ = 0;
+    std::int64_t windowStartUs_ = 0;
+    int windowCount_ = 0;
+    int gapMs_ = 0;
+    int fps_ = 0;
+};
+
+} // namespace kvcast

@@ -59,11 +59,12 @@ Item {
         onPressed: menu.close()
     }
 
+    // The halo reads as a hard frame on the light look, so it is much fainter there.
     Rectangle {
         anchors.fill: parent
         anchors.margins: -3
         radius: 10
-        color: Qt.rgba(0, 0, 0, 0.55)
+        color: Qt.rgba(0, 0, 0, menu.dark ? 0.55 : 0.10)
     }
 
     Rectangle {

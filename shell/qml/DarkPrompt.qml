@@ -120,11 +120,12 @@ Popup {
     }
 
     background: Item {
+        // The halo reads as a hard frame on the light look, so it is much fainter there.
         Rectangle {
             anchors.fill: parent
             anchors.margins: -6
             radius: 14
-            color: Qt.rgba(0, 0, 0, 0.55)
+            color: Qt.rgba(0, 0, 0, prompt.dark ? 0.55 : 0.10)
         }
         Rectangle {
             anchors.fill: parent

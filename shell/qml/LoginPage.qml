@@ -490,6 +490,7 @@ Item {
                     Button {
                         id: dialogCancel
                         Layout.fillWidth: true
+                        Layout.preferredWidth: 1
                         Layout.preferredHeight: 42
                         hoverEnabled: true
                         onClicked: page.authDialog = ""
@@ -510,6 +511,7 @@ Item {
                     GoldButton {
                         objectName: "dialogSubmit"
                         Layout.fillWidth: true
+                        Layout.preferredWidth: 1
                         Layout.preferredHeight: 42
                         textSize: 14
                         text: page.authDialog === "register" ? "提交注册" : "重置密码"

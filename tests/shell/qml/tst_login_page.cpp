@@ -110,6 +110,16 @@ private slots:
         QVERIFY(ui->waitItem(QStringLiteral("topBar")));
         QVERIFY(ui->waitItem(QStringLiteral("sideRail")));
         QTRY_VERIFY(!ui->item(QStringLiteral("loginCard")));
+
+        // The rail follows the page; "购买" also stands for the commerce page.
+        QVERIFY(ui->item(QStringLiteral("rail_home"))->property("active").toBool());
+        ui->app.navigate(QStringLiteral("commerce"));
+        QVERIFY(ui->item(QStringLiteral("rail_buy"))->property("active").toBool());
+        QVERIFY(!ui->item(QStringLiteral("rail_home"))->property("active").toBool());
+        ui->click(ui->item(QStringLiteral("rail_devices")));
+        QCOMPARE(ui->app.currentPage(), QStringLiteral("devices"));
+        QVERIFY(ui->item(QStringLiteral("rail_devices"))->property("active").toBool());
+        QVERIFY(!ui->item(QStringLiteral("rail_buy"))->property("active").toBool());
     }
 
     void refusedPasswordIsShown()

@@ -48,10 +48,11 @@ FrameConverter::~FrameConverter()
 
 bool FrameConverter::scale(const AVFrame &frame, std::uint8_t *dst, int dstStride, QSize size)
 {
-    // Bilinear is the cheapest filter that does not alias badly when a full-size frame shrinks to
-    // the window; the context is rebuilt only when input or output geometry changes.
+    // Fast bilinear (two horizontal taps, a full vertical filter) costs half of bilinear when a
+    // full-size frame shrinks to the window, which keeps presenting well below decoding. The context
+    // is rebuilt only when input or output geometry changes.
     SwsContext *ctx = sws_getCachedContext(sws_, frame.width, frame.height, AVPixelFormat(frame.format),
-                                           size.width(), size.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR,
+                                           size.width(), size.height(), AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR,
                                            nullptr, nullptr, nullptr);
     if (!ctx) {
         sws_ = nullptr;

@@ -55,6 +55,12 @@ void DecodeWorker::log(const char *format, ...)
         hooks_.logEvent(line);
 }
 
+void DecodeWorker::resendScreenStream()
+{
+    if (hooks_.resendScreenStream)
+        hooks_.resendScreenStream();
+}
+
 void DecodeWorker::decodeWorkerMain()
 {
     while (running_) {
@@ -64,7 +70,7 @@ void DecodeWorker::decodeWorkerMain()
                 int(queue_.awaitingIdr()));
             if (popped.needKey) {
                 washStart_ = nowMicros();
-                hooks_.resendScreenStream();
+                resendScreenStream();
             }
         }
         if (!popped.ok) {
@@ -73,7 +79,7 @@ void DecodeWorker::decodeWorkerMain()
             if (queue_.awaitingIdr() && washStart_ != 0 && nowMicros() - washStart_ > kIdrWaitUs) {
                 log("wash idr timeout q=%zu", popped.queued);
                 washStart_ = nowMicros();
-                hooks_.resendScreenStream();
+                resendScreenStream();
             }
             logStats(popped.queued);
             continue;
@@ -167,7 +173,7 @@ void DecodeWorker::beginWash(std::string_view reason)
 
     queue_.markNewestAsStale();
     washStart_ = nowMicros();
-    hooks_.resendScreenStream();
+    resendScreenStream();
     washCooldownUntil_ = nowMicros() + kWashCooldownUs;
     washing_ = false;
     queue_.wakeAll();

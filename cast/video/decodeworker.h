@@ -72,6 +72,7 @@ private:
     void decodeWorkerMain();
     void decodeOne(const FrameQueue::Popped &popped);
     bool reinitOnUiThread();
+    void resendScreenStream();
     void logStats(std::size_t queued);
     void log(const char *format, ...) __attribute__((format(printf, 2, 3)));
 

@@ -1,0 +1,96 @@
+#include "cast/session/viewer_main.h"
+
+#include "cast/net/http_client.h"
+#include "cast/session/cast_log.h"
+#include "cast/session/cast_messages.h"
+#include "cast/session/cast_state.h"
+#include "cast/session/chrome_theme.h"
+#include "cast/session/program_dir.h"
+#include "cast/session/start_window.h"
+#include "cast/session/stream_control.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+namespace kvcast {
+
+namespace {
+
+void configure(int argc, char** argv)
+{
+    CastConfig& config = castConfig();
+    TokenSources sources;
+    readCastEnvironment(config, sources, [](const char* name) -> const char* { return std::getenv(name); });
+    parseCastOptions(config, sources, std::vector<std::string_view>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    addLogSecret(config.token);
+    addLogSecret(config.mediaToken);
+    logLine("token env=%d cli=%d\n", sources.environment ? 1 : 0, sources.commandLine ? 1 : 0);
+}
+
+void pickTheme()
+{
+    const bool dark = pickDarkTheme(castConfig().theme, programDirectory());
+    darkTheme = dark;
+    logLine("chrome theme %s\n", dark ? "dark" : "light");
+}
+
+void normaliseSize()
+{
+    CastConfig& config = castConfig();
+    normaliseStreamSize(config);
+    touchSpaceWidth = config.width;
+    touchSpaceHeight = config.height;
+}
+
+// The stream is stopped at the backend before the log and the HTTP session go.
+int shutDown()
+{
+    running = false;
+    std::string ignored;
+    stopStream(ignored);
+    closeCastLog();
+    closeHttpSession();
+    return kExitOk;
+}
+
+}  // namespace
+
+int runCastViewer(int& argc, char** argv)
+{
+    running = true;
+    configure(argc, argv);
+    pickTheme();
+    normaliseSize();
+
+    const CastConfig& config = castConfig();
+    if (!config.logFile.empty()) {
+        std::string reason;
+        if (!openCastLog(config.logFile, reason)) {
+            std::fprintf(stderr, "cannot open log-file %s\n", config.logFile.c_str());
+            return kExitNoLogFile;
+        }
+        logLine("log-file %s\n", config.logFile.c_str());
+    }
+    startLogClock();
+    beginEarlyStart();
+
+    kv::win::startup(argc, argv);
+    mainWindow = registerCastClasses() ? createMainWindow(config.sbid) : 0;
+    if (!mainWindow) {
+        std::string ignored;
+        finishEarlyStart(ignored);
+        closeCastLog();
+        return kExitNoWindow;
+    }
+    kv::win::postMessage(mainWindow, WM_CAST_START, 0, 0);
+    kv::win::runMessageLoop();
+
+    // The window can go before its start message ran; the start thread is joined either way.
+    std::string ignored;
+    finishEarlyStart(ignored);
+    return shutDown();
+}
+
+}  // namespace kvcast

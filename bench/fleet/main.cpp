@@ -1,0 +1,206 @@
+// bench-fleet: how the shell's fleet load into DeviceListModel compares with fetching the same pages
+// and parsing them with QJsonDocument alone, what a device costs in memory, and whether ticking
+// devices stays flat as the fleet grows. Prints the figures; it judges nothing.
+#include "bare_fetch.h"
+#include "bench_clock.h"
+#include "event_wait.h"
+#include "memory_use.h"
+#include "selection_toggles.h"
+#include "shell_load.h"
+#include "sim_process.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+constexpr double kTargetRatio = 1.5;
+constexpr int kToggles = 1000;
+constexpr int kToggleRuns = 5;
+const QString kStaffName = QStringLiteral("bench-ops");
+
+struct Options {
+    int devices = 10000;
+    int reps = 3;
+};
+
+// A fresh password per run: the stand-in learns it from its private config, nothing is built in.
+QString oneTimePassword()
+{
+    return QString::number(QRandomGenerator::system()->generate64(), 36);
+}
+
+[[gnu::format(printf, 1, 2)]] void line(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+int fail(const QString& what)
+{
+    std::fprintf(stderr, "bench-fleet: %s\n", qPrintable(what));
+    return 1;
+}
+
+Options readOptions(const QCoreApplication& app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Fleet load, memory and selection figures of the shell's device model."));
+    parser.addHelpOption();
+    const QCommandLineOption devices(QStringLiteral("devices"), QStringLiteral("Fleet size served by kv-sim, default 10000."), QStringLiteral("N"));
+    const QCommandLineOption reps(QStringLiteral("reps"), QStringLiteral("Repetitions of each timed step (best kept), default 3."), QStringLiteral("N"));
+    parser.addOptions({devices, reps});
+    parser.process(app);
+    Options options;
+    const auto positive = [&](const QCommandLineOption& option, int fallback) {
+        bool ok = false;
+        const int n = parser.value(option).toInt(&ok);
+        if (!parser.isSet(option))
+            return fallback;
+        if (!ok || n < 1) {
+            std::fprintf(stderr, "bench-fleet: --%s needs a whole number from 1\n", qPrintable(option.names().first()));
+            std::exit(2);
+        }
+        return n;
+    };
+    options.devices = positive(devices, options.devices);
+    options.reps = positive(reps, options.reps);
+    return options;
+}
+
+struct ModelWork {
+    qint64 sortRemain = std::numeric_limits<qint64>::max();
+    qint64 sortName = std::numeric_limits<qint64>::max();
+    qint64 roomGroups = 0;
+    qint64 folderGroups = 0;
+    int rooms = 0;
+    int folders = 0;
+};
+
+// The model starts on "name" (a fresh data folder), so each round re-sorts twice.
+ModelWork sortAndGroup(DeviceListModel& model, int reps)
+{
+    ModelWork work;
+    for (int i = 0; i < reps; ++i) {
+        work.sortRemain = std::min(work.sortRemain, elapsedNs([&] { model.setSortKey(QStringLiteral("remain")); }));
+        work.sortName = std::min(work.sortName, elapsedNs([&] { model.setSortKey(QStringLiteral("name")); }));
+    }
+    work.roomGroups = bestOfNs(reps, [&] { work.rooms = int(model.roomGroups().size()); });
+    work.folderGroups = bestOfNs(reps, [&] { work.folders = int(model.folderGroups().size()); });
+    return work;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const Options options = readOptions(app);
+
+    // Run by hand, keep the shell's settings and the sim's lookup away from the developer's own.
+    QTemporaryDir scratch;
+    if (qEnvironmentVariableIsEmpty("KV_PC_DATA"))
+        qputenv("KV_PC_DATA", scratch.filePath(QStringLiteral("data")).toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("KV_BIN_DIR"))
+        qputenv("KV_BIN_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
+
+    const QString password = oneTimePassword();
+    kvtest::SimProcess sim({.staff = {{kStaffName, password}}, .devices = options.devices});
+    if (!sim.start())
+        return fail(sim.errorString());
+
+    // Warm-up and first figure: the login with its load, as a user sees it.
+    ShellLoad shell(sim.adminBase(), kStaffName);
+    const std::optional<Span> firstLoad = shell.signIn(password);
+    if (!firstLoad)
+        return fail(shell.errorString());
+    if (shell.model().count() != options.devices)
+        return fail(QStringLiteral("the model holds %1 devices, not %2").arg(shell.model().count()).arg(options.devices));
+
+    const QString token = sim.staffToken(kStaffName, password);
+    if (token.isEmpty())
+        return fail(QStringLiteral("kv-sim refused the staff login"));
+    BareFetch bare(sim.adminBase(), token);
+
+    // Alternate the two so that a slow moment of the machine falls on both alike; the first bare
+    // round also opens its connection, as the login did for the shell.
+    Span shellBest, bareBest;
+    for (int i = 0; i <= options.reps; ++i) {
+        const Span bareSpan = measure([&] {
+            bare.start();
+            runUntil(&bare, &BareFetch::finished, [&] { return !bare.running(); }, 60000);
+        });
+        if (bare.running() || !bare.errorString().isEmpty())
+            return fail(bare.running() ? QStringLiteral("bare fetch timed out") : bare.errorString());
+        if (i > 0)
+            bareBest.keepBest(bareSpan);
+        if (i == options.reps)
+            break;
+        const std::optional<Span> shellSpan = shell.reload();
+        if (!shellSpan)
+            return fail(shell.errorString());
+        shellBest.keepBest(*shellSpan);
+    }
+    if (bare.elements() != options.devices)
+        return fail(QStringLiteral("the bare fetch saw %1 elements, not %2").arg(bare.elements()).arg(options.devices));
+
+    const ModelWork work = sortAndGroup(shell.model(), options.reps);
+
+    // Memory: a second controller, loaded after everything above has warmed the allocator, the
+    // network stack and the collation data, so that the growth is the fleet's own.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const MemoryUse before = memoryUse();
+    ShellLoad second(sim.adminBase(), kStaffName);
+    if (!second.signIn(password))
+        return fail(second.errorString());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const MemoryUse after = memoryUse();
+
+    const double toggleSmall = toggleCostNs(1000, kToggles, kToggleRuns);
+    const double toggleLarge = toggleCostNs(10000, kToggles, kToggleRuns);
+
+    const qint64 modelExtra = work.sortRemain + work.sortName + work.roomGroups + work.folderGroups;
+    const auto ratio = [](qint64 a, qint64 b) { return double(a) / double(b); };
+    const auto verdict = [&](double r) { return r <= kTargetRatio ? "met" : "NOT met"; };
+    const double devices = options.devices;
+    line("bench-fleet: %d devices from kv-sim as staff, %d pages, best of %d", options.devices, bare.pages(), options.reps);
+    std::printf("\n");
+    line("fleet load, all pages (refreshDevices until \"N 台设备\" / the same pages parsed with QJsonDocument)");
+    line("                                shell model   bare parse    ratio   target <= %.2fx", kTargetRatio);
+    line("  wall clock                    %8.1f ms   %8.1f ms   %5.2fx   %s", toMs(shellBest.wallNs), toMs(bareBest.wallNs),
+         ratio(shellBest.wallNs, bareBest.wallNs), verdict(ratio(shellBest.wallNs, bareBest.wallNs)));
+    line("  GUI-thread CPU                %8.1f ms   %8.1f ms   %5.2fx   %s", toMs(shellBest.cpuNs), toMs(bareBest.cpuNs),
+         ratio(shellBest.cpuNs, bareBest.cpuNs), verdict(ratio(shellBest.cpuNs, bareBest.cpuNs)));
+    line("  wall, with the sorts and groups below %8.1f ms          %5.2fx", toMs(shellBest.wallNs + modelExtra),
+         ratio(shellBest.wallNs + modelExtra, bareBest.wallNs));
+    line("  first load, login included    %8.1f ms (GUI-thread CPU %.1f ms)", toMs(firstLoad->wallNs), toMs(firstLoad->cpuNs));
+    std::printf("\n");
+    line("model work on %d rows", shell.model().count());
+    line("  setSortKey(\"remain\")                     %8.2f ms", toMs(work.sortRemain));
+    line("  setSortKey(\"name\")                       %8.2f ms", toMs(work.sortName));
+    line("  roomGroups()   (%4d rooms)               %8.2f ms", work.rooms, toMs(work.roomGroups));
+    line("  folderGroups() (%4d folders)             %8.2f ms", work.folders, toMs(work.folderGroups));
+    std::printf("\n");
+    line("memory per device (second controller, growth over its load / %d)", options.devices);
+    line("  heap in use (mallinfo2)                  %8.0f bytes", double(after.heapBytes - before.heapBytes) / devices);
+    line("  resident set (/proc/self/statm)          %8.0f bytes", double(after.residentBytes - before.residentBytes) / devices);
+    std::printf("\n");
+    line("selection, %d toggles (setSelected(id, !isSelected(id))), best of %d", kToggles, kToggleRuns);
+    line("                      1,000 devices   10,000 devices   10k / 1k");
+    line("  per toggle          %9.0f ns   %10.0f ns    %6.2fx", toggleSmall, toggleLarge, toggleLarge / toggleSmall);
+    line("  %d toggles        %9.3f ms   %10.3f ms", kToggles, toggleSmall * kToggles / 1e6, toggleLarge * kToggles / 1e6);
+    return 0;
+}

@@ -1,20 +1,19 @@
 #include "app/AppController.h"
 #include "platform/desk/desk.h"
+#include "core/app_identity.h"
 #include "core/command_line_start.h"
 #include "core/data_paths.h"
 #include "core/startup_log.h"
 #include "core/ThemeManager.h"
+#include "devices/mjpeg_thumb_item.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
-#include <QFontDatabase>
-#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlError>
-#include <QQuickStyle>
 #include <QUrl>
 #include <qqml.h>
 
@@ -22,20 +21,6 @@
 #include <cstring>
 
 namespace {
-
-void setApplicationIdentity(QApplication& app)
-{
-    QCoreApplication::setOrganizationName(QStringLiteral("olvamo-kv"));
-    QCoreApplication::setApplicationName(QStringLiteral("Vantorin"));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    const QStringList families = QFontDatabase::families();
-    QFont font(families.contains(QStringLiteral("Microsoft YaHei UI")) ? QStringLiteral("Microsoft YaHei UI")
-                                                                        : QStringLiteral("Segoe UI"));
-    font.setPixelSize(13);
-    font.setHintingPreference(QFont::PreferFullHinting);
-    QApplication::setFont(font);
-    app.setWindowIcon(QIcon(QStringLiteral(":/KvPc/icons/app.ico")));
-}
 
 // The password must not stay readable in the process's argument list (ps, /proc/<pid>/cmdline).
 void wipePasswordArgument(int argc, char** argv)
@@ -91,7 +76,7 @@ int runUserInterface(AppController& controller, ThemeManager& theme)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    setApplicationIdentity(app);
+    applyApplicationIdentity(app);
     // Messages from viewers to the shell's windows are delivered on this thread.
     kv::desk::attachEventLoop();
     ensureDataDirs();
@@ -127,6 +112,7 @@ int main(int argc, char** argv)
 
     ThemeManager theme;
     qmlRegisterUncreatableType<DeviceListModel>("KvPc", 1, 0, "DeviceListModel", QStringLiteral("use app.devices"));
+    qmlRegisterType<MjpegThumbItem>("KvPc", 1, 0, "MjpegThumb");
 
     AppController controller;
     if (parser.isSet(apiOption))

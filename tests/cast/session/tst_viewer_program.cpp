@@ -1,4 +1,4 @@
-// The real kv-pc-cast program: exit code 5 for a log file it cannot open, and a start against
+// The real kv-pc-cast program: exit codes 5 (log file) and 3 (no window), and a start against
 // kv-sim that stops any old stream, starts one, shows the window and keeps the token out of the log.
 #include "platform/desk/desk.h"
 #include "sim_process.h"
@@ -39,6 +39,7 @@ private slots:
     void unopenableLogFile();
     void startsTheStreamAndShowsTheWindow();
     void startFailureKeepsTheWindowUp();
+    void noWindowExits3();
 
 private:
     QTemporaryDir m_dir;
@@ -145,6 +146,22 @@ void tst_ViewerProgram::startFailureKeepsTheWindowUp()
     QCOMPARE(viewer.state(), QProcess::Running);
     viewer.kill();
     viewer.waitForFinished();
+}
+
+void tst_ViewerProgram::noWindowExits3()
+{
+    // A desktop folder that cannot be made leaves the main window uncreatable.
+    QFile plain(m_dir.filePath("desk-file"));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QProcess viewer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KV_DESK_DIR", m_dir.filePath("desk-file/desk"));
+    viewer.setProcessEnvironment(env);
+    viewer.start(viewerPath(), {"--api", "http://127.0.0.1:1/backend", "--sbid", "42"});
+    QVERIFY2(viewer.waitForFinished(30000), qPrintable(viewer.errorString()));
+    QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(viewer.exitCode(), 3);
 }
 
 QTEST_GUILESS_MAIN(tst_ViewerProgram)

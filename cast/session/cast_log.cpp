@@ -89,7 +89,6 @@ void startLogClock()
 {
     startTick = Clock::now();
     clockStarted = true;
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
 }
 
 void addLogSecret(std::string_view secret)

@@ -11,7 +11,7 @@ namespace kvcast {
 bool openCastLog(const std::string& path, std::string& error);
 void closeCastLog();
 
-// The start tick of logEvent; also switches standard output to unbuffered.
+// The start tick of logEvent.
 void startLogClock();
 
 // A value that must never be written to the log (session and media tokens). Any thread.

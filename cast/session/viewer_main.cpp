@@ -59,6 +59,9 @@ int shutDown()
 
 int runCastViewer(int& argc, char** argv)
 {
+    // Unbuffered before the first output (a buffer can only be changed then): the decoder's own
+    // printf lines must come out in step with the log lines.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     running = true;
     configure(argc, argv);
     pickTheme();

@@ -22,6 +22,7 @@ AppController::AppController(QObject* parent)
     ensureDataDirs();
     m_castExe = resolveCastExe();
     thumbTimer->setInterval(8000);
+    connect(thumbTimer, &QTimer::timeout, this, &AppController::refreshThumbs);
     csPollTimer->setInterval(4000);
     payPollTimer->setInterval(3000);
 

@@ -3,6 +3,7 @@
 // subsystem's method bodies live in that subsystem's folder.
 
 #include "devices/device_list_model.h"
+#include "devices/thumb_signing.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -166,6 +167,11 @@ public:
     Q_INVOKABLE QString ownedSelectedIds() const;
     DeviceListModel* deviceModel() { return &devices; }
     int thumbRev() const { return m_thumbRev; }
+    Q_INVOKABLE QString thumbUrl(const QString& sbid);
+    Q_INVOKABLE QString thumbStillUrl(const QString& sbid);
+    Q_INVOKABLE bool privacyHeld(const QString& sbid) const;
+    Q_INVOKABLE void refreshThumbs();
+    void refreshStreamConfig();
     QVariantList deviceGroups() const { return m_deviceGroups; }
     QVariantList opsGroups() const { return m_opsGroups; }
     QVariantList pkgRows() const { return m_pkgRows; }
@@ -265,6 +271,11 @@ private:
     void castProcessFinished(const QString& id, const QPointer<QProcess>& process, int exitCode);
     void fetchDevicePage();
     void parseDeviceList(const QJsonDocument& doc);
+    void requestThumbSign(const QString& sbid);
+    void requestSnapshotSign(const QString& sbid, const QString& width);
+    QString signedThumbPath(const QString& sbid);
+    QString signedSnapshotUrl(const QString& sbid, const QString& width);
+    QString tileUrl(const QString& sbid, bool stream);
 
     // Members in declaration order; those without m_ are named as their owners call them.
     QJsonArray devicePageRows;
@@ -324,7 +335,7 @@ private:
     QString m_nickname, m_mobile;
     QString avatarUrl;
     QTimer* profileTimer = nullptr;
-    QHash<QString, QPair<QString, qint64>> thumbUrlCache;
+    QHash<QString, SignedUrlEntry> thumbUrlCache;
     QSet<QString> pendingSignKeys, privacyHeldIds;
     bool m_forceUpdate = false, m_updateAvailable = false;
     bool m_updateBusy = false;

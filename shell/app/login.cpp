@@ -81,6 +81,7 @@ void AppController::applyLoginSession(const QString& role, const QString& base, 
         emit loggedInChanged();
     setBusy(false);
     setStatusText(QString());
+    refreshStreamConfig();
     refreshDevices();
 }
 

@@ -94,4 +94,9 @@ void AppController::parseDeviceList(const QJsonDocument& doc)
     const qsizetype count = rows.size();
     devices.setDevices(std::move(rows));
     setStatusText(QStringLiteral("%1 台设备").arg(count));
+    // Tiles ask for fresh URLs; the first load of a session may still lack the gateway.
+    if (thumbGatewayBase.isEmpty())
+        refreshStreamConfig();
+    else if (!token.isEmpty())
+        bumpThumbRev();
 }

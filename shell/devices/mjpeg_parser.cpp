@@ -1,0 +1,104 @@
+#include "devices/mjpeg_parser.h"
+
+namespace {
+
+constexpr QByteArrayView kLengthHeader("Content-Length:");
+constexpr QByteArrayView kLineEnd("\r\n");
+constexpr QByteArrayView kBlankLine("\r\n\r\n");
+constexpr char kStartMarker[] = "\xFF\xD8";
+constexpr char kEndMarker[] = "\xFF\xD9";
+
+}  // namespace
+
+void MjpegParser::reset()
+{
+    m_buffer.clear();
+    m_start = 0;
+    m_partLength = -1;
+}
+
+void MjpegParser::keepLast(qsizetype n)
+{
+    if (bufferedBytes() > n)
+        consume(bufferedBytes() - n);
+}
+
+void MjpegParser::compact()
+{
+    if (m_start == m_buffer.size()) {
+        m_buffer.clear();
+        m_start = 0;
+    } else if (m_start > 0 && m_start >= m_buffer.size() / 2) {
+        m_buffer.remove(0, m_start);
+        m_start = 0;
+    }
+}
+
+void MjpegParser::feed(QByteArrayView bytes, const FrameSink& sink)
+{
+    m_buffer.append(bytes);
+    while (step(sink)) {
+    }
+    // The cap bounds bytes that belong to no announced part. A part that was announced with a valid
+    // length is collected whole, even beyond the cap: cutting it would misalign the stream and a
+    // stream of such parts would never yield a frame. Its length limit bounds it instead.
+    if (m_partLength < 0 && bufferedBytes() > kBufferCap)
+        keepLast(kBufferKeep);
+    compact();
+}
+
+bool MjpegParser::step(const FrameSink& sink)
+{
+    if (m_partLength < 0) {
+        const qsizetype headerAt = pending().indexOf(kLengthHeader);
+        return headerAt < 0 ? stepMarkers(sink) : stepHeader(headerAt);
+    }
+    if (bufferedBytes() < m_partLength)
+        return false;
+    sink(pending().first(m_partLength));
+    consume(m_partLength);
+    m_partLength = -1;
+    while (pending().startsWith(kLineEnd))
+        consume(kLineEnd.size());
+    return true;
+}
+
+bool MjpegParser::stepMarkers(const FrameSink& sink)
+{
+    const QByteArrayView data = pending();
+    const qsizetype start = data.indexOf(QByteArrayView(kStartMarker, 2));
+    if (start < 0) {
+        if (data.size() > kMarkerlessCap)
+            keepLast(kMarkerlessKeep);
+        return false;
+    }
+    const qsizetype end = data.indexOf(QByteArrayView(kEndMarker, 2), start + 2);
+    if (end < 0) {
+        consume(start);
+        return false;
+    }
+    sink(data.sliced(start, end + 2 - start));
+    consume(end + 2);
+    return true;
+}
+
+bool MjpegParser::stepHeader(qsizetype headerAt)
+{
+    const QByteArrayView data = pending();
+    const qsizetype lineEnd = data.indexOf(kLineEnd, headerAt);
+    if (lineEnd < 0)
+        return false;
+    const qsizetype valueAt = headerAt + kLengthHeader.size();
+    bool ok = false;
+    const qint64 length = data.sliced(valueAt, lineEnd - valueAt).trimmed().toLongLong(&ok);
+    if (!ok || length < 1 || length > kMaxPartLength) {
+        consume(lineEnd + kLineEnd.size()); // only the bad header line goes; the next one is looked for
+        return true;
+    }
+    const qsizetype blank = data.indexOf(kBlankLine, lineEnd);
+    if (blank < 0)
+        return false;
+    m_partLength = length;
+    consume(blank + kBlankLine.size());
+    return true;
+}

@@ -1,0 +1,268 @@
+#include "devices/mjpeg_thumb_item.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+
+#include <algorithm>
+
+int MjpegThumbItem::activeStreams = 0;
+QList<QPointer<MjpegThumbItem>> MjpegThumbItem::waitQueue;
+
+namespace {
+
+constexpr int kAuthRetryStepMs = 5000;
+constexpr int kAuthRetryMaxMs = 30000;
+constexpr int kErrorRetryStepMs = 1200;
+constexpr int kErrorRetryMaxMs = 15000;
+constexpr int kCleanEndRetryMs = 600;
+constexpr int kStallRetryStepMs = 400;
+constexpr int kStallRetryMaxMs = 8000;
+
+}  // namespace
+
+MjpegThumbItem::MjpegThumbItem(QQuickItem* parent)
+    : QQuickPaintedItem(parent)
+{
+    setRenderTarget(QQuickPaintedItem::FramebufferObject);
+    setPerformanceHint(QQuickPaintedItem::FastFBOResizing, true);
+    setAntialiasing(false);
+    setOpaquePainting(false);
+    setFillColor(Qt::transparent);
+    reconnectTimer.setSingleShot(true);
+    stallTimer.setSingleShot(true);
+    stallTimer.setInterval(kStallMs);
+    connect(&reconnectTimer, &QTimer::timeout, this, &MjpegThumbItem::startStream);
+    connect(&stallTimer, &QTimer::timeout, this, &MjpegThumbItem::onStall);
+}
+
+MjpegThumbItem::~MjpegThumbItem()
+{
+    stopStream();
+    releaseSlot();
+}
+
+// Created on first use and kept to the end of the process: every item's requests share its
+// connections, and over HTTP/2 all streams to the gateway share one.
+QNetworkAccessManager* MjpegThumbItem::sharedNetwork()
+{
+    static QNetworkAccessManager* const network = new QNetworkAccessManager;
+    return network;
+}
+
+void MjpegThumbItem::setUrl(const QString& url)
+{
+    if (url == m_url)
+        return;
+    m_url = url;
+    retryCount = 0;
+    stallCount = 0;
+    emit urlChanged();
+    startStream();
+}
+
+void MjpegThumbItem::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    emit activeChanged();
+    if (active) {
+        startStream();
+    } else {
+        stopStream();
+        releaseSlot();
+    }
+}
+
+void MjpegThumbItem::setFillMode(int mode)
+{
+    if (mode == m_fillMode)
+        return;
+    m_fillMode = mode;
+    emit fillModeChanged();
+    update();
+}
+
+void MjpegThumbItem::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if (change != ItemVisibleHasChanged)
+        return;
+    itemVisible = value.boolValue;
+    if (!itemVisible) {
+        stopStream();
+        releaseSlot();
+    } else if (m_active) {
+        startStream();
+    }
+}
+
+void MjpegThumbItem::startStream()
+{
+    stopStream();
+    if (!wantsStream()) {
+        releaseSlot();
+        return;
+    }
+    if (!holdsSlot) {
+        if (activeStreams >= kSlotLimit) {
+            if (!waitQueue.contains(this))
+                waitQueue.append(this);
+            return;
+        }
+        ++activeStreams;
+        holdsSlot = true;
+    }
+    const QUrl target(m_url, QUrl::TolerantMode);
+    QNetworkRequest request(target);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setRawHeader("Connection", "keep-alive");
+    request.setRawHeader("Accept", "*/*");
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // The gateway speaks HTTP/2 so that one connection carries every tile's stream (over HTTP/1.1 a
+    // host gets six connections, fewer than the streams that run at once). Over TLS the protocol is
+    // negotiated; in clear there is no negotiation, so the gateway is addressed with prior knowledge.
+    if (target.scheme() == QLatin1String("http"))
+        request.setAttribute(QNetworkRequest::Http2DirectAttribute, true);
+    else
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, true);
+    reply = sharedNetwork()->get(request);
+    connect(reply, &QNetworkReply::readyRead, this, &MjpegThumbItem::onReadyRead);
+    connect(reply, &QNetworkReply::finished, this, &MjpegThumbItem::onFinished);
+    stallTimer.start();
+}
+
+void MjpegThumbItem::releaseSlot()
+{
+    waitQueue.removeIf([this](const QPointer<MjpegThumbItem>& waiting) { return !waiting || waiting == this; });
+    if (!holdsSlot)
+        return;
+    holdsSlot = false;
+    --activeStreams;
+    while (!waitQueue.isEmpty()) {
+        const QPointer<MjpegThumbItem> next = waitQueue.takeFirst();
+        if (!next)
+            continue;
+        ++activeStreams;
+        next->holdsSlot = true;
+        next->startStream();
+        break;
+    }
+}
+
+void MjpegThumbItem::dropReply()
+{
+    if (reply) {
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+        reply = nullptr;
+    }
+    parser.reset();
+}
+
+void MjpegThumbItem::stopStream()
+{
+    reconnectTimer.stop();
+    stallTimer.stop();
+    dropReply();
+}
+
+void MjpegThumbItem::onReadyRead()
+{
+    if (!reply)
+        return;
+    // Frames are decoded while cutting, shown afterwards: showing emits signals whose handlers may
+    // restart the stream, which must not happen under the parser's feet.
+    QImage newest;
+    parser.feed(reply->readAll(), [this, &newest](QByteArrayView jpeg) {
+        QImage image = decodeFrame(jpeg);
+        if (!image.isNull())
+            newest = std::move(image);
+    });
+    if (!newest.isNull())
+        showFrame(std::move(newest));
+}
+
+QImage MjpegThumbItem::decodeFrame(QByteArrayView jpeg)
+{
+    if (decodeClock.isValid() && decodeClock.elapsed() < kDecodeIntervalMs)
+        return {};
+    QImage image;
+    if (!image.loadFromData(jpeg, "JPEG") || image.isNull())
+        return {};
+    decodeClock.start();
+    return image;
+}
+
+void MjpegThumbItem::showFrame(QImage image)
+{
+    const bool first = frame.isNull();
+    frame = std::move(image);
+    retryCount = 0;
+    stallCount = 0;
+    stallTimer.start();
+    if (first)
+        emit hasFrameChanged();
+    update();
+}
+
+void MjpegThumbItem::onFinished()
+{
+    if (!reply)
+        return;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QNetworkReply::NetworkError error = reply->error();
+    reply->deleteLater();
+    reply = nullptr;
+    parser.reset();
+    stallTimer.stop();
+    if (!wantsStream())
+        return;
+    int delay = 0;
+    if (status == 401 || status == 403) {
+        delay = std::min(kAuthRetryStepMs * (retryCount + 1), kAuthRetryMaxMs);
+        ++retryCount;
+    } else if (error != QNetworkReply::NoError && error != QNetworkReply::OperationCanceledError) {
+        delay = std::min(kErrorRetryStepMs * (retryCount + 1), kErrorRetryMaxMs);
+        ++retryCount;
+    } else {
+        retryCount = 0;
+        reconnectTimer.start(kCleanEndRetryMs);
+        return;
+    }
+    scheduleReconnect(delay);
+}
+
+void MjpegThumbItem::scheduleReconnect(int ms)
+{
+    reconnectTimer.stop();
+    reconnectTimer.start(std::max(ms, kReconnectFloorMs));
+}
+
+void MjpegThumbItem::onStall()
+{
+    if (!wantsStream() || !reply)
+        return;
+    ++stallCount;
+    dropReply();
+    scheduleReconnect(std::min(kStallRetryStepMs * stallCount, kStallRetryMaxMs));
+}
+
+void MjpegThumbItem::paint(QPainter* painter)
+{
+    if (frame.isNull() || width() <= 0 || height() <= 0)
+        return;
+    QRectF target(0, 0, width(), height());
+    if (m_fillMode == PreserveAspectFit || m_fillMode == PreserveAspectCrop) {
+        const qreal sx = width() / frame.width();
+        const qreal sy = height() / frame.height();
+        const qreal scale = m_fillMode == PreserveAspectFit ? std::min(sx, sy) : std::max(sx, sy);
+        const QSizeF size(frame.width() * scale, frame.height() * scale);
+        target = QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    }
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter->drawImage(target, frame);
+}

@@ -4,13 +4,16 @@
 #include "app/options.h"
 #include "app/sim_app.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The device screens are drawn with fonts, which need a GUI application; kv-sim shows no window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kv-sim"));
 
     kvsim::SimOptions options;

@@ -91,7 +91,9 @@ ParseResult parseOptions(const QStringList &arguments, SimOptions *options, QStr
     const QCommandLineOption config("config", "Settings and accounts from a JSON or INI file (repeatable).", "FILE");
     const QCommandLineOption fault("fault", "A fault rule ROUTE[,status=N][,code=N][,msg=T][,delayMs=N]"
                                             "[,times=N][,backend=admin|user] (repeatable).", "RULE");
-    parser.addOptions({help, adminPort, userPort, port, devices, seed, staff, customer, config, fault});
+    const QCommandLineOption mediaFault("media-fault", "A media socket fault dropAfter=N|stallAfter=N|corruptAt=N"
+                                                       "|truncateAt=N[,sbid=ID][,times=N] (repeatable).", "RULE");
+    parser.addOptions({help, adminPort, userPort, port, devices, seed, staff, customer, config, fault, mediaFault});
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -137,6 +139,12 @@ ParseResult parseOptions(const QStringList &arguments, SimOptions *options, QStr
         if (!rule)
             return ParseResult::Error;
         options->faults.append(*rule);
+    }
+    for (const QString &text : parser.values(mediaFault)) {
+        const std::optional<MediaFault> rule = MediaFault::fromText(text, message);
+        if (!rule)
+            return ParseResult::Error;
+        options->mediaFaults.append(*rule);
     }
     return ParseResult::Run;
 }

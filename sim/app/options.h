@@ -1,6 +1,7 @@
 #pragma once
 // kv-sim's settings: command line, optionally on top of a config file (JSON or INI).
 
+#include "media/media_faults.h"
 #include "state/faults.h"
 
 #include <QList>
@@ -23,6 +24,7 @@ struct SimOptions {
     QList<AccountSpec> staff;
     QList<AccountSpec> customers;
     QList<FaultRule> faults;
+    QList<MediaFault> mediaFaults;
 };
 
 enum class ParseResult { Run, Help, Error };

@@ -1,5 +1,6 @@
 #include "app/sim_app.h"
 
+#include "media/media_routes.h"
 #include "routes/account_routes.h"
 #include "routes/device_command_routes.h"
 #include "routes/device_list_routes.h"
@@ -24,12 +25,16 @@ bool SimApp::configure(const SimOptions &options, QString *error)
                                    QDateTime::currentDateTimeUtc().date()});
     for (const FaultRule &rule : options.faults)
         m_state.faults.add(rule);
+    m_media = std::make_unique<MediaHub>(m_state);
+    for (const MediaFault &fault : options.mediaFaults)
+        m_media->faults().add(fault);
 
     addAccountRoutes(m_router);
     addDeviceListRoutes(m_router);
     addDeviceCommandRoutes(m_router);
     addStreamRoutes(m_router);
     addInspectRoutes(m_router);
+    addMediaRoutes(m_router, *m_media);
     return true;
 }
 
@@ -40,6 +45,8 @@ bool SimApp::listen(const SimOptions &options, QString *error)
     if (!m_admin->listenLoopback(options.pickPorts ? 0 : options.adminPort, error)
         || !m_user->listenLoopback(options.pickPorts ? 0 : options.userPort, error))
         return false;
+    m_media->attach(m_admin.get());
+    m_media->attach(m_user.get());
     m_state.adminPort = m_admin->port();
     m_state.userPort = m_user->port();
     return true;

@@ -4,6 +4,7 @@
 #include "app/options.h"
 #include "http/router.h"
 #include "http/sim_server.h"
+#include "media/media_hub.h"
 #include "state/sim_state.h"
 
 #include <memory>
@@ -26,6 +27,7 @@ private:
     Router m_router;
     std::unique_ptr<SimServer> m_admin;
     std::unique_ptr<SimServer> m_user;
+    std::unique_ptr<MediaHub> m_media; // the media, control and relay sockets on both ports
 };
 
 } // namespace kvsim

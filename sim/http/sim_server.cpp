@@ -70,6 +70,10 @@ SimReply SimServer::answer(const SimRequest &request, const std::optional<FaultR
 
 bool SimServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    // A WebSocket upgrade gets no HTTP answer: taking it (true) lets the base class hand the socket
+    // to newWebSocketConnection.
+    if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
+        return true;
     const SimRequest r = SimRequest::from(request, m_backend, socket->localPort());
     QHttpServerResponder responder = makeResponder(request, socket);
     if (isInspection(r)) {

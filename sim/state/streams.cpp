@@ -11,6 +11,12 @@ const Stream *StreamRegistry::start(const QString &sbid, const QString &account,
     return &*m_bySbid.insert(sbid, Stream{sbid, randomToken(16), account, player, QDateTime::currentDateTimeUtc()});
 }
 
+const Stream *StreamRegistry::find(const QString &sbid) const
+{
+    const auto it = m_bySbid.constFind(sbid);
+    return it == m_bySbid.cend() ? nullptr : &*it;
+}
+
 bool StreamRegistry::stop(const QString &sbid)
 {
     return m_bySbid.remove(sbid);

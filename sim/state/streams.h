@@ -20,6 +20,7 @@ public:
     // nullptr when the device already has a stream: the service refuses until it is stopped.
     const Stream *start(const QString &sbid, const QString &account, const QString &player);
     bool stop(const QString &sbid); // false when the device had no stream
+    const Stream *find(const QString &sbid) const; // nullptr without a stream
 
 private:
     QHash<QString, Stream> m_bySbid;

@@ -1,0 +1,45 @@
+#pragma once
+// Faults of the media socket on demand: drop the socket after N frames, stop sending after N frames
+// (a stall: the socket stays open), or make frame N corrupt or truncated. A rule is taken by the next
+// media socket of its device (or of any device) that starts a stream.
+
+#include <QJsonArray>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+#include <vector>
+
+namespace kvsim {
+
+struct MediaFault {
+    QString sbid;       // empty: any device
+    int dropAfter = 0;  // each: 0 for off, else the frame number it acts at
+    int stallAfter = 0;
+    int corruptAt = 0;
+    int truncateAt = 0;
+    int times = 1;      // how many streams it hits; -1 for every one
+
+    // Keys: sbid, dropAfter, stallAfter, corruptAt, truncateAt, times (numbers or their text).
+    static std::optional<MediaFault> fromFields(const QVariantMap &fields, QString *error);
+    // The command-line form "key=value[,key=value]...", e.g. "dropAfter=30,sbid=A1".
+    static std::optional<MediaFault> fromText(const QString &text, QString *error);
+    QJsonObject toJson() const;
+};
+
+class MediaFaultPlan {
+public:
+    void add(const MediaFault &fault) { m_faults.push_back(fault); }
+    void clear() { m_faults.clear(); }
+    std::optional<MediaFault> take(const QString &sbid);
+    QJsonArray toJson() const;
+
+private:
+    std::vector<MediaFault> m_faults;
+};
+
+// What a fault does to the unit of one frame.
+QByteArray corruptUnit(const QByteArray &unit);
+QByteArray truncateUnit(const QByteArray &unit);
+
+} // namespace kvsim

@@ -1,0 +1,24 @@
+#include "media/relay_log.h"
+
+#include <QJsonObject>
+
+namespace kvsim {
+
+void RelayLog::record(const QString &room, int connection, const QString &text)
+{
+    m_records.append(RelayRecord{m_nextSeq++, room, connection, text});
+    if (m_records.size() > kKept)
+        m_records.remove(0, m_records.size() - kKept);
+}
+
+QJsonArray RelayLog::toJson(const QString &room, qint64 since) const
+{
+    QJsonArray out;
+    for (const RelayRecord &r : m_records) {
+        if (r.seq > since && (room.isEmpty() || r.room == room))
+            out.append(QJsonObject{{"seq", r.seq}, {"room", r.room}, {"connection", r.connection}, {"text", r.text}});
+    }
+    return out;
+}
+
+} // namespace kvsim

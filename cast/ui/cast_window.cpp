@@ -49,8 +49,7 @@ void paintWindow(win::Hwnd window)
                                           .hoverPart = state.hoverPart,
                                           .deviceId = state.deviceId});
     }
-    const CastGeometry& g = state.geometry;
-    canvas->excludeClipRect({5, 41, g.videoWidth - 2, g.videoHeight + 31});
+    canvas->excludeClipRect(videoChildRect(state.geometry));
     canvas->drawBitmap(buffer, 0, 0);
     win::endPaint(window, ps);
 }

@@ -160,6 +160,11 @@ void tst_CastWindow::createdAndPlaced()
     QCOMPARE(childRect(window), (Rect{5, 41, 338, 635}));
     QVERIFY(castVideoSurface());
     QCOMPARE(castWindowState().layout.buttons[6], (Rect{341, 582, 389, 620}));
+
+    // The painted title: connecting until the first frame; an empty device id reads "-".
+    QCOMPARE(chromeTitle("dev-7", false), std::string("iPhone(dev-7) · 正在连接…"));
+    QCOMPARE(chromeTitle("dev-7", true), std::string("iPhone(dev-7)"));
+    QCOMPARE(chromeTitle("", true), std::string("iPhone(-)"));
 }
 
 void tst_CastWindow::secondWindowTakesTheNextSlot()

@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::size_t kReceiveChunk = 65536;
 constexpr std::uint16_t kNormalClosure = 1000;
+constexpr std::uint16_t kMessageTooBig = 1009;
 
 }  // namespace
 
@@ -99,6 +100,17 @@ void WsConnection::receiveLoop(const WsMessageHandler& handler)
         if (!socket->receive(chunk, received, type, ec))
             return;
         message.append(chunk.data(), received);
+        if (messageLimit_ != 0 && message.size() > messageLimit_) {
+            {
+                std::lock_guard lock(mutex_);
+                if (socket_ == socket) {
+                    socket_.reset();
+                    session_.reset();
+                }
+            }
+            socket->close(kMessageTooBig, "message too big", ec);
+            return;
+        }
         switch (type) {
         case kv::http::WsBufferType::BinaryFragment:
         case kv::http::WsBufferType::Utf8Fragment:

@@ -8,6 +8,7 @@
 
 #include "platform/http/http.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,12 +38,17 @@ public:
 
     bool connected() const;
 
+    // A message that grows past this many bytes ends receiveLoop() and drops the connection (close
+    // status 1009), so a peer cannot make the viewer hold an endless message. 0: no bound.
+    void setMessageLimit(std::size_t bytes) { messageLimit_ = bytes; }
+
 private:
     std::shared_ptr<kv::http::WebSocket> socket() const;
 
     mutable std::mutex mutex_;  // guards the pointers, not the socket's use
     std::shared_ptr<kv::http::Session> session_;
     std::shared_ptr<kv::http::WebSocket> socket_;
+    std::size_t messageLimit_ = 0;  // owner thread, set before receiveLoop()
 };
 
 }  // namespace kvcast

@@ -20,11 +20,9 @@
 #include <string>
 #include <string_view>
 
-namespace kv::cast {
-class FrameQueue;
-}
-
 namespace kvcast {
+
+class FrameQueue;
 
 // Far above any access unit of a phone screen; a peer that sends a bigger message is cut off.
 inline constexpr std::size_t kMaxSessionMessage = 16u << 20;
@@ -39,7 +37,7 @@ struct SessionHooks {
 class CastSessions {
 public:
     // queue and running (the process-wide flag) outlive the sessions.
-    CastSessions(kv::cast::FrameQueue& queue, const std::atomic<bool>& running, SessionHooks hooks);
+    CastSessions(FrameQueue& queue, const std::atomic<bool>& running, SessionHooks hooks);
     ~CastSessions();  // stops
     CastSessions(const CastSessions&) = delete;
     CastSessions& operator=(const CastSessions&) = delete;
@@ -71,7 +69,11 @@ public:
     struct Core;
 
 private:
-    std::shared_ptr<Core> core_;
+    struct Threads;
+    void startRelayThread(const std::string& url, bool fromShell);
+
+    std::shared_ptr<Core> core_;  // shared with the threads
+    std::unique_ptr<Threads> threads_;
 };
 
 }  // namespace kvcast

@@ -43,12 +43,12 @@ struct SessionThread {
 };
 
 struct CastSessions::Core {
-    Core(kv::cast::FrameQueue& q, const std::atomic<bool>& r, SessionHooks h)
+    Core(FrameQueue& q, const std::atomic<bool>& r, SessionHooks h)
         : queue(q), running(r), hooks(std::move(h))
     {
     }
 
-    kv::cast::FrameQueue& queue;
+    FrameQueue& queue;
     const std::atomic<bool>& running;
     const SessionHooks hooks;
     SessionSlot media, control, relay;
@@ -64,10 +64,12 @@ void mediaSessionMain(CoreRef core, RunRef run, Flag connecting, CastConfig conf
 // fromShell: started by the shell's relay-on rather than at session start (only the log differs).
 void relaySessionMain(CoreRef core, RunRef run, Flag connecting, std::string url, bool fromShell);
 
-// Connects and publishes in the slot unless the run is being stopped; clears connecting either way.
-// False when the caller must end (connect failed, or stopping).
+// Connects and publishes in the slot unless the run is being stopped. False when the connect failed
+// or the run is stopping. connecting is cleared under the slot's lock on success and after a last
+// attempt; a caller that will try again keeps it set.
 bool connectAndPublish(SessionSlot& slot, const SessionRun& run, std::atomic<bool>& connecting,
-                       WsConnection& connection, std::string_view url, std::string& error);
+                       WsConnection& connection, std::string_view url, std::string& error,
+                       bool lastAttempt = true);
 void unpublish(SessionSlot& slot, WsConnection& connection);
 
 }  // namespace kvcast

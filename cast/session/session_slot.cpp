@@ -32,21 +32,25 @@ void SessionThread::finish(const SessionSlot& slot)
 }
 
 bool connectAndPublish(SessionSlot& slot, const SessionRun& run, std::atomic<bool>& connecting,
-                       WsConnection& connection, std::string_view url, std::string& error)
+                       WsConnection& connection, std::string_view url, std::string& error, bool lastAttempt)
 {
     connection.setMessageLimit(kMaxSessionMessage);
     const bool connected = connection.connect(url, error);
-    std::lock_guard lock(slot.mutex);
-    connecting = false;
-    if (!connected)
-        return false;
-    if (run.stopping) {
-        error = "stopped while connecting";
-        connection.close();
-        return false;
+    {
+        std::lock_guard lock(slot.mutex);
+        if (connected && !run.stopping) {
+            slot.connection = &connection;
+            connecting = false;
+            return true;
+        }
+        if (lastAttempt || run.stopping)
+            connecting = false;
+        if (!connected)
+            return false;
     }
-    slot.connection = &connection;
-    return true;
+    error = "stopped while connecting";
+    connection.close();  // outside the lock: a close waits for the peer's answer
+    return false;
 }
 
 void unpublish(SessionSlot& slot, WsConnection& connection)

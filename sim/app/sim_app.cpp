@@ -4,6 +4,7 @@
 #include "routes/account_routes.h"
 #include "routes/device_command_routes.h"
 #include "routes/device_list_routes.h"
+#include "routes/group_routes.h"
 #include "routes/inspect_routes.h"
 #include "routes/stream_routes.h"
 
@@ -35,6 +36,7 @@ bool SimApp::configure(const SimOptions &options, QString *error)
     addStreamRoutes(m_router);
     addInspectRoutes(m_router);
     addMediaRoutes(m_router, *m_media);
+    addGroupRoutes(m_router, *m_media);
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include "media/relay_connection.h"
 
 #include <QAbstractHttpServer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrlQuery>
 #include <QWebSocket>
 
@@ -64,7 +66,7 @@ void MediaHub::accept(std::unique_ptr<QWebSocket> socket)
         return;
     }
     const QString room = QUrlQuery(url).queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded);
-    if (path == QLatin1String("/relay") && !room.isEmpty()) {
+    if (path == QLatin1String("/relay") && m_rooms.find(room)) {
         auto connection = std::make_unique<RelayConnection>(std::move(socket), room, number, *this);
         connect(connection.get(), &RelayConnection::finished, this,
                 [this](RelayConnection *c) { eraseOwned(m_relays, c); }, Qt::QueuedConnection);
@@ -89,6 +91,25 @@ void MediaHub::recordTouch(const TouchRecord &touch)
         if (c->sbid() == touch.sbid)
             c->setScene(scene);
     }
+}
+
+void MediaHub::relayMessage(const QString &room, int connection, const QString &text)
+{
+    m_relay.record(room, connection, text);
+    const RelayRoom *r = m_rooms.find(room);
+    const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QJsonObject body = message.value(QLatin1String("body")).toObject();
+    const QString type = body.value(QLatin1String("type")).toString();
+    if (!r || message.value(QLatin1String("action")).toString() != QLatin1String("group/touch")
+        || (type != QLatin1String("down") && type != QLatin1String("move") && type != QLatin1String("up")))
+        return;
+    const double relX = qBound(0.0, body.value(QLatin1String("relX")).toDouble(), 1.0);
+    const double relY = qBound(0.0, body.value(QLatin1String("relY")).toDouble(), 1.0);
+    const int x = qMin(int(relX * kTouchSpaceWidth + 0.5), kTouchSpaceWidth - 1);
+    const int y = qMin(int(relY * kTouchSpaceHeight + 0.5), kTouchSpaceHeight - 1);
+    for (const QString &follower : r->followers)
+        recordTouch(TouchRecord{0, follower, QStringLiteral("relay"), connection, QStringLiteral("touch/") + type, x, y,
+                                body.value(QLatin1String("finger")).toInt(), 0});
 }
 
 void MediaHub::authenticated(MediaConnection *connection)

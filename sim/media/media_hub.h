@@ -1,11 +1,12 @@
 #pragma once
 // The WebSocket side of kv-sim: takes the upgraded sockets of both backend ports and serves
-// /media/<sbid> (media and control connections, see media_connection.h) and /relay?id=<room>
-// (see relay_connection.h). Keeps the touch and relay records, the media faults, and pushes the
+// /media/<sbid> (media and control connections, see media_connection.h) and /relay?id=<room> for
+// the rooms that exist (see relay_connection.h); other paths and rooms are closed (1008). Keeps the touch and relay records, the media faults, and pushes the
 // devices' screen state to the encoders.
 
 #include "media/media_faults.h"
 #include "media/relay_log.h"
+#include "media/relay_rooms.h"
 #include "media/screen_scene.h"
 #include "media/touch_log.h"
 #include "state/sim_state.h"
@@ -38,9 +39,12 @@ public:
     TouchLog &touches() { return m_touches; }
     RelayLog &relay() { return m_relay; }
     MediaFaultPlan &faults() { return m_faults; }
+    RelayRooms &rooms() { return m_rooms; }
 
     ScreenScene sceneOf(const QString &sbid) const;
     void recordTouch(const TouchRecord &touch);
+    // A relay message of the room: recorded, and a group/touch is repeated on every follower.
+    void relayMessage(const QString &room, int connection, const QString &text);
     // A socket of the device authenticated: sockets of an older stream (another token) are closed.
     void authenticated(MediaConnection *connection);
     QJsonArray connectionsJson(const QString &sbid) const;
@@ -53,6 +57,7 @@ private:
     TouchLog m_touches;
     RelayLog m_relay;
     MediaFaultPlan m_faults;
+    RelayRooms m_rooms;
     std::vector<std::unique_ptr<MediaConnection>> m_media;
     std::vector<std::unique_ptr<RelayConnection>> m_relays;
     QTimer m_sceneTimer;

@@ -8,7 +8,7 @@ RelayConnection::RelayConnection(std::unique_ptr<QWebSocket> socket, QString roo
     : m_socket(std::move(socket)), m_room(std::move(room)), m_number(number)
 {
     connect(m_socket.get(), &QWebSocket::textMessageReceived, this,
-            [this, &hub](const QString &text) { hub.relay().record(m_room, m_number, text); });
+            [this, &hub](const QString &text) { hub.relayMessage(m_room, m_number, text); });
     connect(m_socket.get(), &QWebSocket::disconnected, this, [this] { emit finished(this); });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // One socket on /relay?id=<room>: a viewer in group sync sends its touches there as
-// {"action":"group/touch","body":{"type","relX","relY","finger"}}; every text message is recorded.
+// {"action":"group/touch","body":{"type","relX","relY","finger"}}; every text message is recorded and
+// the touches are repeated on the room's followers (see MediaHub::relayMessage).
 
 #include <QObject>
 #include <QWebSocket>

@@ -15,7 +15,7 @@ inline constexpr int kTouchSpaceHeight = 1334;
 struct TouchRecord {
     qint64 seq = 0;
     QString sbid;
-    QString via;      // "media", "control" or "relay"
+    QString via;      // "media", "control", or "relay" (repeated from a group-control room)
     int connection = 0; // the socket's number; several touches on one socket share it
     QString action;   // "touch/down", "touch/move", "touch/up"
     int x = 0;

@@ -336,17 +336,42 @@ void tst_SimMedia::oversizedMessageDisconnects()
 
 void tst_SimMedia::relayAndUnknownPaths()
 {
-    const QString base = QStringLiteral("ws://127.0.0.1:%1").arg(m_sim->userPort());
+    // A group-control room for two followers, as the shell asks for one.
+    const QString followers = m_devices.at(4) + "," + m_devices.at(5);
+    const auto room = SimProcess::post(m_sim->adminBase() + "/device.group_session.json", "ids=" + followers.toUtf8(),
+                                       "application/x-www-form-urlencoded",
+                                       {{"Authorization", "Bearer " + m_token.toUtf8()}, {"token", m_token.toUtf8()}});
+    QCOMPARE(room.json.value("code").toInt(-1), 0);
+    const QString relayUrl = room.json.value("data").toObject().value("relay_url").toString();
+    const QString relayId = room.json.value("data").toObject().value("relay_id").toString();
+    QCOMPARE(relayUrl, QStringLiteral("ws://127.0.0.1:%1/relay").arg(m_sim->userPort()));
+    QVERIFY(!relayId.isEmpty());
+
     WsProbe relay;
     std::string error;
-    QVERIFY2(relay.connect(base + "/relay?id=room-7", error), error.c_str());
+    QVERIFY2(relay.connect(relayUrl + "?id=" + relayId, error), error.c_str());
+    const qint64 since = [&] {
+        const QJsonArray all = inspect("touches");
+        return all.isEmpty() ? 0 : all.last().toObject().value("seq").toInteger();
+    }();
     const QByteArray touch = R"({"action":"group/touch","body":{"type":"down","relX":0.25000,"relY":0.75000,"finger":0}})";
     QVERIFY(relay.sendText(touch));
     QJsonArray got;
-    QTRY_COMPARE((got = inspect("relay?id=room-7")).size(), 1);
+    QTRY_COMPARE((got = inspect("relay?id=" + relayId)).size(), 1);
     QCOMPARE(got.at(0).toObject().value("text").toString().toUtf8(), touch);
+    // Repeated on each follower, in its touch space.
+    QTRY_COMPARE((got = inspect(QStringLiteral("touches?since=%1").arg(since))).size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject t = got.at(i).toObject();
+        QCOMPARE(t.value("sbid").toString(), m_devices.at(4 + i));
+        QCOMPARE(t.value("via").toString(), QStringLiteral("relay"));
+        QCOMPARE(t.value("action").toString(), QStringLiteral("touch/down"));
+        QCOMPARE(t.value("x").toInt(), 188);
+        QCOMPARE(t.value("y").toInt(), 1001);
+    }
 
-    for (const char *path : {"/elsewhere", "/relay"}) {
+    const QString base = QStringLiteral("ws://127.0.0.1:%1").arg(m_sim->userPort());
+    for (const char *path : {"/elsewhere", "/relay", "/relay?id=no-such-room"}) {
         WsProbe other;
         QVERIFY2(other.connect(base + path, error), error.c_str());
         QVERIFY(other.waitEnded());

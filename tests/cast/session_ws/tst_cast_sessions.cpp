@@ -44,6 +44,8 @@ private:
     // A fresh stream of the device at the backend; the config the sessions start with.
     CastConfig startStream(int device, int width = 320, int height = 568);
     QJsonArray inspect(const QString &path);
+    // A group-control room with this device as its follower; its relay id.
+    QString openRoom(int follower);
     std::unique_ptr<CastSessions> makeSessions();
 
     std::unique_ptr<SimProcess> m_sim;
@@ -97,6 +99,14 @@ QJsonArray tst_CastSessions::inspect(const QString &path)
 {
     return SimProcess::get(QStringLiteral("http://127.0.0.1:%1/__sim/%2").arg(m_sim->adminPort()).arg(path))
         .json.value("data").toArray();
+}
+
+QString tst_CastSessions::openRoom(int follower)
+{
+    const auto r = SimProcess::post(m_sim->adminBase() + "/device.group_session.json",
+                                    "ids=" + m_devices.at(follower).toUtf8(), "application/x-www-form-urlencoded",
+                                    {{"Authorization", "Bearer " + m_token.toUtf8()}, {"token", m_token.toUtf8()}});
+    return r.json.value("data").toObject().value("relay_id").toString();
 }
 
 std::unique_ptr<CastSessions> tst_CastSessions::makeSessions()
@@ -206,24 +216,26 @@ void tst_CastSessions::fingerLiftAtStop()
 void tst_CastSessions::relayRoomReceives()
 {
     CastConfig config = startStream(3);
-    config.relayUrl = QStringLiteral("ws://localhost:%1/relay").arg(m_sim->userPort()).toStdString();
-    config.relayId = "room-9";
+    const QString first = openRoom(4), second = openRoom(5);
+    // kv-sim listens on 127.0.0.1 only: the relay under another name is reached by the loopback retry.
+    config.relayUrl = QStringLiteral("ws://127.0.0.2:%1/relay").arg(m_sim->userPort()).toStdString();
+    config.relayId = first.toStdString();
     auto sessions = makeSessions();
     sessions->start(config);
     QTRY_VERIFY(sessions->relayConnected());
     const std::string touch = kvcast::groupTouchMessage("down", 0.25, 0.75);
     QVERIFY(sessions->sendRelayText(touch));
     QJsonArray got;
-    QTRY_COMPARE((got = inspect("relay?id=room-9")).size(), 1);
+    QTRY_COMPARE((got = inspect("relay?id=" + first)).size(), 1);
     QCOMPARE(got.at(0).toObject().value("text").toString().toStdString(), touch);
 
     sessions->stopRelay(); // relay off from the shell leaves media and control up
     QVERIFY(!sessions->relayConnected());
     QVERIFY(sessions->mediaConnected() && sessions->controlConnected());
-    sessions->startRelay(config.relayUrl, "room-10");
+    sessions->startRelay(config.relayUrl, second.toStdString());
     QTRY_VERIFY(sessions->relayConnected());
     QVERIFY(sessions->sendRelayText(touch));
-    QTRY_COMPARE(inspect("relay?id=room-10").size(), 1);
+    QTRY_COMPARE(inspect("relay?id=" + second).size(), 1);
     sessions->stop(false);
     QCOMPARE(m_taken.load(), 0);
 }

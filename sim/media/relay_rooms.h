@@ -1,0 +1,26 @@
+#pragma once
+// Group-control rooms: a room repeats the touches that reach its relay socket on its follower
+// devices. Rooms are made by the group-session routes and live as long as kv-sim.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace kvsim {
+
+struct RelayRoom {
+    QString id;
+    QString account; // who asked for it
+    QStringList followers;
+};
+
+class RelayRooms {
+public:
+    const RelayRoom &open(const QString &account, const QStringList &followers);
+    const RelayRoom *find(const QString &id) const;
+
+private:
+    QHash<QString, RelayRoom> m_rooms;
+};
+
+} // namespace kvsim

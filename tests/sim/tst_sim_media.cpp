@@ -52,6 +52,7 @@ private slots:
     void takeOverClosesOlderStream();
     void faults_data();
     void faults();
+    void faultFromCommandLine();
     void oversizedMessageDisconnects();
     void relayAndUnknownPaths();
 
@@ -323,6 +324,33 @@ void tst_SimMedia::faults()
         if (i == 2)
             QVERIFY2(!decoded.accepted || decoded.frames == 0 || decoded.damaged, "unit 2 decoded cleanly");
     }
+}
+
+void tst_SimMedia::faultFromCommandLine()
+{
+    SimProcess bad(kvtest::SimOptions{.staff = {{"ops", "pw"}}, .extraArgs = {"--media-fault", "dropAfter=x"}});
+    QVERIFY(!bad.start());
+
+    SimProcess sim(kvtest::SimOptions{.staff = {{"ops", "pw"}}, .devices = 3, .extraArgs = {"--media-fault", "dropAfter=2"}});
+    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    const QString token = sim.staffToken("ops", "pw");
+    const QList<QPair<QByteArray, QByteArray>> auth{{"Authorization", "Bearer " + token.toUtf8()}, {"token", token.toUtf8()}};
+    const auto list = SimProcess::post(sim.adminBase() + "/ops.device.list.json", "page=1&pagesize=1",
+                                       "application/x-www-form-urlencoded", auth);
+    const QString sbid = QString::number(list.json.value("data").toObject().value("list").toArray().at(0)
+                                             .toObject().value("devId").toInteger());
+    const auto started = SimProcess::post(sim.adminBase() + "/websocket/start",
+                                          "sbid=" + sbid.toUtf8() + "&id=" + sbid.toUtf8() + "&player=h264",
+                                          "application/x-www-form-urlencoded", auth);
+    const QJsonObject data = started.json.value("data").toObject();
+    WsProbe ws;
+    QVERIFY(open(ws, {sbid, data.value("ws").toString(), data.value("token").toString()}));
+    QVERIFY(ws.sendText(streamMessage(160, 284)));
+    int units = 0;
+    while (ws.nextBinary())
+        ++units;
+    QVERIFY(ws.waitEnded());
+    QCOMPARE(units, 2);
 }
 
 void tst_SimMedia::oversizedMessageDisconnects()

@@ -358,7 +358,8 @@ void tst_SimMedia::oversizedMessageDisconnects()
     const Started s = startStream(2);
     WsProbe ws;
     QVERIFY(open(ws, s));
-    QVERIFY(ws.sendText(QByteArray(2 << 20, 'x')));
+    // kv-sim may cut the socket before the whole message is out, so the send itself may fail.
+    ws.sendText(QByteArray(2 << 20, 'x'));
     QVERIFY(ws.waitEnded());
 }
 

@@ -4,6 +4,7 @@
 #include "app/AppController.h"
 #include "core/app_identity.h"
 #include "core/ThemeManager.h"
+#include "devices/mjpeg_thumb_item.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -25,6 +26,21 @@ namespace {
 const QStringList kAppPages = {QStringLiteral("home"), QStringLiteral("devices"), QStringLiteral("settings"),
                                QStringLiteral("commerce"), QStringLiteral("buy"), QStringLiteral("renew"),
                                QStringLiteral("redeem")};
+
+// The device wall on its own, on the page backdrop, in a window of its own. It is read relative to the
+// module's folder so that the module's documents resolve by name.
+const char kWallFrame[] = R"(
+import QtQuick
+Window {
+    visible: true
+    color: Theme.pageBg
+    DuneBackdrop {}
+    DeviceWall {
+        anchors.fill: parent
+        anchors.margins: Theme.pagePad
+    }
+}
+)";
 
 int fail(const QString& message)
 {
@@ -86,8 +102,9 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("Renders a page of the Vantorin shell to a PNG."));
     parser.addHelpOption();
     const QCommandLineOption pageOption(QStringLiteral("page"),
-                                        QStringLiteral("login, terms, privacy, or a page of the signed-in shell: ")
-                                            + kAppPages.join(QStringLiteral(", ")),
+                                        QStringLiteral("login, terms, privacy, a page of the signed-in shell (")
+                                            + kAppPages.join(QStringLiteral(", "))
+                                            + QStringLiteral("), or wall (the device wall alone)"),
                                         QStringLiteral("page"), QStringLiteral("login"));
     const QCommandLineOption themeOption(QStringLiteral("theme"), QStringLiteral("dark or light"),
                                          QStringLiteral("theme"), QStringLiteral("dark"));
@@ -117,7 +134,8 @@ int main(int argc, char** argv)
 
     const QString page = parser.value(pageOption).trimmed().toLower();
     const bool legalPage = page == QLatin1String("terms") || page == QLatin1String("privacy");
-    const bool appPage = kAppPages.contains(page);
+    const bool wallPage = page == QLatin1String("wall");
+    const bool appPage = kAppPages.contains(page) || wallPage;
     if (page != QLatin1String("login") && !legalPage && !appPage)
         return fail(QStringLiteral("unknown page \"%1\"").arg(page));
     const QString themeName = parser.value(themeOption).trimmed().toLower();
@@ -156,6 +174,7 @@ int main(int argc, char** argv)
     ThemeManager theme;
     theme.setMode(themeName);
     qmlRegisterUncreatableType<DeviceListModel>("KvPc", 1, 0, "DeviceListModel", QStringLiteral("use app.devices"));
+    qmlRegisterType<MjpegThumbItem>("KvPc", 1, 0, "MjpegThumb");
     AppController controller;
 
     if (signIn) {
@@ -172,7 +191,10 @@ int main(int argc, char** argv)
     QQmlApplicationEngine engine;
     engine.rootContext()->setContextProperty(QStringLiteral("app"), &controller);
     engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
-    engine.load(QUrl(QStringLiteral("qrc:/KvPc/Main.qml")));
+    if (wallPage)
+        engine.loadData(kWallFrame, QUrl(QStringLiteral("qrc:/KvPc/render-wall.qml")));
+    else
+        engine.load(QUrl(QStringLiteral("qrc:/KvPc/Main.qml")));
     auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (!window)
         return fail(QStringLiteral("the main window could not be created"));
@@ -180,7 +202,7 @@ int main(int argc, char** argv)
 
     if (legalPage)
         QMetaObject::invokeMethod(window, "openLegal", Q_ARG(QVariant, page));
-    else if (appPage)
+    else if (appPage && !wallPage)
         controller.navigate(page);
 
     if (!waitUntil([&] { return window->isExposed(); }, 5000))

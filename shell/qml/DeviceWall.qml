@@ -1,0 +1,262 @@
+import QtQuick
+import "WallGeometry.js" as Geo
+
+// The work surface of the devices page: the fleet as a wall of live screens or as a table, the
+// selection, and every batch, management and staff command as chips. It keeps no data of its own:
+// everything is read from and sent to app, app.devices and app.devices.wall.
+Item {
+    id: root
+    objectName: "deviceWall"
+
+    property string viewMode: "wall"
+    property string thumbSize: "md"
+    property string thumbPose: "portrait"
+    readonly property bool staffTools: app.role !== "user"
+    property string staffScope: "leased"
+    property string focusHolder: ""
+    property int focusStaffFolder: -1
+    property int focusOpsGroup: -1
+    property bool viewingInbox: false
+    readonly property bool allowHands: !viewingInbox
+    property int focusFolderId: -1
+    property string authLens: ""
+    property bool switchOpen: false
+    property bool switchRandom: true
+    property string switchCid: ""
+    property bool initConfirmOpen: false
+    property bool sellConfirmOpen: false
+
+    readonly property bool viewingAll: staffTools || (focusFolderId < 0 && authLens === "")
+    readonly property bool sortByRemain: app.devices.sortKey === "remain" || app.devices.sortKey === "remainDesc"
+    readonly property bool sortDesc: app.devices.sortKey === "nameDesc" || app.devices.sortKey === "remainDesc"
+
+    readonly property int wallRailW: thumbPose === "landscape" ? Geo.sideW : 0
+    readonly property int wallCellW: Geo.cellWidth(thumbSize, thumbPose)
+    readonly property int wallScreenH: Geo.screenHeight(wallCellW, thumbPose)
+    readonly property int wallCellH: Geo.cellHeight(wallCellW, thumbPose)
+    readonly property color deviceGreen: Theme.isDark ? "#34C759" : "#107C41"
+    readonly property int deviceTreeIndent: 52
+    readonly property int railW: 252
+    // What lies behind the wall; the cards round their corners off against it.
+    property color backdropColor: Theme.pageBg
+
+    function toggleAll() {
+        if (staffTools)
+            app.devices.selectWall(!app.devices.wallAllSelected());
+        else
+            app.devices.selectOnWallDevices(!app.devices.onWallAllSelected());
+    }
+
+    function invertAll() {
+        if (staffTools)
+            app.devices.invertWall();
+        else
+            app.devices.invertOnWallDevices();
+    }
+
+    function applyPersonalWall() {
+        if (!staffTools)
+            app.devices.wall.setOnWallOnly(true);
+    }
+
+    function applyStaff() {
+        const box = inboxId();
+        viewingInbox = staffTools && staffScope === "idle" && focusOpsGroup > 0 && focusOpsGroup === box;
+        if (!staffTools)
+            return;
+        if (staffScope === "idle")
+            app.devices.wall.setIdle(focusOpsGroup);
+        else
+            app.devices.wall.setLeased(focusHolder, focusStaffFolder);
+    }
+
+    function showAll() {
+        authLens = "";
+        focusFolderId = -1;
+        if (staffTools)
+            applyStaff();
+        else
+            applyPersonalWall();
+    }
+
+    function chooseScope(scope) {
+        staffScope = scope;
+        app.clearSelection();
+        if (scope === "idle" && !(focusOpsGroup > 0))
+            focusOpsGroup = inboxId();
+        applyStaff();
+    }
+
+    function inboxId() {
+        const groups = app.opsGroups;
+        for (let i = 0; i < groups.length; ++i) {
+            if (groups[i].kind === 0)
+                return groups[i].id;
+        }
+        return 0;
+    }
+
+    // "全部在租" with every leased device, then one row per customer in the order the model shows them.
+    function holderRows() {
+        const devices = app.devices;
+        const order = [];
+        const counts = {};
+        let total = 0;
+        for (let i = 0; i < devices.count; ++i) {
+            if (devices.leaseIdleAt(i))
+                continue;
+            const holder = devices.holderAt(i);
+            if (counts[holder] === undefined) {
+                counts[holder] = 0;
+                order.push(holder);
+            }
+            ++counts[holder];
+            ++total;
+        }
+        const rows = [{ "name": "全部在租", "count": total }];
+        for (const holder of order)
+            rows.push({ "name": holder, "count": counts[holder] });
+        return rows;
+    }
+
+    // One row per folder of that customer's leased devices, labelled by its first device.
+    function folderRows(holder) {
+        const devices = app.devices;
+        const rows = [];
+        const at = {};
+        for (let i = 0; i < devices.count; ++i) {
+            if (devices.leaseIdleAt(i) || devices.holderAt(i) !== holder)
+                continue;
+            const folder = devices.folderIdAt(i);
+            if (at[folder] === undefined) {
+                at[folder] = rows.length;
+                rows.push({ "id": folder, "label": devices.folderLabelAt(i), "count": 0 });
+            }
+            ++rows[at[folder]].count;
+        }
+        return rows;
+    }
+
+    function selectedAllIdle() {
+        const picked = app.devices.selectedIds();
+        if (picked.length === 0)
+            return false;
+        const pending = new Set(picked);
+        const devices = app.devices;
+        for (let i = 0; i < devices.count && pending.size > 0; ++i) {
+            const id = devices.idAt(i);
+            if (!pending.has(id))
+                continue;
+            if (!devices.leaseIdleAt(i))
+                return false;
+            pending.delete(id);
+        }
+        return true;
+    }
+
+    function isIdleId(sbid) {
+        const devices = app.devices;
+        for (let i = 0; i < devices.count; ++i) {
+            if (devices.idAt(i) === sbid)
+                return devices.leaseIdleAt(i);
+        }
+        return false;
+    }
+
+    // The overlays below (device menu `ctx`, prompt `prompt`) belong to the page's menu and prompts.
+    function openCtxFor(sbid, item, x, y) {
+        const p = item.mapToItem(root, x, y);
+        ctx.sbid = sbid;
+        ctx.openAt(p.x, p.y);
+    }
+
+    function openRemark(sbid, initial) {
+        prompt.kind = "remark";
+        prompt.targetSbid = sbid;
+        prompt.openText("修改设备名", "列表显示名，可随时改", "给这台起个名", initial);
+    }
+
+    function openAuthFor(ids) {
+        prompt.kind = "auth";
+        prompt.targetSbid = ids;
+        prompt.openAuth("授权给他人", "对方须已注册。不可超过本机到期日。");
+    }
+
+    function openMoveFor(ids) {
+        prompt.kind = "move";
+        prompt.targetSbid = ids;
+        prompt.openMove("移机转让", "永久把承租权转给对方，操作后无法自行撤回。");
+    }
+
+    function openOpsGroupPrompt() {
+        prompt.kind = "opsGroup";
+        prompt.targetSbid = "";
+        prompt.openText("新建工作组", "这一批在核对什么", "组名", "");
+    }
+
+    function openStaffSwitch() {
+        switchRandom = true;
+        switchCid = "";
+        switchOpen = true;
+    }
+
+    onStaffToolsChanged: {
+        if (staffTools) {
+            applyStaff();
+        } else {
+            showAll();
+            applyPersonalWall();
+        }
+    }
+    Component.onCompleted: staffTools ? applyStaff() : applyPersonalWall()
+
+    // A reload rebuilds the rows; the staff filter is laid on again so that the choice survives it.
+    Connections {
+        target: app.devices
+        function onCountChanged() { if (root.staffTools) root.applyStaff() }
+    }
+    Connections {
+        target: app
+        function onOpsGroupsChanged() { if (root.staffTools) root.applyStaff() }
+    }
+
+    Flow {
+        id: toolbar
+        objectName: "wallToolbar"
+        width: parent.width
+        spacing: 10
+        WallGroupBox { page: root }
+        WallViewBox { page: root }
+    }
+
+    Item {
+        id: body
+        anchors.top: toolbar.bottom
+        anchors.topMargin: 10
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+
+        StaffRail {
+            id: staffRail
+            page: root
+            visible: root.viewMode === "wall" && root.staffTools
+            height: parent.height
+        }
+
+        WallHost {
+            page: root
+            visible: root.viewMode === "wall"
+            anchors.left: staffRail.visible ? staffRail.right : parent.left
+            anchors.leftMargin: staffRail.visible ? 12 : 0
+            anchors.right: parent.right
+            height: parent.height
+        }
+
+        DeviceTable {
+            page: root
+            visible: root.viewMode === "table"
+            anchors.fill: parent
+        }
+    }
+}

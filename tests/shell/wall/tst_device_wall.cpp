@@ -1,0 +1,227 @@
+// The device wall page over a staff session on kv-sim: marquee and modifier selection, the click zones
+// of a card in both orientations, wall and table over one selection, and chips that reach the backend.
+#include "wall_view.h"
+
+#include <QSignalSpy>
+
+using namespace kvtest;
+
+namespace {
+
+// The visible item of that name highest up in the window (the first line of a list).
+QQuickItem* topmost(QQuickItem* root, const QString& name)
+{
+    QQuickItem* best = nullptr;
+    const auto visit = [&](auto&& self, QQuickItem* it) -> void {
+        if (!it->isVisible())
+            return;
+        if (it->objectName() == name && (!best || it->mapToScene(QPointF()).y() < best->mapToScene(QPointF()).y()))
+            best = it;
+        for (QQuickItem* child : it->childItems())
+            self(self, child);
+    };
+    visit(visit, root);
+    return best;
+}
+
+QStringList sorted(QStringList ids)
+{
+    ids.sort();
+    return ids;
+}
+
+}  // namespace
+
+class TestDeviceWall : public QObject {
+    Q_OBJECT
+
+    SimProcess sim{{.staff = {{QStringLiteral("ops"), QStringLiteral("staff-pw")}},
+                    .customers = {{QStringLiteral("alice"), QStringLiteral("cust-pw")}},
+                    .devices = 40}};
+    std::unique_ptr<WallView> wall;
+
+    // The wall point of a card's top left corner (inside the cell's margin) for grid index i.
+    QPointF cardAt(int i, qreal dx = 0, qreal dy = 0) const
+    {
+        const int cols = wall->columns();
+        return QPointF((i % cols) * wall->cellW() + 10 + dx, (i / cols) * wall->cellH() + 10 + dy);
+    }
+
+    QStringList ids(const QList<int>& indices) const
+    {
+        QStringList out;
+        for (int i : indices)
+            out << wall->idAt(i);
+        return sorted(out);
+    }
+
+    void selectOnly(const QList<int>& indices)
+    {
+        QStringList picked;
+        for (int i : indices)
+            picked << wall->idAt(i);
+        wall->devices()->selectIds(picked, false);
+    }
+
+    QStringList selection() const { return sorted(wall->devices()->selectedIds()); }
+
+    void setPose(const QString& pose)
+    {
+        wall->root()->setProperty("thumbPose", pose);
+        QTRY_COMPARE(wall->item(QStringLiteral("wallGrid"))->property("cellHeight").toInt(), wall->cellH());
+        QTest::qWait(0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        registerShellTypes();
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        wall = std::make_unique<WallView>();
+        QVERIFY(wall->signIn(sim, QStringLiteral("ops"), QStringLiteral("staff-pw")));
+        QVERIFY(wall->show());
+        QTRY_VERIFY(wall->wall()->rowCount() >= 16);
+        QVERIFY(wall->columns() >= 3);
+    }
+
+    void init()
+    {
+        setPose(QStringLiteral("portrait"));
+        wall->root()->setProperty("viewMode", QStringLiteral("wall"));
+        wall->app.clearSelection();
+    }
+
+    void marquee_data()
+    {
+        QTest::addColumn<QList<int>>("before");
+        QTest::addColumn<QPointF>("from");
+        QTest::addColumn<QPointF>("to");
+        QTest::addColumn<bool>("ctrl");
+        QTest::addColumn<QList<int>>("after");
+
+        // Points relative to card 0's top left corner; the cell margin is 10 px all round.
+        QTest::newRow("box over two cards replaces the selection")
+            << QList<int>{5} << QPointF(-8, -8) << QPointF(160, 90) << false << QList<int>{0, 1};
+        QTest::newRow("touching an edge counts") << QList<int>{3} << QPointF(-10, -10) << QPointF(0, 0) << false
+                                                 << QList<int>{0};
+        QTest::newRow("the margin never counts and an empty box clears")
+            << QList<int>{3} << QPointF(-10, -10) << QPointF(-1, -1) << false << QList<int>{};
+        QTest::newRow("ctrl adds") << QList<int>{5} << QPointF(-8, -8) << QPointF(160, 90) << true
+                                   << QList<int>{0, 1, 5};
+        QTest::newRow("ctrl over empty space changes nothing")
+            << QList<int>{5} << QPointF(-10, -10) << QPointF(-1, -1) << true << QList<int>{5};
+        // On the caption: a click there would toggle card 0 off, a box keeps it as the only one.
+        QTest::newRow("7 px is a box") << QList<int>{0, 4} << QPointF(10, 250) << QPointF(17, 250) << false
+                                       << QList<int>{0};
+        QTest::newRow("6 px is a click") << QList<int>{0, 4} << QPointF(10, 250) << QPointF(16, 250) << false
+                                         << QList<int>{4};
+    }
+
+    void marquee()
+    {
+        QFETCH(QList<int>, before);
+        QFETCH(QPointF, from);
+        QFETCH(QPointF, to);
+        QFETCH(bool, ctrl);
+        QFETCH(QList<int>, after);
+
+        selectOnly(before);
+        QCOMPARE(selection(), ids(before));
+        const QPointF origin = cardAt(0);
+        wall->drag(origin + from, origin + to, ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        QTRY_COMPARE(selection(), ids(after));
+        QVERIFY(!wall->item(QStringLiteral("marqueeBox"))->isVisible());
+    }
+
+    void boxAcrossRows()
+    {
+        const int cols = wall->columns();
+        // From the middle of card 1 to the middle of card cols + 2: a 2 by 2 block of cards.
+        wall->drag(cardAt(1, 60, 100), cardAt(cols + 2, 60, 100));
+        QTRY_COMPARE(selection(), ids({1, 2, cols + 1, cols + 2}));
+    }
+
+    void clickZones_data()
+    {
+        QTest::addColumn<QString>("pose");
+        QTest::addColumn<QPointF>("at");  // relative to card 0's top left corner
+        QTest::addColumn<bool>("selects");
+        QTest::addColumn<bool>("opensCast");
+
+        // Portrait md card: 128 wide, screen 228 high, caption 44 below it.
+        QTest::newRow("portrait caption toggles") << "portrait" << QPointF(30, 250) << true << false;
+        QTest::newRow("portrait caption right end toggles for staff") << "portrait" << QPointF(124, 250) << true << false;
+        QTest::newRow("portrait screen opens the viewer") << "portrait" << QPointF(60, 120) << false << true;
+        QTest::newRow("portrait menu button neither") << "portrait" << QPointF(109, 16) << false << false;
+        // Landscape md card: 220 wide, 104 high, side bar the rightmost 36 px.
+        QTest::newRow("landscape side bar top toggles") << "landscape" << QPointF(200, 2) << true << false;
+        QTest::newRow("landscape side bar bottom toggles") << "landscape" << QPointF(215, 102) << true << false;
+        QTest::newRow("landscape menu button left of the side bar") << "landscape" << QPointF(165, 16) << false << false;
+        QTest::newRow("landscape screen opens the viewer") << "landscape" << QPointF(80, 60) << false << true;
+    }
+
+    void clickZones()
+    {
+        QFETCH(QString, pose);
+        QFETCH(QPointF, at);
+        QFETCH(bool, selects);
+        QFETCH(bool, opensCast);
+
+        setPose(pose);
+        wall->app.setStatusText(QString());
+        wall->click(cardAt(0) + at);
+        if (selects)
+            QTRY_COMPARE(selection(), ids({0}));
+        else
+            QTest::qWait(50);
+        if (!selects)
+            QCOMPARE(selection(), QStringList());
+        // Without a viewer program beside the test, opening one ends with this status text.
+        QCOMPARE(wall->app.statusText() == QStringLiteral("投屏组件缺失，请重新安装"), opensCast);
+    }
+
+    void tableKeepsSelection()
+    {
+        wall->drag(cardAt(0, -8, -8), cardAt(2, 20, 20));
+        const QStringList picked = ids({0, 1, 2});
+        QTRY_COMPARE(selection(), picked);
+        QQuickItem* rail = wall->item(QStringLiteral("staffRail"));
+        QVERIFY(rail->isVisible());
+
+        wall->clickChip(QStringLiteral("明细"));
+        QTRY_VERIFY(wall->item(QStringLiteral("deviceTable"))->isVisible());
+        QVERIFY(!rail->isVisible());
+        QVERIFY(!wall->item(QStringLiteral("wallHost"))->isVisible());
+        QCOMPARE(selection(), picked);
+        QVERIFY(!findText(wall->root(), QStringLiteral("竖")));
+
+        // The table's check box of the first line toggles that device.
+        QQuickItem* check = topmost(wall->root(), QStringLiteral("tableCheck"));
+        QVERIFY(check);
+        QTest::mouseClick(wall->view.get(), Qt::LeftButton, Qt::NoModifier,
+                          check->mapToScene(QPointF(7, 7)).toPoint());
+        QTRY_COMPARE(selection(), ids({1, 2}));
+
+        wall->clickChip(QStringLiteral("画面"));
+        QTRY_VERIFY(rail->isVisible());
+        QVERIFY(wall->item(QStringLiteral("wallHost"))->isVisible());
+        QCOMPARE(selection(), ids({1, 2}));
+    }
+
+    void chipReachesBackend()
+    {
+        selectOnly({0, 3});
+        QVERIFY(sim.reset());
+        wall->clickChip(QStringLiteral("主页"));
+        QTRY_COMPARE(sim.requests(QStringLiteral("device.home.json")).size(), 1);
+        const QJsonObject request = sim.requests(QStringLiteral("device.home.json")).first().toObject();
+        QString sent;
+        for (const QJsonValue& pair : request.value(QStringLiteral("form")).toArray())
+            if (pair.toArray().at(0).toString() == QLatin1String("ids"))
+                sent = pair.toArray().at(1).toString();
+        QCOMPARE(sorted(sent.split(QLatin1Char(','))), ids({0, 3}));
+    }
+};
+
+QTEST_MAIN(TestDeviceWall)
+#include "tst_device_wall.moc"

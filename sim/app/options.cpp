@@ -59,6 +59,8 @@ bool applySetting(const QString &key, const QString &value, SimOptions *options,
         return readPort(key, value, &options->adminPort, error);
     if (key == QLatin1String("user-port"))
         return readPort(key, value, &options->userPort, error);
+    if (key == QLatin1String("thumb-port"))
+        return readPort(key, value, &options->thumbPort, error);
     *error = QStringLiteral("unknown setting \"%1\"").arg(key);
     return false;
 }
@@ -83,7 +85,8 @@ ParseResult parseOptions(const QStringList &arguments, SimOptions *options, QStr
     const QCommandLineOption help({"h", "help"}, "Show this help.");
     const QCommandLineOption adminPort("admin-port", "Port of the admin (staff) backend, default 60001.", "N");
     const QCommandLineOption userPort("user-port", "Port of the user (customer) backend, default 60002.", "N");
-    const QCommandLineOption port("port", "0: pick free ports for both backends.", "0");
+    const QCommandLineOption thumbPort("thumb-port", "Port of the thumbnail gateway (HTTP/2 or HTTP/1.1), default 60003.", "N");
+    const QCommandLineOption port("port", "0: pick free ports for both backends and the gateway.", "0");
     const QCommandLineOption devices("devices", "Size of the seeded fleet, default 24.", "N");
     const QCommandLineOption seed("seed", "Seed of the fleet, default 1.", "S");
     const QCommandLineOption staff("staff", "A staff account (repeatable).", "NAME:PASS");
@@ -93,7 +96,7 @@ ParseResult parseOptions(const QStringList &arguments, SimOptions *options, QStr
                                             "[,times=N][,backend=admin|user] (repeatable).", "RULE");
     const QCommandLineOption mediaFault("media-fault", "A media socket fault dropAfter=N|stallAfter=N|corruptAt=N"
                                                        "|truncateAt=N[,sbid=ID][,times=N] (repeatable).", "RULE");
-    parser.addOptions({help, adminPort, userPort, port, devices, seed, staff, customer, config, fault, mediaFault});
+    parser.addOptions({help, adminPort, userPort, thumbPort, port, devices, seed, staff, customer, config, fault, mediaFault});
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -115,7 +118,8 @@ ParseResult parseOptions(const QStringList &arguments, SimOptions *options, QStr
 
     // The command line wins over the file.
     const QList<QPair<QCommandLineOption, QString>> settings{
-        {adminPort, "admin-port"}, {userPort, "user-port"}, {devices, "devices"}, {seed, "seed"}};
+        {adminPort, "admin-port"}, {userPort, "user-port"}, {thumbPort, "thumb-port"},
+        {devices, "devices"}, {seed, "seed"}};
     for (const auto &s : settings) {
         if (parser.isSet(s.first) && !applySetting(s.second, parser.value(s.first), options, message))
             return ParseResult::Error;
@@ -127,8 +131,9 @@ ParseResult parseOptions(const QStringList &arguments, SimOptions *options, QStr
         }
         options->pickPorts = true;
     }
-    if (!options->pickPorts && options->adminPort == options->userPort) {
-        *message = QStringLiteral("the admin and user ports must differ");
+    if (!options->pickPorts && (options->adminPort == options->userPort || options->thumbPort == options->adminPort
+                                || options->thumbPort == options->userPort)) {
+        *message = QStringLiteral("the admin, user and thumbnail gateway ports must differ");
         return ParseResult::Error;
     }
     if (!addAccounts(parser.values(staff), &options->staff, message)

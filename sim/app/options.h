@@ -18,6 +18,7 @@ struct AccountSpec {
 struct SimOptions {
     quint16 adminPort = 60001;
     quint16 userPort = 60002;
+    quint16 thumbPort = 60003; // the thumbnail gateway
     bool pickPorts = false; // --port 0: free ports for both
     int devices = 24;
     quint64 seed = 1;

@@ -7,6 +7,7 @@
 #include "routes/group_routes.h"
 #include "routes/inspect_routes.h"
 #include "routes/stream_routes.h"
+#include "routes/thumb_routes.h"
 
 #include <QDateTime>
 
@@ -34,6 +35,7 @@ bool SimApp::configure(const SimOptions &options, QString *error)
     addDeviceListRoutes(m_router);
     addDeviceCommandRoutes(m_router);
     addStreamRoutes(m_router);
+    addThumbRoutes(m_router);
     addInspectRoutes(m_router);
     addMediaRoutes(m_router, *m_media);
     addGroupRoutes(m_router, *m_media);
@@ -46,6 +48,9 @@ bool SimApp::listen(const SimOptions &options, QString *error)
     m_user = std::make_unique<SimServer>(Backend::User, m_state, m_router);
     if (!m_admin->listenLoopback(options.pickPorts ? 0 : options.adminPort, error)
         || !m_user->listenLoopback(options.pickPorts ? 0 : options.userPort, error))
+        return false;
+    m_thumbs = std::make_unique<ThumbGateway>(m_state);
+    if (!m_thumbs->listenLoopback(options.pickPorts ? 0 : options.thumbPort, error))
         return false;
     m_media->attach(m_admin.get());
     m_media->attach(m_user.get());

@@ -6,6 +6,7 @@
 #include "http/sim_server.h"
 #include "media/media_hub.h"
 #include "state/sim_state.h"
+#include "thumbs/thumb_gateway.h"
 
 #include <memory>
 
@@ -28,6 +29,7 @@ private:
     std::unique_ptr<SimServer> m_admin;
     std::unique_ptr<SimServer> m_user;
     std::unique_ptr<MediaHub> m_media; // the media, control and relay sockets on both ports
+    std::unique_ptr<ThumbGateway> m_thumbs;
 };
 
 } // namespace kvsim

@@ -8,6 +8,7 @@
 #include "state/request_log.h"
 #include "state/sessions.h"
 #include "state/streams.h"
+#include "thumbs/thumb_state.h"
 
 namespace kvsim {
 
@@ -19,6 +20,7 @@ struct SimState {
     StreamRegistry streams;
     RequestLog requests;
     FaultPlan faults;
+    ThumbGatewayState thumbs;
     quint16 adminPort = 0;
     quint16 userPort = 0; // the media sockets live on the user backend's port
 };

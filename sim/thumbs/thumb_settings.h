@@ -1,0 +1,22 @@
+#pragma once
+// How the thumbnail gateway behaves, faults included; tests change it through POST /__sim/thumbs.
+
+#include <QJsonObject>
+#include <QString>
+
+namespace kvsim {
+
+struct ThumbSettings {
+    int fps = 10;          // parts per second on every stream
+    int ttlSeconds = 300;  // lifetime of a signature; 0 or less signs URLs that are already expired
+    int stallAfter = -1;   // parts per stream, after which it stays open and silent; -1 never
+    int malformedEvery = 0; // every Nth part comes after a malformed one (bad length, garbage); 0 never
+    int scale = 15;        // the scale the stream configuration names
+
+    // Starts from the defaults and takes the members given (fps, ttlSeconds, stallAfter,
+    // malformedEvery, scale: integers). False with the reason for a bad value or an unknown member.
+    static bool fromJson(const QJsonObject &json, ThumbSettings *out, QString *error);
+    QJsonObject toJson() const;
+};
+
+} // namespace kvsim

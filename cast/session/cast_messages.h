@@ -1,4 +1,4 @@
-// Private window messages of the viewer's start-up.
+// Private window messages the viewer's own threads post to its main window.
 #pragma once
 
 #include "platform/win/win.h"
@@ -9,5 +9,10 @@ namespace kvcast {
 constexpr kv::win::UINT WM_CAST_START = kv::win::WM_APP + 0x08;
 // Any thread to the main window: show the fatal text, then destroy the window.
 constexpr kv::win::UINT WM_CAST_FATAL = kv::win::WM_APP + 0x09;
+// Decode thread to the main window (wParam: the request number): rebuild the decoder's device here,
+// where the video window lives.
+constexpr kv::win::UINT WM_CAST_REINIT = kv::win::WM_APP + 0x15;
+// Session thread to the main window: a socket was closed by someone else; tell the user once.
+constexpr kv::win::UINT WM_CAST_SESSION_TAKEN = kv::win::WM_APP + 0x17;
 
 }  // namespace kvcast

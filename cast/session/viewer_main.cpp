@@ -3,11 +3,13 @@
 #include "cast/net/http_client.h"
 #include "cast/session/cast_log.h"
 #include "cast/session/cast_messages.h"
+#include "cast/session/cast_runtime.h"
 #include "cast/session/cast_state.h"
 #include "cast/session/chrome_theme.h"
 #include "cast/session/program_dir.h"
-#include "cast/session/start_window.h"
+#include "cast/session/session_window.h"
 #include "cast/session/stream_control.h"
+#include "cast/ui/cast_window.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,12 +46,41 @@ void normaliseSize()
     touchSpaceHeight = config.height;
 }
 
-// The stream is stopped at the backend before the log and the HTTP session go.
+// What the window shows of the decode thread's state.
+ChromeStatus chromeStatus()
+{
+    const CastRuntime& runtime = castRuntime();
+    return ChromeStatus{.firstFrameShown = runtime.decoder.firstFrameShown,
+                        .statGapMs = runtime.decoder.statGapMs,
+                        .streamBusy = runtime.streamBusy};
+}
+
+CastWindowHooks windowHooks()
+{
+    return CastWindowHooks{
+        .otherMessages = sessionWindowProc,
+        .status = chromeStatus,
+        .videoGeometry =
+            [](int width, int height, bool landscape) {
+                if (VideoPipeline* pipeline = castRuntime().pipeline.get())
+                    pipeline->setGeometry(width, height, landscape);
+            },
+    };
+}
+
+// The stream is stopped at the backend before the sockets close (the backend then ends them
+// itself), and the decoder goes only after the decode thread that uses it.
 int shutDown()
 {
     running = false;
+    CastRuntime& runtime = castRuntime();
+    runtime.queue.wakeAll();
     std::string ignored;
     stopStream(ignored);
+    runtime.sessions.stop(false);
+    runtime.decoder.join();
+    runtime.decoder.publish(nullptr);
+    runtime.pipeline.reset();
     closeCastLog();
     closeHttpSession();
     return kExitOk;
@@ -80,13 +111,14 @@ int runCastViewer(int& argc, char** argv)
     beginEarlyStart();
 
     kv::win::startup(argc, argv);
-    mainWindow = registerCastClasses() ? createMainWindow(config.sbid) : 0;
+    mainWindow = registerCastWindowClasses(windowHooks()) ? createCastWindow(config.sbid) : 0;
     if (!mainWindow) {
         std::string ignored;
         finishEarlyStart(ignored);
         closeCastLog();
         return kExitNoWindow;
     }
+    castRuntime().pipeline = std::make_unique<VideoPipeline>();
     kv::win::postMessage(mainWindow, WM_CAST_START, 0, 0);
     kv::win::runMessageLoop();
 

@@ -1,0 +1,49 @@
+#include "cast/session/session_window.h"
+
+#include "cast/session/cast_messages.h"
+#include "cast/session/cast_runtime.h"
+#include "cast/session/cast_state.h"
+#include "cast/session/start_step.h"
+
+namespace kvcast {
+
+namespace win = kv::win;
+
+namespace {
+
+void showSessionTaken(win::Hwnd window)
+{
+    win::messageBox(window,
+                    "控机会话已被其他客户端接管。\n本窗口已停止出画。可关闭后重新打开，或点侧栏「重连」再次接管。",
+                    "云机", win::MB_OK | win::MB_ICONINFORMATION);
+}
+
+}  // namespace
+
+win::LRESULT sessionWindowProc(win::Hwnd window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam)
+{
+    switch (message) {
+    case WM_CAST_START:
+        runStartStep(window);
+        return 0;
+    case WM_CAST_FATAL:
+        showFatal(window);
+        return 0;
+    case WM_CAST_REINIT:
+        castRuntime().decoder.serveReinit(std::uint64_t(wParam));
+        return 0;
+    case WM_CAST_SESSION_TAKEN:
+        showSessionTaken(window);
+        return 0;
+    case win::WM_DESTROY:
+        // Workers see the end at once; the decode thread must not sleep out its wait.
+        running = false;
+        castRuntime().queue.wakeAll();
+        win::postQuitMessage(0);
+        return 0;
+    default:
+        return win::defWindowProc(window, message, wParam, lParam);
+    }
+}
+
+}  // namespace kvcast

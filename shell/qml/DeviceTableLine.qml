@@ -5,6 +5,7 @@ import "LeaseText.js" as Lease
 // the cast viewer and a right click the device menu.
 Rectangle {
     id: line
+    objectName: "tableLine"
 
     required property var page
     required property string deviceId
@@ -65,6 +66,7 @@ Rectangle {
 
         TableCell { width: 72; text: "#" + line.deviceId; color: Theme.textPrimary }
         TableCell {
+            objectName: "tableProbe"
             width: 64
             text: line.offline ? "维护中" : "正常"
             color: line.offline ? Theme.danger : Theme.success

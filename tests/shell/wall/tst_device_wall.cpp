@@ -69,7 +69,7 @@ class TestDeviceWall : public QObject {
     {
         wall->root()->setProperty("thumbPose", pose);
         QTRY_COMPARE(wall->item(QStringLiteral("wallGrid"))->property("cellHeight").toInt(), wall->cellH());
-        QTest::qWait(0);
+        QTRY_COMPARE(wall->item(QStringLiteral("cardFace"))->height(), qreal(wall->cellH() - 20));
     }
 
 private slots:
@@ -170,12 +170,8 @@ private slots:
         setPose(pose);
         wall->app.setStatusText(QString());
         wall->click(cardAt(0) + at);
-        if (selects)
-            QTRY_COMPARE(selection(), ids({0}));
-        else
-            QTest::qWait(50);
-        if (!selects)
-            QCOMPARE(selection(), QStringList());
+        // The click is delivered synchronously, so its effect (or its absence) is there at once.
+        QCOMPARE(selection(), selects ? ids({0}) : QStringList());
         // Without a viewer program beside the test, opening one ends with this status text.
         QCOMPARE(wall->app.statusText() == QStringLiteral("投屏组件缺失，请重新安装"), opensCast);
     }
@@ -206,6 +202,131 @@ private slots:
         QTRY_VERIFY(rail->isVisible());
         QVERIFY(wall->item(QStringLiteral("wallHost"))->isVisible());
         QCOMPARE(selection(), ids({1, 2}));
+    }
+
+    void cardGeometry_data()
+    {
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("pose");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("screen");
+
+        QTest::newRow("sm portrait") << "sm" << "portrait" << 105 << 215 << 151;
+        QTest::newRow("md portrait") << "md" << "portrait" << 148 << 292 << 228;
+        QTest::newRow("lg portrait") << "lg" << "portrait" << 212 << 405 << 341;
+        QTest::newRow("sm landscape") << "sm" << "landscape" << 167 << 82 << 62;
+        QTest::newRow("md landscape") << "md" << "landscape" << 240 << 124 << 104;
+        QTest::newRow("lg landscape") << "lg" << "landscape" << 350 << 185 << 165;
+    }
+
+    void cardGeometry()
+    {
+        QFETCH(QString, size);
+        QFETCH(QString, pose);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, screen);
+
+        wall->root()->setProperty("thumbSize", size);
+        setPose(pose);
+        QCOMPARE(wall->cellW(), width);
+        QCOMPARE(wall->cellH(), height);
+        QCOMPARE(wall->root()->property("wallScreenH").toInt(), screen);
+        QQuickItem* grid = wall->item(QStringLiteral("wallGrid"));
+        QTRY_COMPARE(grid->property("cellWidth").toInt(), width);
+        wall->root()->setProperty("thumbSize", QStringLiteral("md"));
+    }
+
+    // Idle scope: the selection is cleared, and the idle chips are offered only while every selected
+    // device is idle.
+    void idleScopeChips()
+    {
+        selectOnly({0});
+        wall->clickChip(QStringLiteral("空闲"));
+        QTRY_COMPARE(wall->root()->property("staffScope").toString(), QStringLiteral("idle"));
+        QCOMPARE(selection(), QStringList());
+        QCOMPARE(wall->root()->property("focusOpsGroup").toInt(), 0);  // no work group of kind 0 loaded
+        QQuickItem* sell = findText(wall->root(), QStringLiteral("上架可售"));
+        QVERIFY(sell);
+        QVERIFY(!sell->isEnabled());
+
+        DeviceListModel* devices = wall->devices();
+        QString idle, leased;
+        for (int i = 0; i < devices->rowCount(); ++i)
+            (devices->leaseIdleAt(i) ? idle : leased) = devices->idAt(i);
+        QVERIFY(!idle.isEmpty() && !leased.isEmpty());
+        devices->setSelected(idle, true);
+        QTRY_VERIFY(sell->isEnabled());
+        QVERIFY(findText(wall->root(), QStringLiteral("标维修"))->isEnabled());
+        devices->setSelected(leased, true);
+        QTRY_VERIFY(!sell->isEnabled());
+
+        wall->clickChip(QStringLiteral("在租"));
+        QTRY_COMPARE(wall->root()->property("staffScope").toString(), QStringLiteral("leased"));
+        QCOMPARE(selection(), QStringList());
+        QVERIFY(!findText(wall->root(), QStringLiteral("上架可售")));
+        QTRY_VERIFY(wall->wall()->rowCount() >= 16);
+    }
+
+    void customerRail()
+    {
+        // Choosing a customer narrows the wall to that customer's leased devices and lists its folders.
+        DeviceListModel* devices = wall->devices();
+        QString holder;
+        int leasedOfHolder = 0;
+        for (int i = 0; i < devices->rowCount() && holder.isEmpty(); ++i)
+            if (!devices->leaseIdleAt(i))
+                holder = devices->holderAt(i);
+        for (int i = 0; i < devices->rowCount(); ++i)
+            leasedOfHolder += !devices->leaseIdleAt(i) && devices->holderAt(i) == holder;
+        QQuickItem* rail = wall->item(QStringLiteral("staffRail"));
+        QQuickItem* row = nullptr;
+        const auto visit = [&](auto&& self, QQuickItem* it) -> void {
+            if (it->property("label").toString() == holder && it->property("count").isValid())
+                row = it;
+            for (QQuickItem* child : it->childItems())
+                self(self, child);
+        };
+        visit(visit, rail);
+        QVERIFY(row);
+        QCOMPARE(row->property("count").toInt(), leasedOfHolder);
+        QTest::mouseClick(wall->view.get(), Qt::LeftButton, Qt::NoModifier,
+                          row->mapToScene(QPointF(20, row->height() / 2)).toPoint());
+        QTRY_COMPARE(wall->wall()->rowCount(), leasedOfHolder);
+        QVERIFY(row->property("current").toBool());
+        // A reload keeps the choice.
+        QSignalSpy reloaded(wall->devices(), &DeviceListModel::countChanged);
+        wall->app.refreshDevices();
+        QVERIFY(reloaded.wait(10000));
+        QCOMPARE(wall->wall()->rowCount(), leasedOfHolder);
+        wall->root()->setProperty("focusHolder", QString());
+        QMetaObject::invokeMethod(wall->root(), "applyStaff");
+        QTRY_VERIFY(wall->wall()->rowCount() > leasedOfHolder);
+    }
+
+    void tableProbeText()
+    {
+        wall->clickChip(QStringLiteral("明细"));
+        QTRY_VERIFY(wall->item(QStringLiteral("deviceTable"))->isVisible());
+        int checked = 0;
+        int offlineSeen = 0;
+        const auto visit = [&](auto&& self, QQuickItem* it) -> void {
+            if (it->objectName() == QLatin1String("tableLine") && it->isVisible()) {
+                const QString severity = it->property("probeSeverity").toString().trimmed();
+                const bool offline = QStringList{QStringLiteral("掉线"), QStringLiteral("严重"), QStringLiteral("重大")}
+                                         .contains(severity);
+                offlineSeen += offline;
+                QQuickItem* probe = findItem(it, QStringLiteral("tableProbe"));
+                QCOMPARE(probe->property("text").toString(), offline ? QStringLiteral("维护中") : QStringLiteral("正常"));
+                ++checked;
+            }
+            for (QQuickItem* child : it->childItems())
+                self(self, child);
+        };
+        visit(visit, wall->root());
+        QVERIFY(checked >= 10);
+        QVERIFY(offlineSeen > 0);
     }
 
     void chipReachesBackend()

@@ -2,13 +2,46 @@
 
 #include <QCollator>
 #include <QDateTime>
-#include <QHash>
 #include <QStringView>
 #include <algorithm>
+#include <limits>
 #include <numeric>
+#include <string_view>
 #include <vector>
 
 namespace {
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The number in text[from, from + length) when it is all ASCII digits.
+std::optional<int> asciiNumber(QStringView text, qsizetype from, qsizetype length)
+{
+    int n = 0;
+    for (qsizetype i = from; i < from + length; ++i) {
+        if (!isAsciiDigit(text[i]))
+            return std::nullopt;
+        n = n * 10 + (text[i].unicode() - u'0');
+    }
+    return n;
+}
+
+// "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-ddTHH:mm:ss" at the start of the text, in local time, with every
+// field in range; nothing when the text has another shape.
+std::optional<QDateTime> plainDateTime(QStringView t)
+{
+    if (t.size() < 19 || t[4] != u'-' || t[7] != u'-' || (t[10] != u' ' && t[10] != u'T') || t[13] != u':'
+        || t[16] != u':')
+        return std::nullopt;
+    const auto year = asciiNumber(t, 0, 4), month = asciiNumber(t, 5, 2), day = asciiNumber(t, 8, 2);
+    const auto hour = asciiNumber(t, 11, 2), minute = asciiNumber(t, 14, 2), second = asciiNumber(t, 17, 2);
+    if (!year || !month || !day || !hour || !minute || !second || !QDate::isValid(*year, *month, *day)
+        || !QTime::isValid(*hour, *minute, *second, 0))
+        return std::nullopt;
+    return QDateTime(QDate(*year, *month, *day), QTime(*hour, *minute, *second));
+}
 
 // The walk of naturalCompare; charCompare(i, j) orders a[i] against b[j] once both are lower-cased.
 template <typename CharCompare>
@@ -56,35 +89,108 @@ int collateChars(const QCollator& collator, QChar a, QChar b)
     return collator.compare(QStringView(&la, 1), QStringView(&lb, 1));
 }
 
-// Per-row sort data, computed once so the comparisons of the sort do no collation themselves.
-struct SortEntry {
-    QString nameKey;           // trimmed name, or the id
-    std::vector<int> charRank; // collation rank of each lower-cased character of nameKey
-    std::optional<qint64> time;
-    std::optional<QCollatorSortKey> idKey; // no default constructor
+// Collation rank of every distinct lower-cased character of the keys, equal-collating characters
+// sharing a rank, so that comparing ranks gives the collator's single-character order.
+struct CharacterRanks {
+    std::vector<int> byUnit;   // by UTF-16 code unit; -1: absent
+    std::vector<QChar> present; // the distinct lower-cased characters
+
+    int of(QChar c) const { return byUnit[c.toLower().unicode()]; }
 };
 
-// Ranks every distinct lower-cased character of the keys in collation order, equal-collating
-// characters sharing a rank, so that comparing ranks gives the collator's single-character order.
-QHash<char16_t, int> rankCharacters(const std::vector<SortEntry>& entries, const QCollator& collator)
+CharacterRanks rankCharacters(const std::vector<QString>& keys, const QCollator& collator)
 {
-    QHash<char16_t, int> seen;
-    for (const SortEntry& e : entries)
-        for (QChar c : e.nameKey)
-            seen.insert(c.toLower().unicode(), 0);
-    std::vector<QChar> chars;
-    chars.reserve(seen.size());
-    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
-        chars.push_back(QChar(it.key()));
+    CharacterRanks ranks;
+    ranks.byUnit.assign(0x10000, -1);
+    for (const QString& key : keys) {
+        for (QChar c : key) {
+            int& slot = ranks.byUnit[c.toLower().unicode()];
+            if (slot == -1) {
+                slot = 0;
+                ranks.present.push_back(c.toLower());
+            }
+        }
+    }
+    std::vector<QChar> chars = ranks.present;
     const auto collate = [&](QChar a, QChar b) { return collator.compare(QStringView(&a, 1), QStringView(&b, 1)); };
     std::sort(chars.begin(), chars.end(), [&](QChar a, QChar b) { return collate(a, b) < 0; });
     int rank = 0;
     for (size_t k = 0; k < chars.size(); ++k) {
         if (k > 0 && collate(chars[k - 1], chars[k]) != 0)
             ++rank;
-        seen[chars[k].unicode()] = rank;
+        ranks.byUnit[chars[k].unicode()] = rank;
     }
-    return seen;
+    return ranks;
+}
+
+// naturalCompare's order as flat sequences compared element by element, one per key, so that the
+// sort's comparisons walk no texts and look nothing up. A character becomes its rank; a digit run
+// becomes a marker, its length without leading zeros and its digits. The walk orders a digit run
+// against another character by the rank of the run's first digit, so one marker can stand for every
+// run only while no other character ranks among the digits; build() checks that first.
+class NaturalKeys {
+public:
+    // False when some non-digit collates among the digits; the keys are then not made.
+    bool build(const std::vector<QString>& keys, const CharacterRanks& ranks)
+    {
+        int lowDigit = std::numeric_limits<int>::max(), highDigit = -1;
+        for (QChar c : ranks.present)
+            if (c.isDigit()) {
+                lowDigit = std::min(lowDigit, ranks.of(c));
+                highDigit = std::max(highDigit, ranks.of(c));
+            }
+        for (QChar c : ranks.present)
+            if (!c.isDigit() && ranks.of(c) >= lowDigit && ranks.of(c) <= highDigit)
+                return false;
+        const char32_t digitMarker = char32_t(lowDigit == std::numeric_limits<int>::max() ? 0 : lowDigit);
+        m_spans.reserve(keys.size());
+        for (const QString& key : keys) {
+            const size_t start = m_units.size();
+            for (qsizetype i = 0; i < key.size();) {
+                if (!key[i].isDigit()) {
+                    const int r = ranks.of(key[i]);
+                    m_units.push_back(char32_t(r < lowDigit ? r : r + 1));
+                    ++i;
+                    continue;
+                }
+                qsizetype end = i;
+                while (end < key.size() && key[end].isDigit())
+                    ++end;
+                while (i < end && key[i] == u'0')
+                    ++i;
+                m_units.push_back(digitMarker);
+                m_units.push_back(char32_t(end - i));
+                for (; i < end; ++i)
+                    m_units.push_back(char32_t(key[i].digitValue()));
+            }
+            m_spans.emplace_back(start, m_units.size() - start);
+        }
+        return true;
+    }
+
+    int compare(size_t a, size_t b) const { return view(a).compare(view(b)); }
+
+private:
+    std::u32string_view view(size_t row) const
+    {
+        return std::u32string_view(m_units.data() + m_spans[row].first, m_spans[row].second);
+    }
+
+    std::vector<char32_t> m_units;
+    std::vector<std::pair<size_t, size_t>> m_spans;
+};
+
+// The three formats below, each tried in full: ISO first, so "24:00:00" is the next midnight.
+std::optional<qint64> parseStatusTimeSlowly(const QString& t)
+{
+    QDateTime when = QDateTime::fromString(t.left(19), Qt::ISODate);
+    if (!when.isValid())
+        when = QDateTime::fromString(t.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!when.isValid())
+        when = QDateTime::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!when.isValid())
+        return std::nullopt;
+    return when.toSecsSinceEpoch();
 }
 
 } // namespace
@@ -94,14 +200,16 @@ std::optional<qint64> parseStatusTime(const QString& status)
     const QString t = status.trimmed();
     if (t.isEmpty() || t == QLatin1String("-"))
         return std::nullopt;
-    QDateTime when = QDateTime::fromString(t.left(19), Qt::ISODate);
-    if (!when.isValid())
-        when = QDateTime::fromString(t.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!when.isValid())
-        when = QDateTime::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
-    if (!when.isValid())
+    // None of the formats starts with anything but an ASCII digit once the text is trimmed; labels
+    // such as "空闲" end here instead of in three failing parses.
+    if (!isAsciiDigit(t.front()))
         return std::nullopt;
-    return when.toSecsSinceEpoch();
+    // The backend's own form, "yyyy-MM-dd HH:mm:ss" (or with 'T'), read directly: the parsers cost
+    // more than the rest of the sort. Anything else, and local times that do not exist (a
+    // daylight-saving gap), go through the parsers.
+    if (const std::optional<QDateTime> when = plainDateTime(t); when && when->isValid())
+        return when->toSecsSinceEpoch();
+    return parseStatusTimeSlowly(t);
 }
 
 int naturalCompare(const QString& a, const QString& b)
@@ -115,55 +223,66 @@ void sortDeviceRows(QList<DeviceRow>& rows, const QString& sortKey)
     const bool byTime = sortKey == QLatin1String("remain") || sortKey == QLatin1String("remainDesc");
     const bool descending = sortKey == QLatin1String("nameDesc") || sortKey == QLatin1String("remainDesc");
     const QCollator collator;
+    const size_t n = size_t(rows.size());
 
-    std::vector<SortEntry> entries(rows.size());
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        SortEntry& e = entries[r];
-        const DeviceRow& row = rows[r];
-        if (byTime) {
-            e.time = parseStatusTime(row.status);
-        } else {
-            e.nameKey = row.name.trimmed();
-            if (e.nameKey.isEmpty())
-                e.nameKey = row.deviceId;
+    std::vector<QCollatorSortKey> idKeys;
+    idKeys.reserve(n);
+    for (const DeviceRow& row : rows)
+        idKeys.push_back(collator.sortKey(row.deviceId));
+
+    std::vector<std::optional<qint64>> times;
+    std::vector<QString> names;
+    CharacterRanks ranks;
+    NaturalKeys natural;
+    bool flatKeys = false;
+    if (byTime) {
+        times.reserve(n);
+        for (const DeviceRow& row : rows)
+            times.push_back(parseStatusTime(row.status));
+    } else {
+        names.reserve(n);
+        for (const DeviceRow& row : rows) {
+            QString key = row.name.trimmed();
+            names.push_back(key.isEmpty() ? row.deviceId : std::move(key));
         }
-        e.idKey.emplace(collator.sortKey(row.deviceId));
-    }
-    if (!byTime) {
-        const QHash<char16_t, int> ranks = rankCharacters(entries, collator);
-        for (SortEntry& e : entries) {
-            e.charRank.reserve(e.nameKey.size());
-            for (QChar c : e.nameKey)
-                e.charRank.push_back(ranks.value(c.toLower().unicode()));
-        }
+        ranks = rankCharacters(names, collator);
+        flatKeys = natural.build(names, ranks);
     }
 
-    const auto primary = [&](const SortEntry& a, const SortEntry& b) -> int {
+    const auto primary = [&](size_t a, size_t b) -> int {
         if (byTime) {
-            if (a.time.has_value() != b.time.has_value())
-                return a.time ? -1 : 1;
-            if (a.time && *a.time != *b.time)
-                return (*a.time < *b.time) != descending ? -1 : 1;
+            if (times[a].has_value() != times[b].has_value())
+                return times[a] ? -1 : 1;
+            if (times[a] && *times[a] != *times[b])
+                return (*times[a] < *times[b]) != descending ? -1 : 1;
             return 0;
         }
-        const int c = naturalWalk(a.nameKey, b.nameKey, [&](qsizetype i, qsizetype j) {
-            return a.charRank[i] == b.charRank[j] ? 0 : (a.charRank[i] < b.charRank[j] ? -1 : 1);
-        });
+        int c = 0;
+        if (flatKeys) {
+            c = natural.compare(a, b);
+        } else {
+            const QString& x = names[a];
+            const QString& y = names[b];
+            c = naturalWalk(x, y, [&](qsizetype i, qsizetype j) {
+                const int rx = ranks.of(x[i]), ry = ranks.of(y[j]);
+                return rx == ry ? 0 : (rx < ry ? -1 : 1);
+            });
+        }
         return descending ? -c : c;
     };
 
-    std::vector<qsizetype> order(rows.size());
+    std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) {
-        const int c = primary(entries[x], entries[y]);
+    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+        const int c = primary(x, y);
         if (c != 0)
             return c < 0;
-        return entries[x].idKey->compare(*entries[y].idKey) < 0;
+        return idKeys[x].compare(idKeys[y]) < 0;
     });
 
     QList<DeviceRow> sorted;
     sorted.reserve(rows.size());
-    for (qsizetype r : order)
-        sorted.append(std::move(rows[r]));
+    for (size_t r : order)
+        sorted.append(std::move(rows[qsizetype(r)]));
     rows = std::move(sorted);
 }

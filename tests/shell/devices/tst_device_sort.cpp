@@ -44,6 +44,7 @@ private slots:
     void byName();
     void byRemain_data();
     void byRemain();
+    void sortAgreesWithNaturalCompare_data();
     void sortAgreesWithNaturalCompare();
 };
 
@@ -68,6 +69,10 @@ void TstDeviceSort::statusTime_data()
     QTest::newRow("empty") << "" << QDateTime();
     QTest::newRow("label") << "空闲" << QDateTime();
     QTest::newRow("impossible date") << "2025-13-40" << QDateTime();
+    QTest::newRow("impossible day with a time") << "2025-02-30 10:00:00" << QDateTime();
+    QTest::newRow("hour 24 is the next midnight") << "2025-03-15 24:00:00" << QDateTime(QDate(2025, 3, 16), QTime(0, 0));
+    QTest::newRow("time out of range leaves the date") << "2025-03-15 10:30:60" << QDateTime(QDate(2025, 3, 15), QTime(0, 0));
+    QTest::newRow("full-width digits") << "２０２５-03-15 10:30:00" << QDateTime();
 }
 
 void TstDeviceSort::statusTime()
@@ -151,11 +156,19 @@ void TstDeviceSort::byRemain()
     QCOMPARE(idsOf(rows), ids);
 }
 
+void TstDeviceSort::sortAgreesWithNaturalCompare_data()
+{
+    QTest::addColumn<QString>("alphabet");
+    QTest::newRow("digits apart from other characters") << QStringLiteral("aAbB-_ .,0123456789éÉeEzZ机房设备啊１٣");
+    // '²' and '½' are no digits but collate among them, which the sort's flat keys cannot express.
+    QTest::newRow("characters that collate among the digits") << QStringLiteral("aA-. 0123456789²½机房");
+}
+
 // The sort ranks characters once instead of collating each comparison; it must still give the
 // order that naturalCompare and the id tie-break define.
 void TstDeviceSort::sortAgreesWithNaturalCompare()
 {
-    const QString alphabet = QStringLiteral("aAbB-_ .,0123456789éÉeEzZ机房设备啊");
+    QFETCH(QString, alphabet);
     QRandomGenerator gen(7);
     QList<DeviceRow> rows;
     for (int n = 0; n < 400; ++n) {

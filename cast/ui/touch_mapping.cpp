@@ -93,6 +93,11 @@ std::uint32_t packPeerTouch(double relX, double relY)
     return scaled(relY) << 16 | scaled(relX);
 }
 
+std::uint32_t packCopyDataTouch(int qx, int qy)
+{
+    return std::uint32_t(std::clamp(qy, 0, 10000)) << 16 | std::uint32_t(std::clamp(qx, 0, 10000));
+}
+
 win::Point peerTouchPoint(std::uint32_t packed, int spaceWidth, int spaceHeight)
 {
     const int sw = atLeastOne(spaceWidth, 2);

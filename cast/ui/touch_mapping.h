@@ -52,6 +52,10 @@ double relativeTouch(int value, int side);
 // 0..10000.
 std::uint32_t packPeerTouch(double relX, double relY);
 
+// The same packing from the integer "qx" and "qy" of a copy-data "peer_touch" (0..10000 each):
+// values out of range are clamped first, so that neither half can spill into the other.
+std::uint32_t packCopyDataTouch(int qx, int qy);
+
 // The device point of a packed relative touch, rounded to the nearest and clamped to the touch space.
 kv::win::Point peerTouchPoint(std::uint32_t packed, int spaceWidth, int spaceHeight);
 

@@ -194,6 +194,10 @@ void TstTouchMapping::kinds()
     QCOMPARE(wild.x, 749);
     QCOMPARE(wild.y, 1333);
     QCOMPARE(peerTouchPoint(5000u, 1, 0).x, 0);
+    // Copy-data integers: a negative or oversized one stays in its own half.
+    QCOMPARE(packCopyDataTouch(2500, 7500), 7500u << 16 | 2500u);
+    QCOMPARE(packCopyDataTouch(-1, 70000), 10000u << 16);
+    QCOMPARE(packCopyDataTouch(65536 + 3, -5), 10000u);
 
     QCOMPARE(touchType("touch/down"), "down");
     QCOMPARE(touchType("touch/move"), "move");

@@ -15,9 +15,7 @@ Rectangle {
     width: 168
     height: 36
     radius: 8
-    color: current ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.15)
-                   : area.containsMouse ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.06)
-                   : Theme.cardBg
+    color: current ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.15) : Theme.cardBg
 
     Text {
         anchors.left: parent.left
@@ -45,7 +43,6 @@ Rectangle {
     MouseArea {
         id: area
         anchors.fill: parent
-        hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: row.clicked()
     }

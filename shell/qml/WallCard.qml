@@ -96,7 +96,7 @@ Item {
             }
             Text {
                 anchors.centerIn: parent
-                width: Math.max(0, face.height - 40)
+                width: Math.max(0, face.height - 30)
                 rotation: -90
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight

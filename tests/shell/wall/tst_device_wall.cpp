@@ -3,6 +3,7 @@
 #include "wall_view.h"
 
 #include <QSignalSpy>
+#include <QWheelEvent>
 
 using namespace kvtest;
 
@@ -174,6 +175,23 @@ private slots:
         QCOMPARE(selection(), selects ? ids({0}) : QStringList());
         // Without a viewer program beside the test, opening one ends with this status text.
         QCOMPARE(wall->app.statusText() == QStringLiteral("投屏组件缺失，请重新安装"), opensCast);
+    }
+
+    void wheelScrollsWithinBounds()
+    {
+        QQuickItem* grid = wall->item(QStringLiteral("wallGrid"));
+        QTRY_VERIFY(grid->property("contentHeight").toReal() > grid->height() + 240);
+        const auto wheel = [&](int dy) {
+            const QPointF at = wall->onWall(QPointF(200, 200));
+            QWheelEvent event(at, at, QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(wall->view.get(), &event);
+        };
+        wheel(-240);
+        QTRY_COMPARE(grid->property("contentY").toReal(), 240.0);
+        wheel(-100000);
+        QTRY_COMPARE(grid->property("contentY").toReal(), grid->property("contentHeight").toReal() - grid->height());
+        wheel(100000);
+        QTRY_COMPARE(grid->property("contentY").toReal(), 0.0);
     }
 
     void tableKeepsSelection()

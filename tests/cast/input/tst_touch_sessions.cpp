@@ -1,4 +1,4 @@
-// A click and a drag with the mouse on a real window reach kv-sim as touches on both the control
+// A click, a drag and a wheel notch with the mouse on a real window reach kv-sim as touches on both the control
 // and the media connection of real sessions, in order on each, at the device's coordinates (the
 // touch space the device reported after authentication).
 #include "cast/session/cast_log.h"
@@ -61,7 +61,7 @@ private slots:
         sbid = QString::number(devices.first().toObject().value("devId").toInteger());
     }
 
-    void clickAndDragReachTheDevice()
+    void clickDragAndWheelReachTheDevice()
     {
         std::atomic<bool> viewerRunning{true};
         FrameQueue queue(viewerRunning);
@@ -97,15 +97,20 @@ private slots:
         sendMouse(video, QEvent::MouseMove, toGlobal(video, 100, 200), Qt::NoButton, Qt::LeftButton);
         sendMouse(video, QEvent::MouseMove, toGlobal(video, 340, 600), Qt::NoButton, Qt::LeftButton);
         sendMouse(video, QEvent::MouseButtonRelease, toGlobal(video, 340, 600), Qt::LeftButton, Qt::NoButton);
+        // One wheel notch away from the user over the centre: a swipe down the screen.
+        sendWheel(video, toGlobal(video, 100, 297), 120);
+        QTRY_VERIFY(!input.wheelSwipeBusy());
 
         struct Expected {
             const char* action;
             int x, y;
         };
         const Expected expected[] = {{"touch/down", 373, 667}, {"touch/up", 373, 667}, {"touch/down", 22, 44},
-                                     {"touch/move", 225, 449}, {"touch/move", 749, 1333}, {"touch/up", 749, 1333}};
+                                     {"touch/move", 225, 449}, {"touch/move", 749, 1333}, {"touch/up", 749, 1333},
+                                     {"touch/down", 225, 667}, {"touch/move", 225, 720}, {"touch/move", 225, 773},
+                                     {"touch/up", 225, 773}};
         QJsonArray got;
-        QTRY_COMPARE((got = touches()).size(), 12);
+        QTRY_COMPARE((got = touches()).size(), 20);
         // Sent on control first, then media; each socket keeps its order (the two sockets keep
         // none between them, so the order is checked per connection).
         for (const QString via : {QStringLiteral("control"), QStringLiteral("media")}) {
@@ -114,14 +119,14 @@ private slots:
                 const QJsonObject t = v.toObject();
                 if (t.value("via").toString() != via)
                     continue;
-                QVERIFY(step < 6);
+                QVERIFY(step < 10);
                 QCOMPARE(t.value("action").toString(), QString(expected[step].action));
                 QCOMPARE(t.value("x").toInt(), expected[step].x);
                 QCOMPARE(t.value("y").toInt(), expected[step].y);
                 QCOMPARE(t.value("finger").toInt(-1), 0);
                 ++step;
             }
-            QCOMPARE(step, 6);
+            QCOMPARE(step, 10);
         }
         destroyWindow(video);
         sessions.stop(input.takeFingerDown());

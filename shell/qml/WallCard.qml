@@ -12,16 +12,16 @@ Item {
     required property bool selected
     required property string probeSeverity
 
-    readonly property bool landscape: page.thumbPose === "landscape"
+    readonly property bool landscape: card.page.thumbPose === "landscape"
     readonly property string nick: {
         const n = name.trim();
         return n === "" || n === deviceId || n === "#" + deviceId ? "" : n;
     }
     readonly property bool lit: screenHover.hovered || captionHover.hovered
-    readonly property color green: page.deviceGreen
+    readonly property color green: card.page.deviceGreen
 
-    width: page.wallCellW
-    height: page.wallCellH
+    width: card.page.wallCellW
+    height: card.page.wallCellH
 
     Item {
         id: face
@@ -32,8 +32,8 @@ Item {
 
         Item {
             id: screen
-            width: face.width - page.wallRailW
-            height: page.wallScreenH
+            width: face.width - card.page.wallRailW
+            height: card.page.wallScreenH
             scale: card.lit ? 1.02 : 1
             Behavior on scale { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
 
@@ -76,7 +76,7 @@ Item {
         Rectangle {
             id: sideBar
             visible: card.landscape
-            width: page.wallRailW
+            width: card.page.wallRailW
             height: face.height
             anchors.right: parent.right
             color: Theme.isDark ? "#1A1D24" : "#F4F5F7"
@@ -148,7 +148,7 @@ Item {
 
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
-                    width: caption.width - 8 - 15 - 7 - (page.staffTools ? 8 : 4 + 26 + 6)
+                    width: caption.width - 8 - 15 - 7 - (card.page.staffTools ? 8 : 4 + 26 + 6)
                     Text {
                         width: parent.width
                         elide: Text.ElideRight
@@ -168,7 +168,7 @@ Item {
             }
 
             Rectangle {
-                visible: !page.staffTools
+                visible: !card.page.staffTools
                 width: 26
                 height: 26
                 radius: 13
@@ -195,7 +195,7 @@ Item {
                 required property int index
                 corner: index
                 arc: 12
-                ink: page.backdropColor
+                ink: card.page.backdropColor
                 x: index % 2 === 0 ? 0 : face.width - width
                 y: index < 2 ? 0 : face.height - height
             }

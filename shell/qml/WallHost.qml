@@ -44,12 +44,12 @@ Item {
         const cols = Geo.columns(wall.width, wall.cellWidth);
         const lx = cx - wall.originX - (index % cols) * wall.cellWidth;
         const ly = cy - wall.originY - Math.floor(index / cols) * wall.cellHeight;
-        switch (Geo.clickZone(lx, ly, wall.cellWidth, wall.cellHeight, page.thumbPose, !page.staffTools)) {
+        switch (Geo.clickZone(lx, ly, wall.cellWidth, wall.cellHeight, wallHost.page.thumbPose, !wallHost.page.staffTools)) {
         case "menu":
-            page.openCtxFor(id, wallHost, x, y);
+            wallHost.page.openCtxFor(id, wallHost, x, y);
             break;
         case "rename":
-            page.openRemark(id, "");
+            wallHost.page.openRemark(id, "");
             break;
         case "select":
             app.toggleSelect(id);
@@ -88,11 +88,11 @@ Item {
     EmptyZandrel {
         anchors.centerIn: parent
         visible: wall.count === 0
-        message: page.authLens === "granted" ? "还没有授权给别人"
-               : page.authLens === "received" ? "还没有别人授权给你"
-               : page.viewingAll ? "暂无设备" : "这一组还没有设备"
-        hint: page.viewingAll ? "可在左侧购买 / 激活码办理" : "换一组，或回到全部设备"
-        showAction: page.viewingAll
+        message: wallHost.page.authLens === "granted" ? "还没有授权给别人"
+               : wallHost.page.authLens === "received" ? "还没有别人授权给你"
+               : wallHost.page.viewingAll ? "暂无设备" : "这一组还没有设备"
+        hint: wallHost.page.viewingAll ? "可在左侧购买 / 激活码办理" : "换一组，或回到全部设备"
+        showAction: wallHost.page.viewingAll
         z: 2 // above the marquee layer, so that its hint keeps its click
     }
 

@@ -1,6 +1,7 @@
 // WebSocket: upgrade, messages both ways, and the close handshake. Every operation runs on the
 // socket's own I/O thread; the blocking calls wait for it there, so one thread can wait in
 // receive() while another sends or closes.
+#include <algorithm>
 #include "platform/http/ws_core.h"
 
 #include <boost/asio/steady_timer.hpp>
@@ -277,7 +278,11 @@ bool WebSocket::close(std::uint16_t status, std::string_view reason, std::error_
     WsCore& core = *core_;
     std::lock_guard lock(core.closeMutex);
     core.closing = true;
-    const auto limit = core.session->currentTimeouts().receive;
+    // A peer that never answers our close frame must not hold up the caller (a viewer shutting down
+    // joins the thread that closes): the handshake gets a couple of seconds, then the socket is cut.
+    constexpr std::chrono::milliseconds kCloseHandshakeLimit{2000};
+    const auto receiveLimit = core.session->currentTimeouts().receive;
+    const auto limit = receiveLimit.count() > 0 ? std::min(receiveLimit, kCloseHandshakeLimit) : kCloseHandshakeLimit;
     try {
         const websocket::close_reason why = detail::closeReasonOf(status, reason);
         beast::error_code result = core.call([&core, why, limit]() -> net::awaitable<beast::error_code> {

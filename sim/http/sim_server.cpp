@@ -75,6 +75,9 @@ bool SimServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
         return true;
     const SimRequest r = SimRequest::from(request, m_backend, socket->localPort());
+    // Headers and body go out in separate writes; without this the body waits for the client's
+    // delayed ACK (up to 40 ms a reply).
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     QHttpServerResponder responder = makeResponder(request, socket);
     if (isInspection(r)) {
         writeReply(responder, m_router.dispatch(r, m_state));

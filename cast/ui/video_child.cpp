@@ -1,6 +1,7 @@
 #include "cast/ui/video_child.h"
 
 #include "cast/ui/chrome_palette.h"
+#include "cast/ui/touch_input.h"
 
 namespace kvcast {
 
@@ -33,6 +34,8 @@ win::WndProc castVideoWndProc(std::function<bool()> firstFrameShown)
             paintVideoChild(window, firstFrameShown && firstFrameShown());
             return 0;
         }
+        if (castTouchInput().handleMouseMessage(window, message, wParam, lParam))
+            return 0;
         return win::defWindowProc(window, message, wParam, lParam);
     };
 }

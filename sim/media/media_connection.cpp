@@ -156,9 +156,9 @@ void MediaConnection::onUnit(const QByteArray &bytes, bool key, quint64 frame, q
     }
     const quint64 n = m_framesSent + 1;
     QByteArray unit = bytes;
-    if (m_fault && m_fault->corruptAt > 0 && quint64(m_fault->corruptAt) == n)
+    if (m_fault && m_fault->hits(m_fault->corruptAt, n))
         unit = corruptUnit(unit);
-    if (m_fault && m_fault->truncateAt > 0 && quint64(m_fault->truncateAt) == n)
+    if (m_fault && m_fault->hits(m_fault->truncateAt, n))
         unit = truncateUnit(unit);
     m_socket->sendBinaryMessage(unit);
     m_framesSent = n;

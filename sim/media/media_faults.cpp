@@ -9,7 +9,7 @@ std::optional<MediaFault> MediaFault::fromFields(const QVariantMap &fields, QStr
     MediaFault f;
     const QList<QPair<QString, int *>> numbers{{"dropAfter", &f.dropAfter}, {"stallAfter", &f.stallAfter},
                                                {"corruptAt", &f.corruptAt}, {"truncateAt", &f.truncateAt},
-                                               {"times", &f.times}};
+                                               {"count", &f.count}, {"times", &f.times}};
     for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
         if (it.key() == QLatin1String("sbid")) {
             f.sbid = it.value().toString();
@@ -22,7 +22,8 @@ std::optional<MediaFault> MediaFault::fromFields(const QVariantMap &fields, QStr
         }
         bool ok = false;
         const int value = it.value().toString().trimmed().toInt(&ok);
-        if (!ok || value < (number->first == QLatin1String("times") ? -1 : 0)) {
+        const int least = number->first == QLatin1String("times") ? -1 : number->first == QLatin1String("count") ? 1 : 0;
+        if (!ok || value < least) {
             *error = QStringLiteral("%1 must be a whole number, not \"%2\"").arg(it.key(), it.value().toString());
             return std::nullopt;
         }
@@ -52,7 +53,7 @@ std::optional<MediaFault> MediaFault::fromText(const QString &text, QString *err
 QJsonObject MediaFault::toJson() const
 {
     return {{"sbid", sbid},           {"dropAfter", dropAfter},   {"stallAfter", stallAfter},
-            {"corruptAt", corruptAt}, {"truncateAt", truncateAt}, {"times", times}};
+            {"corruptAt", corruptAt}, {"truncateAt", truncateAt}, {"count", count}, {"times", times}};
 }
 
 std::optional<MediaFault> MediaFaultPlan::take(const QString &sbid)

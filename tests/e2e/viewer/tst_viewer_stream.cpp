@@ -1,0 +1,104 @@
+// The real viewer on kv-sim's live stream: the first frame is presented and logged and frames keep
+// coming on the media socket beside a control socket; decoding that goes wrong three times
+// in a row is followed by a wash, a key-frame resynchronisation and live video again.
+#include "viewer_run.h"
+
+#include <QtTest>
+
+using kvtest::ViewerRun;
+
+namespace {
+
+// The presented-frame count of a "bin n=... frames=N" line.
+int framesOf(const QByteArray& line)
+{
+    return line.mid(line.indexOf("frames=") + 7).toInt();
+}
+
+// The fps figure of a "stat gap_ms=... fps=N ..." line.
+int fpsOf(const QByteArray& line)
+{
+    const qsizetype at = line.indexOf(" fps=") + 5;
+    return line.mid(at, line.indexOf(' ', at) - at).toInt();
+}
+
+bool liveAfter(const ViewerRun& run, const QByteArray& mark)
+{
+    for (const QByteArray& line : run.logAfter(mark).split('\n'))
+        if (line.contains("stat gap_ms=") && fpsOf(line) >= 15)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+class tst_ViewerStream : public QObject {
+    Q_OBJECT
+private slots:
+    void presentsTheLiveStream();
+    void resynchronisesAfterBadUnits_data();
+    void resynchronisesAfterBadUnits();
+};
+
+void tst_ViewerStream::presentsTheLiveStream()
+{
+    ViewerRun run;
+    QVERIFY2(run.startSim(), qPrintable(run.error()));
+    QVERIFY2(run.startViewer(), qPrintable(run.error()));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!run.logLines("FIRST_FRAME native").isEmpty(), 20000);
+    QVERIFY2(run.logLines("FIRST_FRAME native").first().endsWith("FIRST_FRAME native hardware=0 name=ffmpeg-nv12 332x594"),
+             run.log().constData());
+    // The decoder was ready on the video child before the first unit, and the stream came as asked.
+    const QByteArray log = run.log();
+    QVERIFY2(log.indexOf("ms decoder ready name=ffmpeg-nv12 hardware=0 332x594\n") < log.indexOf("ms first bin "),
+             log.constData());
+    QVERIFY2(log.contains("ms media sent screen/stream why=open 750x1334 bps=1800000 fps=30 gop=100000\n"),
+             log.constData());
+    QVERIFY(log.contains("ms first bin ") && log.contains(" key=1\n"));
+
+    // Live: the 90th unit finds nearly as many frames on screen.
+    QTRY_VERIFY_WITH_TIMEOUT(!run.logLines("bin n=90 ").isEmpty(), 20000);
+    QVERIFY2(framesOf(run.logLines("bin n=90 ").first()) >= 80, run.log().constData());
+    QVERIFY(run.logLines("wash begin").isEmpty());
+
+    QStringList via;
+    for (const QJsonValue& socket : run.mediaSockets())
+        via << socket.toObject().value("via").toString();
+    via.sort();
+    QCOMPARE(via, QStringList({"control", "media"}));
+}
+
+void tst_ViewerStream::resynchronisesAfterBadUnits_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("three corrupt units") << "corruptAt=45,count=3";
+    QTest::newRow("three truncated units") << "truncateAt=45,count=3";
+}
+
+void tst_ViewerStream::resynchronisesAfterBadUnits()
+{
+    QFETCH(QString, fault);
+    ViewerRun run;
+    QVERIFY2(run.startSim({"--media-fault", fault}), qPrintable(run.error()));
+    QVERIFY2(run.startViewer(), qPrintable(run.error()));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!run.logLines("wash resume ").isEmpty(), 20000);
+    const QByteArray washed = run.logAfter("wash begin ");
+    QVERIFY2(washed.contains("wash begin reason=send_packet "), washed.constData());
+    QVERIFY2(washed.contains("ms wash reset ok \n"), washed.constData());
+    QVERIFY2(washed.contains("ms wash resent screen/stream 750x1334 bps=1800000 fps=30 gop=100000\n"), washed.constData());
+    // Decoding resumes on a key frame, newer than the reset.
+    QVERIFY2(run.logLines("wash resume ").first().contains(" nal5=1 "), washed.constData());
+    QCOMPARE(run.logLines("wash begin ").size(), 1);
+    // Live video again, and the device saw the stream asked for twice on the same socket.
+    QTRY_VERIFY_WITH_TIMEOUT(liveAfter(run, "wash resume "), 20000);
+    bool askedTwice = false;
+    for (const QJsonValue& socket : run.mediaSockets())
+        askedTwice |= socket.toObject().value("via") == "media" && socket.toObject().value("streamRequests") == 2;
+    QVERIFY(askedTwice);
+    QCOMPARE(run.logLines("wash begin ").size(), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_ViewerStream)
+#include "tst_viewer_stream.moc"

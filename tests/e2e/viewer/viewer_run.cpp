@@ -1,0 +1,82 @@
+#include "viewer_run.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QtTest>
+
+namespace kvtest {
+
+ViewerRun::~ViewerRun()
+{
+    if (m_viewer.state() != QProcess::NotRunning) {
+        m_viewer.kill();
+        m_viewer.waitForFinished();
+    }
+}
+
+bool ViewerRun::startSim(const QStringList& simArgs)
+{
+    m_sim = std::make_unique<SimProcess>(SimOptions{.staff = {{"ops", "pw-ops"}}, .devices = 3, .extraArgs = simArgs});
+    if (!m_sim->start()) {
+        m_error = m_sim->errorString();
+        return false;
+    }
+    m_token = m_sim->staffToken("ops", "pw-ops");
+    const auto list = SimProcess::post(m_sim->adminBase() + "/ops.device.list.json", "page=1&pagesize=1",
+                                       "application/x-www-form-urlencoded",
+                                       {{"Authorization", "Bearer " + m_token.toUtf8()}, {"token", m_token.toUtf8()}});
+    const QJsonValue data = list.json.value("data");
+    const QJsonArray rows = data.isArray() ? data.toArray() : data.toObject().value("list").toArray();
+    if (m_token.isEmpty() || rows.isEmpty()) {
+        m_error = "no staff session or no device";
+        return false;
+    }
+    m_sbid = QString::number(rows.first().toObject().value("devId").toInteger());
+    return true;
+}
+
+bool ViewerRun::startViewer(const QStringList& viewerArgs)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KV_WEB_TOKEN", m_token);
+    m_viewer.setProcessEnvironment(env);
+    m_viewer.start(qEnvironmentVariable("KV_BIN_DIR") + "/kv-pc-cast",
+                   QStringList{"--api", m_sim->adminBase(), "--sbid", m_sbid, "--log-file", m_dir.filePath("cast.log")}
+                       + viewerArgs);
+    if (!m_viewer.waitForStarted()) {
+        m_error = m_viewer.errorString();
+        return false;
+    }
+    return true;
+}
+
+QByteArray ViewerRun::log() const
+{
+    QFile f(m_dir.filePath("cast.log"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QList<QByteArray> ViewerRun::logLines(const QByteArray& text) const
+{
+    QList<QByteArray> found;
+    for (const QByteArray& line : log().split('\n'))
+        if (line.contains(text))
+            found << line;
+    return found;
+}
+
+QByteArray ViewerRun::logAfter(const QByteArray& text) const
+{
+    const QByteArray all = log();
+    const qsizetype at = all.indexOf(text);
+    return at < 0 ? QByteArray() : all.mid(at);
+}
+
+QJsonArray ViewerRun::mediaSockets() const
+{
+    const QString url = QStringLiteral("http://127.0.0.1:%1/__sim/media?sbid=%2").arg(m_sim->adminPort()).arg(m_sbid);
+    const QJsonDocument doc = QJsonDocument::fromJson(SimProcess::get(url).body);
+    return doc.isArray() ? doc.array() : doc.object().value("data").toArray();
+}
+
+}  // namespace kvtest

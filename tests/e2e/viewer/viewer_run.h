@@ -1,0 +1,47 @@
+// One real kv-pc-cast against a kv-sim of its own: the sim with a staff account and a small fleet,
+// the viewer started on the first device with the token in its environment, its log read back.
+#pragma once
+
+#include "sim_process.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace kvtest {
+
+class ViewerRun {
+public:
+    ~ViewerRun();
+
+    // Starts kv-sim (with more options, e.g. a --media-fault) and signs in; false with error().
+    bool startSim(const QStringList& simArgs = {});
+    // Starts the viewer on the first device with these options added.
+    bool startViewer(const QStringList& viewerArgs = {});
+    QString error() const { return m_error; }
+
+    SimProcess& sim() { return *m_sim; }
+    QString token() const { return m_token; }
+    QString sbid() const { return m_sbid; }
+    QProcess& viewer() { return m_viewer; }
+
+    QByteArray log() const;
+    // Lines of the log that contain the text.
+    QList<QByteArray> logLines(const QByteArray& text) const;
+    // The log from the first line that contains the text on (empty when none does).
+    QByteArray logAfter(const QByteArray& text) const;
+
+    // The media and control sockets kv-sim holds for the device (GET /__sim/media).
+    QJsonArray mediaSockets() const;
+
+private:
+    std::unique_ptr<SimProcess> m_sim;
+    QProcess m_viewer;
+    QTemporaryDir m_dir;
+    QString m_token;
+    QString m_sbid;
+    QString m_error;
+};
+
+}  // namespace kvtest

@@ -1,0 +1,90 @@
+#include "child_usage.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+double seconds(const timeval& t)
+{
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+ChildUsage runChild(const ChildRun& run)
+{
+    ChildUsage usage;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    env.insert(env.end(), run.extraEnv.begin(), run.extraEnv.end());
+    std::vector<char*> argv, envp;
+    for (const std::string& a : run.argv)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto started = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        usage.error = run.argv[0] + ": " + std::strerror(spawned);
+        return usage;
+    }
+    int status = 0;
+    rusage ru{};
+    for (;;) {
+        const pid_t done = wait4(pid, &status, run.limit ? WNOHANG : 0, &ru);
+        if (done == pid)
+            break;
+        if (done < 0 && errno != EINTR) {
+            usage.error = std::strerror(errno);
+            return usage;
+        }
+        if (run.limit && std::chrono::steady_clock::now() - started >= *run.limit) {
+            kill(pid, SIGTERM);
+            wait4(pid, &status, 0, &ru);
+            break;
+        }
+        if (run.limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    usage.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    usage.ok = true;
+    usage.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    usage.cpuSeconds = seconds(ru.ru_utime) + seconds(ru.ru_stime);
+    usage.peakRssKb = ru.ru_maxrss;
+    return usage;
+}
+
+double processCpuSeconds()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return seconds(ru.ru_utime) + seconds(ru.ru_stime);
+}
+
+long processPeakRssKb()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}

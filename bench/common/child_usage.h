@@ -1,0 +1,31 @@
+#pragma once
+// A peer program run as a child, measured by the kernel (wait4): its CPU time over all its threads
+// and its peak resident memory. A fair figure for a program we cannot instrument, such as ffmpeg.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ChildUsage {
+    bool ok = false;
+    int exitCode = -1; // -1 when ended by a signal
+    double cpuSeconds = 0; // user + system
+    double wallSeconds = 0;
+    long peakRssKb = 0;
+    std::string error;
+};
+
+struct ChildRun {
+    std::vector<std::string> argv {};    // argv[0] is looked up on PATH
+    std::vector<std::string> extraEnv {}; // "NAME=value", added to this process's environment
+    // Ended with SIGTERM after this long; empty: runs to its end.
+    std::optional<std::chrono::milliseconds> limit {};
+};
+
+ChildUsage runChild(const ChildRun& run);
+
+// CPU time (user + system) of this whole process so far.
+double processCpuSeconds();
+// Peak resident memory of this process so far.
+long processPeakRssKb();

@@ -1,5 +1,6 @@
 #include "child_usage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -24,10 +25,14 @@ double seconds(const timeval& t)
 ChildUsage runChild(const ChildRun& run)
 {
     ChildUsage usage;
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    env.insert(env.end(), run.extraEnv.begin(), run.extraEnv.end());
+    // The extra variables replace those of the same name.
+    std::vector<std::string> env = run.extraEnv;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        if (std::none_of(run.extraEnv.begin(), run.extraEnv.end(), [&](const std::string& x) { return x.starts_with(name); }))
+            env.push_back(entry);
+    }
     std::vector<char*> argv, envp;
     for (const std::string& a : run.argv)
         argv.push_back(const_cast<char*>(a.c_str()));

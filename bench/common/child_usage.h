@@ -18,7 +18,7 @@ struct ChildUsage {
 
 struct ChildRun {
     std::vector<std::string> argv {};    // argv[0] is looked up on PATH
-    std::vector<std::string> extraEnv {}; // "NAME=value", added to this process's environment
+    std::vector<std::string> extraEnv {}; // "NAME=value", over this process's environment
     // Ended with SIGTERM after this long; empty: runs to its end.
     std::optional<std::chrono::milliseconds> limit {};
 };

@@ -1,5 +1,6 @@
-// The real viewer on kv-sim's live stream: the first frame is presented and logged and frames keep
-// coming on the media socket beside a control socket; decoding that goes wrong three times
+// The real viewer on kv-sim's live stream: the first frame is presented and logged, frames keep
+// coming on the media socket beside a control socket, and closing the window stops the stream and
+// the sockets and ends the program normally; decoding that goes wrong three times
 // in a row is followed by a wash, a key-frame resynchronisation and live video again.
 #include "viewer_run.h"
 
@@ -44,7 +45,7 @@ void tst_ViewerStream::presentsTheLiveStream()
 {
     ViewerRun run;
     QVERIFY2(run.startSim(), qPrintable(run.error()));
-    QVERIFY2(run.startViewer(), qPrintable(run.error()));
+    QVERIFY2(run.startViewer({}, "kv-pc-cast-closable"), qPrintable(run.error()));
 
     QTRY_VERIFY_WITH_TIMEOUT(!run.logLines("FIRST_FRAME native").isEmpty(), 20000);
     QVERIFY2(run.logLines("FIRST_FRAME native").first().endsWith("FIRST_FRAME native hardware=0 name=ffmpeg-nv12 332x594"),
@@ -67,6 +68,18 @@ void tst_ViewerStream::presentsTheLiveStream()
         via << socket.toObject().value("via").toString();
     via.sort();
     QCOMPARE(via, QStringList({"control", "media"}));
+
+    // Closing the window: the stream is stopped at the backend, both sockets are closed and their
+    // closing raises no session-taken notice.
+    const qint64 since = run.sim().requests().last().toObject().value("seq").toInteger();
+    int exitCode = -1;
+    QVERIFY(run.closeWindow(&exitCode));
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(run.sim().requests("websocket/stop", since).size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(run.mediaSockets().isEmpty(), 10000);
+    const QByteArray end = run.logAfter("ms websocket/stop http 200 ");
+    QVERIFY2(end.contains("ms media ws closed\n") && end.contains("ms ctl ws closed\n"), run.log().constData());
+    QVERIFY2(run.logLines("session taken").isEmpty(), run.log().constData());
 }
 
 void tst_ViewerStream::resynchronisesAfterBadUnits_data()

@@ -35,12 +35,13 @@ bool ViewerRun::startSim(const QStringList& simArgs)
     return true;
 }
 
-bool ViewerRun::startViewer(const QStringList& viewerArgs)
+bool ViewerRun::startViewer(const QStringList& viewerArgs, const QString& program)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("KV_WEB_TOKEN", m_token);
     m_viewer.setProcessEnvironment(env);
-    m_viewer.start(qEnvironmentVariable("KV_BIN_DIR") + "/kv-pc-cast",
+    m_viewer.start(program.isEmpty() ? qEnvironmentVariable("KV_BIN_DIR") + "/kv-pc-cast"
+                                     : QCoreApplication::applicationDirPath() + "/" + program,
                    QStringList{"--api", m_sim->adminBase(), "--sbid", m_sbid, "--log-file", m_dir.filePath("cast.log")}
                        + viewerArgs);
     if (!m_viewer.waitForStarted()) {
@@ -77,6 +78,15 @@ QJsonArray ViewerRun::mediaSockets() const
     const QString url = QStringLiteral("http://127.0.0.1:%1/__sim/media?sbid=%2").arg(m_sim->adminPort()).arg(m_sbid);
     const QJsonDocument doc = QJsonDocument::fromJson(SimProcess::get(url).body);
     return doc.isArray() ? doc.array() : doc.object().value("data").toArray();
+}
+
+bool ViewerRun::closeWindow(int* exitCode)
+{
+    m_viewer.write("close\n");
+    if (!m_viewer.waitForBytesWritten() || !m_viewer.waitForFinished(20000))
+        return false;
+    *exitCode = m_viewer.exitStatus() == QProcess::NormalExit ? m_viewer.exitCode() : -1;
+    return true;
 }
 
 }  // namespace kvtest

@@ -17,8 +17,9 @@ public:
 
     // Starts kv-sim (with more options, e.g. a --media-fault) and signs in; false with error().
     bool startSim(const QStringList& simArgs = {});
-    // Starts the viewer on the first device with these options added.
-    bool startViewer(const QStringList& viewerArgs = {});
+    // Starts the viewer on the first device with these options added. program: another build of the
+    // viewer in the tests' folder (kv-pc-cast-closable) instead of kv-pc-cast.
+    bool startViewer(const QStringList& viewerArgs = {}, const QString& program = {});
     QString error() const { return m_error; }
 
     SimProcess& sim() { return *m_sim; }
@@ -34,6 +35,9 @@ public:
 
     // The media and control sockets kv-sim holds for the device (GET /__sim/media).
     QJsonArray mediaSockets() const;
+
+    // kv-pc-cast-closable only: its main window gets WM_CLOSE; true when the program then ends.
+    bool closeWindow(int* exitCode);
 
 private:
     std::unique_ptr<SimProcess> m_sim;

@@ -6,6 +6,7 @@
 #include "cast/session/cast_state.h"
 #include "cast/session/stream_control.h"
 #include "cast/ui/cast_window.h"
+#include "cast/ui/touch_input.h"
 
 #include <mutex>
 
@@ -33,7 +34,7 @@ void startVideo(kv::win::Hwnd window)
     VideoPipeline& pipeline = *runtime.pipeline;
     std::string error;
     if (!pipeline.init(castVideoSurface(), outputSide(client.width()), outputSide(client.height()), error)) {
-        runtime.sessions.stop(false);
+        runtime.sessions.stop(castTouchInput().takeFingerDown());
         logLine("decoder init: %s\n", error.c_str());
         postFatal(window, "decoder init: " + error);
         return;

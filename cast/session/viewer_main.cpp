@@ -10,6 +10,7 @@
 #include "cast/session/session_window.h"
 #include "cast/session/stream_control.h"
 #include "cast/ui/cast_window.h"
+#include "cast/ui/touch_input.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,15 +58,25 @@ ChromeStatus chromeStatus()
 
 CastWindowHooks windowHooks()
 {
-    return CastWindowHooks{
-        .otherMessages = sessionWindowProc,
-        .status = chromeStatus,
-        .videoGeometry =
-            [](int width, int height, bool landscape) {
-                if (VideoPipeline* pipeline = castRuntime().pipeline.get())
-                    pipeline->setGeometry(width, height, landscape);
-            },
+    CastWindowHooks hooks;
+    hooks.otherMessages = sessionWindowProc;
+    hooks.status = chromeStatus;
+    hooks.videoGeometry = [](int width, int height, bool landscape) {
+        if (VideoPipeline* pipeline = castRuntime().pipeline.get())
+            pipeline->setGeometry(width, height, landscape);
     };
+    return hooks;
+}
+
+// Touches go out on the sessions; group sync and the peer list come with the shell link.
+void connectTouchInput()
+{
+    CastSessions& sessions = castRuntime().sessions;
+    TouchHooks hooks;
+    hooks.sendControl = [&sessions](std::string_view text) { return sessions.sendControlText(text); };
+    hooks.sendMedia = [&sessions](std::string_view text) { return sessions.sendMediaText(text); };
+    hooks.sendRelay = [&sessions](std::string_view text) { return sessions.sendRelayText(text); };
+    castTouchInput().setHooks(std::move(hooks));
 }
 
 // The stream is stopped at the backend before the sockets close (the backend then ends them
@@ -77,7 +88,7 @@ int shutDown()
     runtime.queue.wakeAll();
     std::string ignored;
     stopStream(ignored);
-    runtime.sessions.stop(false);
+    runtime.sessions.stop(castTouchInput().takeFingerDown());
     runtime.decoder.join();
     runtime.decoder.publish(nullptr);
     runtime.pipeline.reset();
@@ -118,6 +129,7 @@ int runCastViewer(int& argc, char** argv)
         closeCastLog();
         return kExitNoWindow;
     }
+    connectTouchInput();
     castRuntime().pipeline = std::make_unique<VideoPipeline>();
     kv::win::postMessage(mainWindow, WM_CAST_START, 0, 0);
     kv::win::runMessageLoop();

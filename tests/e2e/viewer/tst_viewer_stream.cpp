@@ -1,5 +1,6 @@
 // The real viewer on kv-sim's live stream: the first frame is presented and logged, frames keep
-// coming on the media socket beside a control socket, and closing the window stops the stream and
+// coming on the media socket beside a control socket, a click on the picture touches the device's
+// screen there, and closing the window stops the stream and
 // the sockets and ends the program normally; decoding that goes wrong three times
 // in a row is followed by a wash, a key-frame resynchronisation and live video again.
 #include "viewer_run.h"
@@ -68,6 +69,20 @@ void tst_ViewerStream::presentsTheLiveStream()
         via << socket.toObject().value("via").toString();
     via.sort();
     QCOMPARE(via, QStringList({"control", "media"}));
+
+    // A click in the middle of the picture is a touch down and up in the middle of the device's
+    // screen, on the control socket and on the media socket.
+    run.tapVideo(166, 297);
+    QTRY_COMPARE_WITH_TIMEOUT(run.touches().size(), 4, 10000);
+    QMap<QString, QStringList> seen;  // by socket: the order across two sockets is the network's
+    for (const QJsonValue& t : run.touches()) {
+        const QJsonObject touch = t.toObject();
+        seen[touch.value("via").toString()] << touch.value("action").toString();
+        QVERIFY2(qAbs(touch.value("x").toInt() - 375) <= 3 && qAbs(touch.value("y").toInt() - 667) <= 3,
+                 qPrintable(QJsonDocument(touch).toJson()));
+    }
+    QCOMPARE(seen.value("control"), QStringList({"touch/down", "touch/up"}));
+    QCOMPARE(seen.value("media"), QStringList({"touch/down", "touch/up"}));
 
     // Closing the window: the stream is stopped at the backend, both sockets are closed and their
     // closing raises no session-taken notice.

@@ -80,6 +80,19 @@ QJsonArray ViewerRun::mediaSockets() const
     return doc.isArray() ? doc.array() : doc.object().value("data").toArray();
 }
 
+void ViewerRun::tapVideo(int x, int y)
+{
+    m_viewer.write(QStringLiteral("tap %1 %2\n").arg(x).arg(y).toUtf8());
+    m_viewer.waitForBytesWritten();
+}
+
+QJsonArray ViewerRun::touches() const
+{
+    const QString url = QStringLiteral("http://127.0.0.1:%1/__sim/touches?sbid=%2").arg(m_sim->adminPort()).arg(m_sbid);
+    const QJsonDocument doc = QJsonDocument::fromJson(SimProcess::get(url).body);
+    return doc.isArray() ? doc.array() : doc.object().value("data").toArray();
+}
+
 bool ViewerRun::closeWindow(int* exitCode)
 {
     m_viewer.write("close\n");

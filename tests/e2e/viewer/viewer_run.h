@@ -38,6 +38,10 @@ public:
 
     // kv-pc-cast-closable only: its main window gets WM_CLOSE; true when the program then ends.
     bool closeWindow(int* exitCode);
+    // kv-pc-cast-closable only: a left click at that client point of the video child.
+    void tapVideo(int x, int y);
+    // The touches kv-sim received for the device (GET /__sim/touches).
+    QJsonArray touches() const;
 
 private:
     std::unique_ptr<SimProcess> m_sim;

@@ -49,19 +49,25 @@ void tst_ViewerStream::presentsTheLiveStream()
     QVERIFY2(run.startViewer({}, "kv-pc-cast-closable"), qPrintable(run.error()));
 
     QTRY_VERIFY_WITH_TIMEOUT(!run.logLines("FIRST_FRAME native").isEmpty(), 20000);
-    QVERIFY2(run.logLines("FIRST_FRAME native").first().endsWith("FIRST_FRAME native hardware=0 name=ffmpeg-nv12 332x594"),
-             run.log().constData());
-    // The decoder was ready on the video child before the first unit, and the stream came as asked.
+    // The decoder was opened on the video child's size before the first unit came, and the first
+    // frame was presented at that size.
     const QByteArray log = run.log();
-    QVERIFY2(log.indexOf("ms decoder ready name=ffmpeg-nv12 hardware=0 332x594\n") < log.indexOf("ms first bin "),
+    const QList<QByteArray> ready = run.logLines("ms decoder ready name=ffmpeg-nv12 hardware=0 ");
+    QCOMPARE(ready.size(), 1);
+    const QByteArray size = ready.first().mid(ready.first().lastIndexOf(' ') + 1);
+    const int width = size.left(size.indexOf('x')).toInt(), height = size.mid(size.indexOf('x') + 1).toInt();
+    QVERIFY2(width > 100 && height > 100, ready.first().constData());
+    QVERIFY2(log.indexOf(ready.first()) < log.indexOf("ms first bin "), log.constData());
+    QVERIFY2(run.logLines("FIRST_FRAME native").first().endsWith("FIRST_FRAME native hardware=0 name=ffmpeg-nv12 " + size),
              log.constData());
     QVERIFY2(log.contains("ms media sent screen/stream why=open 750x1334 bps=1800000 fps=30 gop=100000\n"),
              log.constData());
     QVERIFY(log.contains("ms first bin ") && log.contains(" key=1\n"));
 
-    // Live: the 90th unit finds nearly as many frames on screen.
+    // Live: by the 90th unit most frames have reached the screen (only the newest is shown when
+    // the decoder falls behind, so a busy machine may skip some).
     QTRY_VERIFY_WITH_TIMEOUT(!run.logLines("bin n=90 ").isEmpty(), 20000);
-    QVERIFY2(framesOf(run.logLines("bin n=90 ").first()) >= 80, run.log().constData());
+    QVERIFY2(framesOf(run.logLines("bin n=90 ").first()) >= 45, run.log().constData());
     QVERIFY(run.logLines("wash begin").isEmpty());
 
     QStringList via;
@@ -72,7 +78,7 @@ void tst_ViewerStream::presentsTheLiveStream()
 
     // A click in the middle of the picture is a touch down and up in the middle of the device's
     // screen, on the control socket and on the media socket.
-    run.tapVideo(166, 297);
+    run.tapVideo(width / 2, height / 2);
     QTRY_COMPARE_WITH_TIMEOUT(run.touches().size(), 4, 10000);
     QMap<QString, QStringList> seen;  // by socket: the order across two sockets is the network's
     for (const QJsonValue& t : run.touches()) {

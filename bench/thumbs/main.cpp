@@ -6,7 +6,9 @@
 #include "app/AppController.h"
 #include "core/ThemeManager.h"
 #include "counting_thumb.h"
+#include "shell_scene.h"
 #include "sim_process.h"
+#include "thumb_wall_scene.h"
 
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
@@ -15,7 +17,6 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -30,21 +31,9 @@ using kvtest::SimProcess;
 
 namespace {
 
-constexpr int kTiles = 20;
+constexpr int kTiles = kvtest::kThumbWallTiles;
 constexpr double kTargetRatio = 2.0;
 const QString kStaffName = QStringLiteral("bench-ops");
-
-const QByteArray kScene = R"(
-import QtQuick
-Window {
-    width: 5 * 120; height: 4 * 208; visible: true
-    property var ids: []
-    Grid {
-        columns: 5; spacing: 8
-        Repeater { model: ids; DeviceThumb { sbid: modelData; width: 112; height: 200 } }
-    }
-}
-)";
 
 qint64 processCpuNs()
 {
@@ -128,10 +117,8 @@ int main(int argc, char** argv)
 
     qmlRegisterType<CountingThumb>("KvPc", 1, 0, "MjpegThumb");
     QQmlApplicationEngine engine;
-    engine.rootContext()->setContextProperty(QStringLiteral("app"), &controller);
-    engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
-    engine.loadData(kScene, QUrl(QStringLiteral("qrc:/KvPc/BenchWall.qml")));
-    auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    QQuickWindow* window = kvtest::loadShellScene(engine, &controller, &theme, QUrl(QStringLiteral("qrc:/KvPc/BenchWall.qml")),
+                                                  kvtest::kThumbWallScene);
     if (!window)
         return fail(QStringLiteral("the wall did not load"));
     window->setProperty("ids", ids);

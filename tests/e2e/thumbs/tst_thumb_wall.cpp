@@ -5,11 +5,13 @@
 #include "core/ThemeManager.h"
 #include "core/data_paths.h"
 #include "devices/mjpeg_thumb_item.h"
+#include "quick_items.h"
+#include "shell_scene.h"
 #include "sim_process.h"
+#include "thumb_wall_scene.h"
 
 #include <QFile>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -18,34 +20,9 @@ using kvtest::SimProcess;
 
 namespace {
 
-constexpr int kTiles = 20;
-
-const QByteArray kScene = R"(
-import QtQuick
-Window {
-    width: 5 * 120; height: 4 * 208; visible: true
-    property var ids: []
-    Grid {
-        columns: 5; spacing: 8
-        Repeater {
-            model: ids
-            DeviceThumb { objectName: "tile" + index; sbid: modelData; width: 112; height: 200 }
-        }
-    }
-}
-)";
+constexpr int kTiles = kvtest::kThumbWallTiles;
 
 const QColor kDarkPlaceholder(0x16, 0x1B, 0x24);
-
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* hit = findItem(child, name))
-            return hit;
-    return nullptr;
-}
 
 }  // namespace
 
@@ -87,17 +64,16 @@ private slots:
             ids << app.deviceModel()->idAt(i);
 
         QQmlApplicationEngine engine;
-        engine.rootContext()->setContextProperty(QStringLiteral("app"), &app);
-        engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
-        engine.loadData(kScene, QUrl(QStringLiteral("qrc:/KvPc/ThumbWallScene.qml")));
-        QVERIFY(!engine.rootObjects().isEmpty());
-        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        QQuickWindow* window = kvtest::loadShellScene(engine, &app, &theme,
+                                                      QUrl(QStringLiteral("qrc:/KvPc/ThumbWallScene.qml")),
+                                                      kvtest::kThumbWallScene);
+        QVERIFY(window);
         window->setProperty("ids", ids);
         QVERIFY(QTest::qWaitForWindowExposed(window));
 
         QList<MjpegThumbItem*> streams;
         for (int i = 0; i < kTiles; ++i) {
-            QQuickItem* tile = findItem(window->contentItem(), QStringLiteral("tile%1").arg(i));
+            QQuickItem* tile = kvtest::findItem(window->contentItem(), QStringLiteral("tile%1").arg(i));
             QVERIFY(tile);
             streams << tile->findChild<MjpegThumbItem*>();
             QVERIFY(streams.last());

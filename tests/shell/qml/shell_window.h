@@ -4,9 +4,10 @@
 
 #include "app/AppController.h"
 #include "core/ThemeManager.h"
+#include "quick_items.h"
+#include "shell_scene.h"
 
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -14,18 +15,6 @@
 #include <memory>
 
 namespace kvtest {
-
-inline QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* hit = findItem(child, name))
-            return hit;
-    return nullptr;
-}
 
 struct ShellWindow {
     // Construction order is the program's: the theme first, then the controller, then the engine.
@@ -36,10 +25,7 @@ struct ShellWindow {
 
     bool load()
     {
-        engine.rootContext()->setContextProperty(QStringLiteral("app"), &app);
-        engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
-        engine.load(QUrl(QStringLiteral("qrc:/KvPc/Main.qml")));
-        window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        window = loadShellScene(engine, &app, &theme, QUrl(QStringLiteral("qrc:/KvPc/Main.qml")));
         return window && QTest::qWaitForWindowExposed(window);
     }
 

@@ -4,11 +4,12 @@
 #include "core/app_identity.h"
 #include "core/data_paths.h"
 #include "core/ThemeManager.h"
+#include "quick_items.h"
+#include "shell_scene.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -42,16 +43,6 @@ ApplicationWindow {
 }
 )";
 
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* hit = findItem(child, name))
-            return hit;
-    return nullptr;
-}
-
 }  // namespace
 
 class TestComponents : public QObject {
@@ -62,7 +53,7 @@ class TestComponents : public QObject {
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow* window = nullptr;
 
-    QQuickItem* item(const QString& name) { return findItem(window->contentItem(), name); }
+    QQuickItem* item(const QString& name) { return kvtest::findItem(window->contentItem(), name); }
     QObject* object(const QString& name) { return window->findChild<QObject*>(name); }
 
 private slots:
@@ -74,11 +65,8 @@ private slots:
         theme->setMode(QStringLiteral("dark"));
         app = std::make_unique<AppController>();
         engine = std::make_unique<QQmlApplicationEngine>();
-        engine->rootContext()->setContextProperty(QStringLiteral("app"), app.get());
-        engine->rootContext()->setContextProperty(QStringLiteral("Theme"), theme.get());
-        engine->loadData(kScene, QUrl(QStringLiteral("qrc:/KvPc/ComponentScene.qml")));
-        QVERIFY(!engine->rootObjects().isEmpty());
-        window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+        window = kvtest::loadShellScene(*engine, app.get(), theme.get(),
+                                        QUrl(QStringLiteral("qrc:/KvPc/ComponentScene.qml")), kScene);
         QVERIFY(window && QTest::qWaitForWindowExposed(window));
     }
 

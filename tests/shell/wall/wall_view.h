@@ -5,6 +5,7 @@
 #include "app/AppController.h"
 #include "core/ThemeManager.h"
 #include "devices/mjpeg_thumb_item.h"
+#include "quick_items.h"
 #include "sim_process.h"
 
 #include <QQmlContext>
@@ -17,18 +18,6 @@
 #include <memory>
 
 namespace kvtest {
-
-inline QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* hit = findItem(child, name))
-            return hit;
-    return nullptr;
-}
 
 // The visible chip (or other item) showing exactly that text.
 inline QQuickItem* findText(QQuickItem* root, const QString& text)

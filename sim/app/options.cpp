@@ -95,7 +95,7 @@ ParseResult parseOptions(const QStringList &arguments, SimOptions *options, QStr
     const QCommandLineOption fault("fault", "A fault rule ROUTE[,status=N][,code=N][,msg=T][,delayMs=N]"
                                             "[,times=N][,backend=admin|user] (repeatable).", "RULE");
     const QCommandLineOption mediaFault("media-fault", "A media socket fault dropAfter=N|stallAfter=N|corruptAt=N"
-                                                       "|truncateAt=N[,sbid=ID][,times=N] (repeatable).", "RULE");
+                                                       "|truncateAt=N[,count=C][,sbid=ID][,times=N] (repeatable).", "RULE");
     parser.addOptions({help, adminPort, userPort, thumbPort, port, devices, seed, staff, customer, config, fault, mediaFault});
 
     if (!parser.parse(arguments)) {

@@ -4,6 +4,7 @@
 
 #include "h264_probe.h"
 #include "sim_process.h"
+#include "touch_record.h"
 #include "ws_probe.h"
 
 #include <QDateTime>
@@ -64,7 +65,6 @@ private:
     Started startStream(int device = 0);
     // Connected and authenticated.
     bool open(WsProbe &ws, const Started &s);
-    QJsonArray inspect(const QString &path);
 
     std::unique_ptr<SimProcess> m_sim;
     QString m_token;
@@ -105,12 +105,6 @@ bool tst_SimMedia::open(WsProbe &ws, const Started &s)
     if (!ws.connect(s.url, error) || !ws.sendText(connectMessage(s.token)))
         return false;
     return parse(ws.nextText()).value("code").toInt(-1) == 0;
-}
-
-QJsonArray tst_SimMedia::inspect(const QString &path)
-{
-    return SimProcess::get(QStringLiteral("http://127.0.0.1:%1/__sim/%2").arg(m_sim->adminPort()).arg(path))
-        .json.value("data").toArray();
 }
 
 void tst_SimMedia::authentication_data()
@@ -227,38 +221,22 @@ void tst_SimMedia::touchesRecordedPerConnection()
     QVERIFY(media.nextBinary());
 
     const qint64 since = [&] {
-        const QJsonArray all = inspect("touches");
+        const QJsonArray all = m_sim->inspect("touches");
         return all.isEmpty() ? 0 : all.last().toObject().value("seq").toInteger();
     }();
     // The viewer sends each touch on control first, then on media.
-    const QList<QPair<const char *, QPoint>> steps{
+    const QList<kvtest::TouchStep> steps{
         {"touch/down", {10, 20}}, {"touch/move", {30, 40}}, {"touch/up", {749, 1333}}};
     for (const auto &step : steps) {
         QVERIFY(control.sendText(touchMessage(step.first, step.second.x(), step.second.y())));
         QVERIFY(media.sendText(touchMessage(step.first, step.second.x(), step.second.y())));
     }
     QJsonArray got;
+    QTRY_COMPARE((got = m_sim->inspect(QStringLiteral("touches?sbid=%1&since=%2").arg(s.sbid).arg(since))).size(), 6);
     int controlNumber = -1, mediaNumber = -1;
-    QTRY_COMPARE((got = inspect(QStringLiteral("touches?sbid=%1&since=%2").arg(s.sbid).arg(since))).size(), 6);
-    // Two sockets do not keep an order between them; each keeps its own.
-    for (const QString &via : {QStringLiteral("control"), QStringLiteral("media")}) {
-        int number = -1;
-        int step = 0;
-        for (const QJsonValue &v : got) {
-            const QJsonObject t = v.toObject();
-            if (t.value("via").toString() != via)
-                continue;
-            QCOMPARE(t.value("action").toString(), QString::fromLatin1(steps.at(step).first));
-            QCOMPARE(t.value("x").toInt(), steps.at(step).second.x());
-            QCOMPARE(t.value("y").toInt(), steps.at(step).second.y());
-            if (number < 0)
-                number = t.value("connection").toInt();
-            QCOMPARE(t.value("connection").toInt(), number);
-            ++step;
-        }
-        QCOMPARE(step, 3);
-        (via == "control" ? controlNumber : mediaNumber) = number;
-    }
+    kvtest::compareTouchesPerSocket(got, steps, &controlNumber, &mediaNumber);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(controlNumber != mediaNumber);
 }
 
@@ -308,8 +286,8 @@ void tst_SimMedia::faults()
         return;
     }
     if (fault == "stallAfter") {
-        QTRY_VERIFY(inspect("media?sbid=" + s.sbid).at(0).toObject().value("stalled").toBool());
-        QCOMPARE(inspect("media?sbid=" + s.sbid).at(0).toObject().value("framesSent").toInt(), 3);
+        QTRY_VERIFY(m_sim->inspect("media?sbid=" + s.sbid).at(0).toObject().value("stalled").toBool());
+        QCOMPARE(m_sim->inspect("media?sbid=" + s.sbid).at(0).toObject().value("framesSent").toInt(), 3);
         QVERIFY(!ws.waitEnded(std::chrono::milliseconds(100)));
         return;
     }
@@ -380,16 +358,16 @@ void tst_SimMedia::relayAndUnknownPaths()
     std::string error;
     QVERIFY2(relay.connect(relayUrl + "?id=" + relayId, error), error.c_str());
     const qint64 since = [&] {
-        const QJsonArray all = inspect("touches");
+        const QJsonArray all = m_sim->inspect("touches");
         return all.isEmpty() ? 0 : all.last().toObject().value("seq").toInteger();
     }();
     const QByteArray touch = R"({"action":"group/touch","body":{"type":"down","relX":0.25000,"relY":0.75000,"finger":0}})";
     QVERIFY(relay.sendText(touch));
     QJsonArray got;
-    QTRY_COMPARE((got = inspect("relay?id=" + relayId)).size(), 1);
+    QTRY_COMPARE((got = m_sim->inspect("relay?id=" + relayId)).size(), 1);
     QCOMPARE(got.at(0).toObject().value("text").toString().toUtf8(), touch);
     // Repeated on each follower, in its touch space.
-    QTRY_COMPARE((got = inspect(QStringLiteral("touches?since=%1").arg(since))).size(), 2);
+    QTRY_COMPARE((got = m_sim->inspect(QStringLiteral("touches?since=%1").arg(since))).size(), 2);
     for (int i = 0; i < 2; ++i) {
         const QJsonObject t = got.at(i).toObject();
         QCOMPARE(t.value("sbid").toString(), m_devices.at(4 + i));

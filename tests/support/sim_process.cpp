@@ -173,6 +173,11 @@ QJsonArray SimProcess::requests(const QString &route, qint64 since)
     return get(url.toString()).json.value("data").toArray();
 }
 
+QJsonArray SimProcess::inspect(const QString &path)
+{
+    return get(inspectUrl(path)).json.value("data").toArray();
+}
+
 bool SimProcess::reset()
 {
     return post(inspectUrl(QStringLiteral("reset")), {}).json.value("code").toInt(-1) == 0;

@@ -61,6 +61,9 @@ public:
     // names), bodySize. Empty on failure.
     QJsonArray requests(const QString &route = {}, qint64 since = 0);
     bool reset(); // forgets recorded requests and faults
+    // The "data" array of one of kv-sim's inspection lists, path with its query ("touches?sbid=..",
+    // "media?sbid=.."); empty on failure.
+    QJsonArray inspect(const QString &path);
     // Adds a fault rule: route, backend, status, code, msg, delayMs, times (see kv-sim --help).
     bool addFault(const QJsonObject &rule);
 

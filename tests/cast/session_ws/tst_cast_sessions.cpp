@@ -10,6 +10,7 @@
 
 #include "h264_probe.h"
 #include "sim_process.h"
+#include "touch_record.h"
 #include "ws_probe.h"
 
 #include <QJsonDocument>
@@ -43,7 +44,6 @@ private slots:
 private:
     // A fresh stream of the device at the backend; the config the sessions start with.
     CastConfig startStream(int device, int width = 320, int height = 568);
-    QJsonArray inspect(const QString &path);
     // A group-control room with this device as its follower; its relay id.
     QString openRoom(int follower);
     std::unique_ptr<CastSessions> makeSessions();
@@ -95,12 +95,6 @@ CastConfig tst_CastSessions::startStream(int device, int width, int height)
     return config;
 }
 
-QJsonArray tst_CastSessions::inspect(const QString &path)
-{
-    return SimProcess::get(QStringLiteral("http://127.0.0.1:%1/__sim/%2").arg(m_sim->adminPort()).arg(path))
-        .json.value("data").toArray();
-}
-
 QString tst_CastSessions::openRoom(int follower)
 {
     const auto r = SimProcess::post(m_sim->adminBase() + "/device.group_session.json",
@@ -148,7 +142,7 @@ void tst_CastSessions::streamReachesQueueAndDecodes()
     QCOMPARE(kvcast::touchSpaceWidth.load(), 750);
     QCOMPARE(kvcast::touchSpaceHeight.load(), 1334);
 
-    const QJsonArray conns = inspect("media?sbid=" + QString::fromStdString(config.sbid));
+    const QJsonArray conns = m_sim->inspect("media?sbid=" + QString::fromStdString(config.sbid));
     QCOMPARE(conns.size(), 2);
     int streams = 0;
     for (const QJsonValue &c : conns) {
@@ -171,28 +165,17 @@ void tst_CastSessions::touchesOnBothConnections()
     QTRY_VERIFY(sessions->mediaConnected() && sessions->controlConnected());
     QTRY_VERIFY(m_queue->size() > 0); // the media connection's stream runs: it is "media" at kv-sim now
 
-    const QList<QPair<const char *, QPoint>> steps{{"touch/down", {5, 6}}, {"touch/move", {7, 8}}, {"touch/up", {9, 10}}};
+    const QList<kvtest::TouchStep> steps{{"touch/down", {5, 6}}, {"touch/move", {7, 8}}, {"touch/up", {9, 10}}};
     for (const auto &step : steps) {
         const std::string message = kvcast::touchMessage(step.first, step.second.x(), step.second.y());
         QVERIFY(sessions->sendControlText(message));
         QVERIFY(sessions->sendMediaText(message));
     }
     QJsonArray got;
-    QTRY_COMPARE((got = inspect("touches?sbid=" + QString::fromStdString(config.sbid))).size(), 6);
-    // Each connection keeps the order it was given; the two sockets keep none between them.
-    for (const QString &via : {QStringLiteral("control"), QStringLiteral("media")}) {
-        int step = 0;
-        for (const QJsonValue &v : got) {
-            const QJsonObject t = v.toObject();
-            if (t.value("via").toString() != via)
-                continue;
-            QCOMPARE(t.value("action").toString(), QString::fromLatin1(steps.at(step).first));
-            QCOMPARE(t.value("x").toInt(), steps.at(step).second.x());
-            QCOMPARE(t.value("y").toInt(), steps.at(step).second.y());
-            ++step;
-        }
-        QCOMPARE(step, 3);
-    }
+    QTRY_COMPARE((got = m_sim->inspect("touches?sbid=" + QString::fromStdString(config.sbid))).size(), 6);
+    kvtest::compareTouchesPerSocket(got, steps);
+    if (QTest::currentTestFailed())
+        return;
     sessions->stop(false);
     QVERIFY(!sessions->sendControlText("{}")); // nothing is published after a stop
 }
@@ -206,7 +189,7 @@ void tst_CastSessions::fingerLiftAtStop()
     QVERIFY(sessions->sendControlText(kvcast::touchMessage("touch/down", 100, 200)));
     sessions->stop(true);
     QJsonArray got;
-    QTRY_COMPARE((got = inspect("touches?sbid=" + QString::fromStdString(config.sbid))).size(), 2);
+    QTRY_COMPARE((got = m_sim->inspect("touches?sbid=" + QString::fromStdString(config.sbid))).size(), 2);
     QCOMPARE(got.at(1).toObject().value("action").toString(), QStringLiteral("touch/up"));
     QCOMPARE(got.at(1).toObject().value("x").toInt(), 0);
     QCOMPARE(got.at(1).toObject().value("via").toString(), QStringLiteral("control"));
@@ -226,7 +209,7 @@ void tst_CastSessions::relayRoomReceives()
     const std::string touch = kvcast::groupTouchMessage("down", 0.25, 0.75);
     QVERIFY(sessions->sendRelayText(touch));
     QJsonArray got;
-    QTRY_COMPARE((got = inspect("relay?id=" + first)).size(), 1);
+    QTRY_COMPARE((got = m_sim->inspect("relay?id=" + first)).size(), 1);
     QCOMPARE(got.at(0).toObject().value("text").toString().toStdString(), touch);
 
     sessions->stopRelay(); // relay off from the shell leaves media and control up
@@ -235,7 +218,7 @@ void tst_CastSessions::relayRoomReceives()
     sessions->startRelay(config.relayUrl, second.toStdString());
     QTRY_VERIFY(sessions->relayConnected());
     QVERIFY(sessions->sendRelayText(touch));
-    QTRY_COMPARE(inspect("relay?id=" + second).size(), 1);
+    QTRY_COMPARE(m_sim->inspect("relay?id=" + second).size(), 1);
     sessions->stop(false);
     QCOMPARE(m_taken.load(), 0);
 }
@@ -246,7 +229,7 @@ void tst_CastSessions::takeoverRaisesNoticeOnce()
     auto sessions = makeSessions();
     sessions->start(config);
     QTRY_VERIFY(sessions->mediaConnected() && sessions->controlConnected());
-    QTRY_COMPARE(inspect("media?sbid=" + QString::fromStdString(config.sbid)).size(), 2);
+    QTRY_COMPARE(m_sim->inspect("media?sbid=" + QString::fromStdString(config.sbid)).size(), 2);
     // Another client starts the device's stream and connects: kv-sim closes both older sockets.
     const CastConfig other = startStream(4);
     kvtest::WsProbe probe;

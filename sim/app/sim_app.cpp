@@ -5,7 +5,7 @@
 #include "routes/device_command_routes.h"
 #include "routes/device_list_routes.h"
 #include "routes/group_routes.h"
-#include "routes/inspect_routes.h"
+#include "routes/recorder_routes.h"
 #include "routes/stream_routes.h"
 #include "routes/thumb_routes.h"
 

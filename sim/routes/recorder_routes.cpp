@@ -1,4 +1,4 @@
-#include "routes/inspect_routes.h"
+#include "routes/recorder_routes.h"
 
 #include <QJsonDocument>
 

@@ -19,26 +19,11 @@ bool request(std::string_view method, std::string_view url, std::string_view bod
              HttpReply& reply, std::string& error)
 {
     reply = {};
-    ParsedUrl target;
-    if (!parseUrl(url, target, error))
+    OpenedRequest opened;
+    if (!openHttpRequest(method, url, opened, error))
         return false;
-    const auto session = httpSession();
-    if (!session) {
-        error = "WinHttpOpen failed";
-        return false;
-    }
+    const auto& req = opened.request;
     std::error_code ec;
-    const auto connection =
-        kv::http::Connection::open(*session, target.host, static_cast<std::uint16_t>(target.port), ec);
-    if (!connection) {
-        error = "WinHttpConnect failed";
-        return false;
-    }
-    auto req = kv::http::Request::open(*connection, std::string(method), target.path, target.secure, ec);
-    if (!req) {
-        error = "WinHttpOpenRequest failed";
-        return false;
-    }
     for (const auto& [name, value] : headers) {
         if (!req->addHeader(name, value, ec)) {  // a token holding CR or LF
             error = "WinHttpAddRequestHeaders failed";
@@ -70,6 +55,32 @@ void closeHttpSession()
 {
     std::lock_guard lock(sessionMutex);
     sharedSession.reset();
+}
+
+bool openHttpRequest(std::string_view method, std::string_view url, OpenedRequest& opened, std::string& error)
+{
+    opened = {};
+    ParsedUrl target;
+    if (!parseUrl(url, target, error))
+        return false;
+    opened.session = httpSession();
+    if (!opened.session) {
+        error = "WinHttpOpen failed";
+        return false;
+    }
+    std::error_code ec;
+    opened.connection =
+        kv::http::Connection::open(*opened.session, target.host, static_cast<std::uint16_t>(target.port), ec);
+    if (!opened.connection) {
+        error = "WinHttpConnect failed";
+        return false;
+    }
+    opened.request = kv::http::Request::open(*opened.connection, std::string(method), target.path, target.secure, ec);
+    if (!opened.request) {
+        error = "WinHttpOpenRequest failed";
+        return false;
+    }
+    return true;
 }
 
 bool httpFormRequest(std::string_view method, std::string_view url, std::string_view body, std::string_view token,

@@ -31,4 +31,16 @@ std::shared_ptr<kv::http::Session> httpSession();
 // Forgets the shared session; requests still running keep what they need.
 void closeHttpSession();
 
+// A request opened over the shared session and not yet sent, with the session and connection it
+// stands on (members end in reverse order: the request first).
+struct OpenedRequest {
+    std::shared_ptr<kv::http::Session> session;
+    std::unique_ptr<kv::http::Connection> connection;
+    std::unique_ptr<kv::http::Request> request;
+};
+
+// Parses url and opens method on it; false with error: the URL's fault, "WinHttpOpen failed",
+// "WinHttpConnect failed" or "WinHttpOpenRequest failed".
+bool openHttpRequest(std::string_view method, std::string_view url, OpenedRequest& opened, std::string& error);
+
 }  // namespace kvcast

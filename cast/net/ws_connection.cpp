@@ -1,7 +1,6 @@
 #include "cast/net/ws_connection.h"
 
 #include "cast/net/http_client.h"
-#include "cast/net/parsed_url.h"
 
 #include <cassert>
 #include <vector>
@@ -49,27 +48,12 @@ void WsConnection::close()
 bool WsConnection::connect(std::string_view url, std::string& error)
 {
     close();
-    ParsedUrl target;
-    if (!parseUrl(url, target, error))
+    OpenedRequest opened;
+    if (!openHttpRequest("GET", url, opened, error))
         return false;
-    auto session = httpSession();
-    if (!session) {
-        error = "WinHttpOpen failed";
-        return false;
-    }
-    std::error_code ec;
-    const auto connection =
-        kv::http::Connection::open(*session, target.host, static_cast<std::uint16_t>(target.port), ec);
-    if (!connection) {
-        error = "WinHttpConnect failed";
-        return false;
-    }
-    const auto request = kv::http::Request::open(*connection, "GET", target.path, target.secure, ec);
-    if (!request) {
-        error = "WinHttpOpenRequest failed";
-        return false;
-    }
+    const auto& request = opened.request;
     request->setWebSocketUpgrade();
+    std::error_code ec;
     if (!request->send({}, ec)) {
         error = "websocket handshake failed err=" + std::to_string(ec.value());
         return false;
@@ -81,7 +65,7 @@ bool WsConnection::connect(std::string_view url, std::string& error)
         return false;
     }
     std::lock_guard lock(mutex_);
-    session_ = std::move(session);
+    session_ = std::move(opened.session);
     socket_ = std::move(socket);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "thumbs/gateway_server.h"
 
+#include "http/loopback_listen.h"
 #include "thumbs/h1_connection.h"
 #include "thumbs/h2_connection.h"
 
@@ -18,27 +19,13 @@ GatewayServer::GatewayServer(HttpHandler handler, QObject *parent) : QObject(par
 
 bool GatewayServer::listenLoopback(quint16 port, QString *error)
 {
-    // With port 0 the kernel picks a port on 127.0.0.1; ::1 may hold it already, so try a few.
-    for (int attempt = 0; attempt < (port == 0 ? 20 : 1); ++attempt) {
-        auto *v4 = new QTcpServer(this);
-        if (!v4->listen(QHostAddress::LocalHost, port)) {
-            *error = QStringLiteral("cannot listen on 127.0.0.1 port %1: %2").arg(port).arg(v4->errorString());
-            delete v4;
-            return false;
-        }
-        const quint16 chosen = v4->serverPort();
-        auto *v6 = new QTcpServer(this);
-        if (v6->listen(QHostAddress::LocalHostIPv6, chosen)) {
-            for (QTcpServer *server : {v4, v6})
-                connect(server, &QTcpServer::newConnection, this, [this, server] { accept(server); });
-            m_port = chosen;
-            return true;
-        }
-        *error = QStringLiteral("cannot listen on ::1 port %1: %2").arg(chosen).arg(v6->errorString());
-        delete v6;
-        delete v4;
-    }
-    return false;
+    const auto servers = listenLoopbackPair(port, this, error);
+    if (!servers)
+        return false;
+    for (QTcpServer *server : *servers)
+        connect(server, &QTcpServer::newConnection, this, [this, server] { accept(server); });
+    m_port = servers->front()->serverPort();
+    return true;
 }
 
 void GatewayServer::accept(QTcpServer *server)

@@ -124,6 +124,34 @@ std::error_code internalFailure()
     return std::make_error_code(std::errc::io_error);
 }
 
+// One read on the I/O thread, under the receive lock: read(ws) is the read's awaitable of (error,
+// size). When it brings a frame or the peer's close, type is set and take(result) runs; every other
+// outcome (closing, a failed read, an exception) is a failure in ec.
+template <class Read, class Take>
+bool readOnce(WsCore& core, Read read, Take take, WsBufferType& type, std::error_code& ec)
+{
+    std::lock_guard lock(core.receiveMutex);
+    if (core.closing) {
+        ec = Error::notConnected;
+        return false;
+    }
+    try {
+        auto r = core.call([&core, &read]() -> net::awaitable<ReadResult> {
+            co_return co_await core.visit([&](auto& ws) -> net::awaitable<ReadResult> {
+                auto [rec, n] = co_await read(ws);
+                co_return describeRead(core, ws, rec, n);
+            });
+        });
+        if (!finishRead(core, r, type, ec))
+            return false;
+        take(r);
+        return true;
+    } catch (const std::exception&) {
+        ec = internalFailure();
+        return false;
+    }
+}
+
 // A close frame holds at most 123 bytes of reason.
 websocket::close_reason closeReasonOf(std::uint16_t status, std::string_view reason)
 {
@@ -221,56 +249,23 @@ bool WebSocket::receive(std::span<char> buffer, std::size_t& received, WsBufferT
         ec = Error::invalidBufferType;
         return false;
     }
-    WsCore& core = *core_;
-    std::lock_guard lock(core.receiveMutex);
-    if (core.closing) {
-        ec = Error::notConnected;
-        return false;
-    }
-    try {
-        auto r = core.call([&core, buffer]() -> net::awaitable<detail::ReadResult> {
-            co_return co_await core.visit([&](auto& ws) -> net::awaitable<detail::ReadResult> {
-                auto [rec, n] = co_await ws.async_read_some(net::buffer(buffer.data(), buffer.size()),
-                                                            detail::asTuple);
-                co_return detail::describeRead(core, ws, rec, n);
-            });
-        });
-        if (!detail::finishRead(core, r, type, ec))
-            return false;
-        received = type == WsBufferType::Close ? 0 : r.size;
-        return true;
-    } catch (const std::exception&) {
-        ec = detail::internalFailure();
-        return false;
-    }
+    return detail::readOnce(
+        *core_,
+        [buffer](auto& ws) { return ws.async_read_some(net::buffer(buffer.data(), buffer.size()), detail::asTuple); },
+        [&](const detail::ReadResult& r) { received = type == WsBufferType::Close ? 0 : r.size; }, type, ec);
 }
 
 bool WebSocket::receiveMessage(std::string& message, WsBufferType& type, std::error_code& ec)
 {
     message.clear();
-    WsCore& core = *core_;
-    std::lock_guard lock(core.receiveMutex);
-    if (core.closing) {
-        ec = Error::notConnected;
-        return false;
-    }
-    try {
-        beast::flat_buffer buffer;
-        auto r = core.call([&core, &buffer]() -> net::awaitable<detail::ReadResult> {
-            co_return co_await core.visit([&](auto& ws) -> net::awaitable<detail::ReadResult> {
-                auto [rec, n] = co_await ws.async_read(buffer, detail::asTuple);
-                co_return detail::describeRead(core, ws, rec, n);
-            });
-        });
-        if (!detail::finishRead(core, r, type, ec))
-            return false;
-        if (type != WsBufferType::Close)
-            message = beast::buffers_to_string(buffer.data());
-        return true;
-    } catch (const std::exception&) {
-        ec = detail::internalFailure();
-        return false;
-    }
+    beast::flat_buffer buffer;
+    return detail::readOnce(
+        *core_, [&buffer](auto& ws) { return ws.async_read(buffer, detail::asTuple); },
+        [&](const detail::ReadResult&) {
+            if (type != WsBufferType::Close)
+                message = beast::buffers_to_string(buffer.data());
+        },
+        type, ec);
 }
 
 bool WebSocket::close(std::uint16_t status, std::string_view reason, std::error_code& ec)

@@ -16,6 +16,9 @@
 #include <QUrlQuery>
 #include <QVariantList>
 
+#include <functional>
+#include <utility>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
@@ -271,6 +274,12 @@ private:
     void castProcessFinished(const QString& id, const QPointer<QProcess>& process, int exitCode);
     void fetchDevicePage();
     void parseDeviceList(const QJsonDocument& doc);
+    // Asks for a signed picture URL, one request per key at a time: posts sbid and field to
+    // "client/<action>" for personal accounts, "screen/<action>" otherwise. done gets the reply's
+    // object and the signed URL, empty when the signing failed.
+    void requestSign(const QString& key, const QString& action, const QString& sbid,
+                     const std::pair<QString, QString>& field,
+                     std::function<void(const QJsonObject& json, const QString& url)> done);
     void requestThumbSign(const QString& sbid);
     void requestSnapshotSign(const QString& sbid, const QString& width);
     QString signedThumbPath(const QString& sbid);

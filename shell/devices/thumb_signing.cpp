@@ -49,26 +49,36 @@ QString lookupSigned(const QHash<QString, SignedUrlEntry>& cache, const QString&
 
 }  // namespace
 
-void AppController::requestThumbSign(const QString& sbid)
+void AppController::requestSign(const QString& key, const QString& action, const QString& sbid,
+                                const std::pair<QString, QString>& field,
+                                std::function<void(const QJsonObject& json, const QString& url)> done)
 {
-    const QString scale = effectiveScale(thumbScale);
-    const QString key = gatewayThumbKey(sbid, scale);
     if (pendingSignKeys.contains(key) || token.isEmpty())
         return;
     pendingSignKeys.insert(key);
     QUrlQuery form;
     form.addQueryItem(QStringLiteral("sbid"), sbid);
-    form.addQueryItem(QStringLiteral("scale"), scale);
-    const QString path = m_role == QLatin1String("user") ? QStringLiteral("client/thumb.sign")
-                                                         : QStringLiteral("screen/thumb.sign");
+    form.addQueryItem(field.first, field.second);
+    const QString path = (m_role == QLatin1String("user") ? QStringLiteral("client/") : QStringLiteral("screen/")) + action;
     QNetworkReply* reply = postForm(m_apiBase, path, form, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, key, sbid] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, key, done = std::move(done)] {
         reply->deleteLater();
         pendingSignKeys.remove(key);
         const QJsonObject json = replyObject(reply->readAll());
         const QString url = json.value(QStringLiteral("data")).toObject().value(QStringLiteral("url")).toString();
-        const QString msg = json.value(QStringLiteral("msg")).toString();
         const bool ok = reply->error() == QNetworkReply::NoError && isApiOk(json, reply) && !url.isEmpty();
+        done(json, ok ? url : QString());
+    });
+}
+
+void AppController::requestThumbSign(const QString& sbid)
+{
+    const QString scale = effectiveScale(thumbScale);
+    const QString key = gatewayThumbKey(sbid, scale);
+    requestSign(key, QStringLiteral("thumb.sign"), sbid, {QStringLiteral("scale"), scale},
+                [this, key, sbid](const QJsonObject& json, const QString& url) {
+        const QString msg = json.value(QStringLiteral("msg")).toString();
+        const bool ok = !url.isEmpty();
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         SignedUrlEntry entry;
         if (ok) {
@@ -92,22 +102,10 @@ void AppController::requestThumbSign(const QString& sbid)
 void AppController::requestSnapshotSign(const QString& sbid, const QString& width)
 {
     const QString key = snapshotKey(sbid, width);
-    if (pendingSignKeys.contains(key) || token.isEmpty())
-        return;
-    pendingSignKeys.insert(key);
-    QUrlQuery form;
-    form.addQueryItem(QStringLiteral("sbid"), sbid);
-    form.addQueryItem(QStringLiteral("w"), width);
-    const QString path = m_role == QLatin1String("user") ? QStringLiteral("client/snapshot.sign")
-                                                         : QStringLiteral("screen/snapshot.sign");
-    QNetworkReply* reply = postForm(m_apiBase, path, form, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, key] {
-        reply->deleteLater();
-        pendingSignKeys.remove(key);
-        const QJsonObject json = replyObject(reply->readAll());
-        const QString url = json.value(QStringLiteral("data")).toObject().value(QStringLiteral("url")).toString();
+    requestSign(key, QStringLiteral("snapshot.sign"), sbid, {QStringLiteral("w"), width},
+                [this, key](const QJsonObject&, const QString& url) {
         SignedUrlEntry entry{QString(), QDateTime::currentSecsSinceEpoch() + kFailurePauseSecs};
-        if (reply->error() == QNetworkReply::NoError && isApiOk(json, reply) && !url.isEmpty()) {
+        if (!url.isEmpty()) {
             entry.url = resolveBackendUrl(url);
             entry.expiresAt = signedUrlExpiry(entry.url);
         }

@@ -89,13 +89,7 @@ void tst_SimMedia::initTestCase()
 tst_SimMedia::Started tst_SimMedia::startStream(int device)
 {
     const QString sbid = m_devices.at(device);
-    const QByteArray ids = "sbid=" + sbid.toUtf8() + "&id=" + sbid.toUtf8();
-    const QList<QPair<QByteArray, QByteArray>> auth{{"Authorization", "Bearer " + m_token.toUtf8()},
-                                                    {"token", m_token.toUtf8()}};
-    SimProcess::post(m_sim->adminBase() + "/websocket/stop", ids, "application/x-www-form-urlencoded", auth);
-    const auto r = SimProcess::post(m_sim->adminBase() + "/websocket/start", ids + "&player=h264",
-                                    "application/x-www-form-urlencoded", auth);
-    const QJsonObject data = r.json.value("data").toObject();
+    const QJsonObject data = m_sim->freshStream(m_token, sbid);
     return {sbid, data.value("ws").toString(), data.value("token").toString()};
 }
 

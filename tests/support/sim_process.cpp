@@ -178,6 +178,16 @@ QJsonArray SimProcess::inspect(const QString &path)
     return get(inspectUrl(path)).json.value("data").toArray();
 }
 
+QJsonObject SimProcess::freshStream(const QString &staffToken, const QString &sbid)
+{
+    const QByteArray ids = "sbid=" + sbid.toUtf8() + "&id=" + sbid.toUtf8();
+    const QList<QPair<QByteArray, QByteArray>> auth{{"Authorization", "Bearer " + staffToken.toUtf8()},
+                                                    {"token", staffToken.toUtf8()}};
+    post(adminBase() + "/websocket/stop", ids, "application/x-www-form-urlencoded", auth);
+    const Reply r = post(adminBase() + "/websocket/start", ids + "&player=h264", "application/x-www-form-urlencoded", auth);
+    return r.json.value("data").toObject();
+}
+
 bool SimProcess::reset()
 {
     return post(inspectUrl(QStringLiteral("reset")), {}).json.value("code").toInt(-1) == 0;

@@ -71,6 +71,9 @@ public:
     // (customer); the session token, or empty when the login failed.
     QString staffToken(const QString &name, const QString &password);
     QString customerToken(const QString &name, const QString &password);
+    // A fresh h264 stream of device sbid on the admin port: stops the device's stream, then starts one
+    // with the staff token. The reply's data ("ws", "token"); empty on failure.
+    QJsonObject freshStream(const QString &staffToken, const QString &sbid);
 
     // A blocking request for tests that only need the reply; returns the HTTP status (0 on transport
     // failure) and the parsed JSON body.

@@ -79,16 +79,11 @@ void tst_CastSessions::init()
 CastConfig tst_CastSessions::startStream(int device, int width, int height)
 {
     const QString sbid = m_devices.at(device);
-    const QByteArray ids = "sbid=" + sbid.toUtf8() + "&id=" + sbid.toUtf8();
-    const QList<QPair<QByteArray, QByteArray>> auth{{"Authorization", "Bearer " + m_token.toUtf8()},
-                                                    {"token", m_token.toUtf8()}};
-    SimProcess::post(m_sim->adminBase() + "/websocket/stop", ids, "application/x-www-form-urlencoded", auth);
-    const auto r = SimProcess::post(m_sim->adminBase() + "/websocket/start", ids + "&player=h264",
-                                    "application/x-www-form-urlencoded", auth);
+    const QJsonObject stream = m_sim->freshStream(m_token, sbid);
     CastConfig config;
     config.sbid = sbid.toStdString();
-    config.mediaUrl = r.json.value("data").toObject().value("ws").toString().toStdString();
-    config.mediaToken = r.json.value("data").toObject().value("token").toString().toStdString();
+    config.mediaUrl = stream.value("ws").toString().toStdString();
+    config.mediaToken = stream.value("token").toString().toStdString();
     config.width = width;
     config.height = height;
     config.bps = 600000;

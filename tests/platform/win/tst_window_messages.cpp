@@ -13,6 +13,18 @@
 
 using namespace kvtest;
 
+namespace {
+
+// The hit test of the mouse tests' windows: a 20 px caption strip across the top, client area below.
+LRESULT captionStripHitTest(Hwnd h, LPARAM l)
+{
+    Point p{xFromLParam(l), yFromLParam(l)};
+    screenToClient(h, p);
+    return p.y < 20 ? HTCAPTION : HTCLIENT;
+}
+
+}  // namespace
+
 class tst_WindowMessages : public QObject {
     Q_OBJECT
 
@@ -120,11 +132,8 @@ void tst_WindowMessages::mouseAndKeysFollowHitTest()
 {
     auto rec = std::make_shared<Recorder>();
     rec->handler = [](Hwnd h, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
-        if (m == WM_NCHITTEST) {
-            Point p{xFromLParam(l), yFromLParam(l)};
-            screenToClient(h, p);
-            return p.y < 20 ? HTCAPTION : HTCLIENT;
-        }
+        if (m == WM_NCHITTEST)
+            return captionStripHitTest(h, l);
         if (m == WM_NCLBUTTONDOWN)
             return 0;  // taken: no drag
         return std::nullopt;
@@ -183,11 +192,8 @@ void tst_WindowMessages::mouseLeaveAfterTracking()
 {
     auto rec = std::make_shared<Recorder>();
     rec->handler = [](Hwnd h, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
-        if (m == WM_NCHITTEST) {
-            Point p{xFromLParam(l), yFromLParam(l)};
-            screenToClient(h, p);
-            return p.y < 20 ? HTCAPTION : HTCLIENT;
-        }
+        if (m == WM_NCHITTEST)
+            return captionStripHitTest(h, l);
         if (m == WM_MOUSEMOVE)
             trackMouseLeave(h);
         return std::nullopt;

@@ -24,9 +24,7 @@ class tst_TouchSessions : public QObject {
 
     QJsonArray touches()
     {
-        return SimProcess::get(QStringLiteral("http://127.0.0.1:%1/__sim/touches?sbid=%2").arg(sim->adminPort()).arg(sbid))
-            .json.value("data")
-            .toArray();
+        return sim->inspect(QStringLiteral("touches?sbid=%1").arg(sbid));
     }
 
     CastConfig startStream()

@@ -110,16 +110,21 @@ void paintNow(const RecordPtr& record)
 
 void showSurface(const RecordPtr& record, QWidget* widget, const QRegion& area)
 {
-    QPainter p(widget);
-    p.setClipRegion(area);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(0, 0, record->surface);
     QImage frame;
     {
         std::lock_guard guard(record->lock);
         frame = record->presented;
     }
-    if (!frame.isNull()) {
+    QPainter p(widget);
+    p.setClipRegion(area);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    // A presented frame covers the whole window, so the surface under it would never be seen.
+    if (frame.isNull()) {
+        p.drawImage(0, 0, record->surface);
+    } else if (frame.size() == widget->size()) {
+        p.drawImage(0, 0, frame);
+    } else {
+        // Only while a resize has not reached the presenter yet.
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(widget->rect(), frame);
     }

@@ -10,7 +10,7 @@ namespace kv::win::detail {
 void resizeSurface(const RecordPtr& record, int width, int height);
 // Sends WM_PAINT when part of the window is invalid (UI thread).
 void paintNow(const RecordPtr& record);
-// Draws the surface and the presented frame onto the widget (its paint event).
+// Draws the presented frame onto the widget (its paint event), or the surface while there is none.
 void showSurface(const RecordPtr& record, QWidget* widget, const QRegion& area);
 
 }  // namespace kv::win::detail

@@ -45,4 +45,9 @@ bool VideoChildSurface::show(const QImage& picture)
     return win::presentImage(child_, picture);
 }
 
+QSize VideoChildSurface::displaySize() const
+{
+    return win::presentSize(child_);
+}
+
 }  // namespace kvcast

@@ -18,6 +18,7 @@ class VideoChildSurface : public kv::video::VideoSurface {
 public:
     explicit VideoChildSurface(kv::win::Hwnd child) : child_(child) {}
     bool show(const QImage& picture) override;
+    QSize displaySize() const override;
     kv::win::Hwnd window() const { return child_; }
 
 private:

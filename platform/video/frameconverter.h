@@ -23,12 +23,22 @@ public:
     // Writes the frame as BGRA (alpha 255) of outSize into dst (stride in bytes).
     bool convert(const AVFrame &frame, Rotation rotation, std::uint8_t *dst, int dstStride, QSize outSize);
 
+    // One libswscale context, rebuilt only when geometry changes, with the colour details it was set to.
+    struct Stage {
+        SwsContext *sws = nullptr;
+        int colorspace = -1;
+        int fullRange = -1;
+    };
+
 private:
     bool scale(const AVFrame &frame, std::uint8_t *dst, int dstStride, QSize size);
+    bool scaleThroughYuv(const AVFrame &frame, std::uint8_t *dst, int dstStride, QSize size);
 
-    SwsContext *sws_ = nullptr;
-    int colorspace_ = -1;
-    int fullRange_ = -1;
+    Stage direct_;
+    Stage shrink_;  // to planar YUV at the output size
+    Stage toBgra_;  // that YUV to BGRA, unscaled
+    // The planar YUV picture between shrink_ and toBgra_, kept between frames.
+    std::vector<std::uint8_t> yuv_;
     // Scaled but not yet turned picture of the rotated path, kept between frames.
     std::vector<std::uint32_t> unturned_;
 };

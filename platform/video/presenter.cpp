@@ -45,17 +45,17 @@ struct VideoPresenter::Impl {
     std::array<QImage, kBufferCount> buffers;
     int nextReplaced = 0;
 
-    QImage *backBuffer()
+    QImage *backBuffer(QSize wanted)
     {
         for (QImage &buffer : buffers) {
-            if (buffer.size() == size && buffer.isDetached())
+            if (buffer.size() == wanted && buffer.isDetached())
                 return &buffer;
         }
         // Every buffer of this size is still held by the surface (or the size changed): replace one;
         // the surface keeps its copy alive for as long as it needs it.
         QImage &slot = buffers[nextReplaced];
         nextReplaced = (nextReplaced + 1) % kBufferCount;
-        slot = allocatePicture(size);
+        slot = allocatePicture(wanted);
         return slot.isNull() ? nullptr : &slot;
     }
 };
@@ -108,8 +108,10 @@ PresentResult VideoPresenter::present(const AVFrame &frame, Rotation rotation)
         return PresentResult::DeviceLost;
     if (!d->surface || d->failNextPresent.exchange(false))
         return PresentResult::Failed;
-    QImage *picture = d->backBuffer();
-    if (!picture || !d->converter.convert(frame, rotation, picture->bits(), int(picture->bytesPerLine()), d->size))
+    const QSize shown = d->surface->displaySize();
+    const QSize out = shown.width() >= 2 && shown.height() >= 2 ? shown : d->size;
+    QImage *picture = d->backBuffer(out);
+    if (!picture || !d->converter.convert(frame, rotation, picture->bits(), int(picture->bytesPerLine()), out))
         return PresentResult::Failed;
     return d->surface->show(*picture) ? PresentResult::Shown : PresentResult::Failed;
 }

@@ -24,13 +24,16 @@ struct AVFrame;
 namespace kv::video {
 
 // The window pictures go to. show() is called on the presenting thread with a BGRA picture of the
-// presenter's output size; the surface keeps the image (a shallow copy, no pixels are copied) until
+// surface's display size, or of the presenter's output size when the surface has none; the surface keeps the image (a shallow copy, no pixels are copied) until
 // the next show() and paints it whenever its window repaints. The presenter never writes into an
 // image the surface still holds. Returns false when the picture cannot be shown (window gone).
 class VideoSurface {
 public:
     virtual ~VideoSurface() = default;
     virtual bool show(const QImage &picture) = 0;
+    // The size the window shows pictures at (presenting thread). Pictures are scaled straight to it,
+    // in the one conversion pass, so the window draws them 1:1 instead of stretching them again.
+    virtual QSize displaySize() const { return {}; }
 };
 
 // How the frame is turned on its way to the surface. Landscape shows the device's portrait frame

@@ -226,6 +226,15 @@ bool presentBgra(Hwnd window, const std::uint8_t* pixels, int width, int height,
     return presentImage(window, view.copy());
 }
 
+QSize presentSize(Hwnd window)
+{
+    RecordPtr record = findRecord(window);
+    if (!record || !record->host)
+        return {};
+    std::lock_guard guard(record->lock);
+    return record->surface.size();
+}
+
 bool clearPresentation(Hwnd window)
 {
     RecordPtr record = findRecord(window);

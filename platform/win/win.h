@@ -20,6 +20,7 @@
 #include <vector>
 
 class QImage;
+class QSize;
 
 namespace kv::win {
 
@@ -530,6 +531,9 @@ void endPaint(Hwnd window, const PaintStruct& ps);
 // on the window). Any thread: the newest frame wins, frames in between are dropped.
 bool presentImage(Hwnd window, const QImage& frame);
 bool presentBgra(Hwnd window, const std::uint8_t* pixels, int width, int height, int stride);
+// The size a presented frame is shown at without stretching: the client size. Any thread; empty once
+// the window is gone.
+QSize presentSize(Hwnd window);
 // The window shows its own painting again.
 bool clearPresentation(Hwnd window);
 

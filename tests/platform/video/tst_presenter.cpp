@@ -28,6 +28,7 @@ private slots:
     void turnsTheMarkedCorner_data();
     void turnsTheMarkedCorner();
     void resizeChangesThePicture();
+    void picturesTakeTheSurfacesDisplaySize();
     void heldPicturesAreNeverOverwritten();
     void injectedFaults();
     void surfaceRefusal();
@@ -54,6 +55,13 @@ void tst_Presenter::convertsAndScales_data()
     // Full range: luma 128 is mid grey, not the limited-range 130.
     QTest::newRow("yuvj420p grey") << int(AV_PIX_FMT_YUVJ420P) << 128 << 128 << 128 << QSize(64, 64) << QSize(32, 32)
                                    << QColor(128, 128, 128);
+    // Odd output widths are scaled in YUV and converted afterwards: colours and range must survive.
+    QTest::newRow("yuv420p red to an odd width") << int(AV_PIX_FMT_YUV420P) << kRed.y << kRed.u << kRed.v
+                                                 << QSize(1080, 1920) << QSize(333, 594) << QColor(255, 0, 0);
+    QTest::newRow("nv12 blue upscaled to an odd width") << int(AV_PIX_FMT_NV12) << kBlue.y << kBlue.u << kBlue.v
+                                                        << QSize(160, 284) << QSize(339, 601) << QColor(0, 0, 255);
+    QTest::newRow("yuvj420p grey to an odd width") << int(AV_PIX_FMT_YUVJ420P) << 128 << 128 << 128 << QSize(64, 64)
+                                                   << QSize(33, 32) << QColor(128, 128, 128);
 }
 
 void tst_Presenter::convertsAndScales()
@@ -131,6 +139,21 @@ void tst_Presenter::resizeChangesThePicture()
     QCOMPARE(presenter.present(*frame, Rotation::None), PresentResult::Shown);
     QCOMPARE(surface.last().size(), QSize(512, 910));
     QVERIFY(near(surface.last().pixel(256, 455), QColor(255, 0, 0)));
+}
+
+// A surface that shows pictures at its own size gets them scaled straight to it.
+void tst_Presenter::picturesTakeTheSurfacesDisplaySize()
+{
+    struct DisplaySurface : RecordingSurface {
+        QSize displaySize() const override { return QSize(333, 594); }
+    } surface;
+    VideoPresenter presenter;
+    std::string error;
+    QVERIFY(presenter.open(&surface, QSize(332, 594), error));
+    FramePtr frame = makeFrame(AV_PIX_FMT_YUV420P, 1080, 1920, kGreen);
+    QCOMPARE(presenter.present(*frame, Rotation::None), PresentResult::Shown);
+    QCOMPARE(surface.last().size(), QSize(333, 594));
+    QVERIFY(near(surface.last().pixel(332, 593), QColor(0, 255, 0)));
 }
 
 void tst_Presenter::heldPicturesAreNeverOverwritten()

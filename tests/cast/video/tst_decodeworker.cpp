@@ -152,7 +152,10 @@ void tst_DecodeWorker::brokenUnitsWashAndResumeAtNextIdr()
     viewer.push(encoder.encode(kWhite));
     QTRY_VERIFY(viewer.shows(kWhite.rgb));
     QVERIFY(!viewer.queue.awaitingIdr());
-    QCOMPARE(viewer.pipeline.framesShown(), shown + 2);
+    // Blue and white, or white alone when blue was already stale behind it (only the newest picture is
+    // presented); never any of the green pictures before the IDR.
+    const std::uint64_t shownSinceWash = viewer.pipeline.framesShown() - shown;
+    QVERIFY2(shownSinceWash >= 1 && shownSinceWash <= 2, qPrintable(QString::number(shownSinceWash)));
     const QString resume = viewer.first("wash resume");
     QVERIFY2(resume.contains(QStringLiteral(" dropped=3 ")) && resume.contains(QStringLiteral(" nal5=1 ")),
              qPrintable(resume));

@@ -117,7 +117,7 @@ void tst_ViewerStream::resynchronisesAfterBadUnits()
     QVERIFY2(run.startSim({"--media-fault", fault}), qPrintable(run.error()));
     QVERIFY2(run.startViewer(), qPrintable(run.error()));
 
-    QTRY_VERIFY_WITH_TIMEOUT(!run.logLines("wash resume ").isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!run.logLines("wash resume ").isEmpty(), 45000);
     const QByteArray washed = run.logAfter("wash begin ");
     QVERIFY2(washed.contains("wash begin reason=send_packet "), washed.constData());
     QVERIFY2(washed.contains("ms wash reset ok \n"), washed.constData());

@@ -16,6 +16,9 @@ function(kv_add_test name)
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "KV_BIN_DIR=${CMAKE_BINARY_DIR}/bin;KV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(T_LOCK)
+    # The CTest lock orders one run; KV_TEST_LOCK makes tests/hermetic take a file lock as well, so
+    # two checkouts testing on one machine never share the fixed ports.
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${T_LOCK})
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "KV_TEST_LOCK=${T_LOCK}")
   endif()
 endfunction()

@@ -1,5 +1,5 @@
 // kv-pc-cast: one device's live screen in a window of its own, started by the shell.
-#include "cast/session/viewer_main.h"
+#include "cast/app/viewer_main.h"
 
 int main(int argc, char** argv)
 {

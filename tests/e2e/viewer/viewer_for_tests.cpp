@@ -3,7 +3,7 @@
 //   "close"     WM_CLOSE to the main window, as the window system sends it;
 //   "tap X Y"   a left press and release at client point X, Y of the video child.
 #include "cast/session/cast_state.h"
-#include "cast/session/viewer_main.h"
+#include "cast/app/viewer_main.h"
 #include "cast/ui/cast_window.h"
 #include "platform/win/win.h"
 

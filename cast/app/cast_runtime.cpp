@@ -1,4 +1,4 @@
-#include "cast/session/cast_runtime.h"
+#include "cast/app/cast_runtime.h"
 
 #include "cast/session/cast_log.h"
 #include "cast/session/cast_messages.h"

@@ -1,9 +1,9 @@
-#include "cast/session/session_window.h"
+#include "cast/app/session_window.h"
 
 #include "cast/session/cast_messages.h"
-#include "cast/session/cast_runtime.h"
+#include "cast/app/cast_runtime.h"
 #include "cast/session/cast_state.h"
-#include "cast/session/start_step.h"
+#include "cast/app/start_step.h"
 
 namespace kvcast {
 

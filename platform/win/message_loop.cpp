@@ -3,6 +3,7 @@
 
 #include <QEventLoop>
 
+#include <cassert>
 #include <optional>
 
 namespace kv::win {
@@ -15,12 +16,13 @@ struct LoopFrame {
     MessageFilter filter;
 };
 
-// UI thread only.
+// UI thread only (asserted where they are used).
 std::vector<LoopFrame*> frames;
 std::optional<int> pendingQuit;
 
 void runFrame(Hwnd until, const MessageFilter& filter)
 {
+    assert(detail::isUiThread());
     QEventLoop loop;
     LoopFrame frame{&loop, until, filter};
     frames.push_back(&frame);
@@ -41,6 +43,7 @@ LRESULT callProc(const RecordPtr& record, UINT message, WPARAM wParam, LPARAM lP
 
 bool dispatchQueued(const Msg& msg, LRESULT* result)
 {
+    assert(isUiThread());
     RecordPtr record = findRecord(msg.window);
     if (!record || record->destroying)
         return false;
@@ -54,6 +57,7 @@ bool dispatchQueued(const Msg& msg, LRESULT* result)
 
 void noteWindowGone(Hwnd window)
 {
+    assert(isUiThread());
     for (LoopFrame* frame : frames)
         if (frame->until == window)
             frame->loop->exit();
@@ -88,6 +92,7 @@ bool runModalLoop(Hwnd until, const MessageFilter& filter)
 void postQuitMessage(int exitCode)
 {
     detail::postToUi([exitCode] {
+        assert(detail::isUiThread());
         pendingQuit = exitCode;
         // Every loop ends: work that workers queued behind the quit must not start (a message box
         // would block with nobody to answer it).

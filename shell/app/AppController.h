@@ -187,7 +187,8 @@ public:
     // ---- Cast link and group sync ----
     QString groupInfo() const { return m_groupInfo; }
     int openCastCount() const { return castProcesses.size(); }
-    int maxCasts() const { return 30; }
+    static constexpr int kMaxCasts = 30;  // viewers open at once
+    int maxCasts() const { return kMaxCasts; }
     QString castExe() const { return m_castExe; }
     void setCastExe(const QString& path);
     QString castMode() const { return m_castMode; }

@@ -81,23 +81,9 @@ std::optional<FaultRule> FaultPlan::take(const SimRequest &request)
 {
     const QString route = request.route();
     const QString backend = backendName(request.backend);
-    for (auto it = m_rules.begin(); it != m_rules.end(); ++it) {
-        if ((it->route != "*" && it->route != route) || (!it->backend.isEmpty() && it->backend != backend))
-            continue;
-        const FaultRule hit = *it;
-        if (it->times > 0 && --it->times == 0)
-            m_rules.erase(it);
-        return hit;
-    }
-    return std::nullopt;
-}
-
-QJsonArray FaultPlan::toJson() const
-{
-    QJsonArray out;
-    for (const FaultRule &r : m_rules)
-        out.append(r.toJson());
-    return out;
+    return takeFirst([&](const FaultRule &r) {
+        return (r.route == "*" || r.route == route) && (r.backend.isEmpty() || r.backend == backend);
+    });
 }
 
 } // namespace kvsim

@@ -3,6 +3,7 @@
 // an HTTP error, with a failure envelope in place of the route, or late.
 
 #include "http/sim_request.h"
+#include "state/counted_rules.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -10,7 +11,6 @@
 #include <QVariantMap>
 
 #include <optional>
-#include <vector>
 
 namespace kvsim {
 
@@ -32,16 +32,10 @@ struct FaultRule {
     QJsonObject toJson() const;
 };
 
-class FaultPlan {
+class FaultPlan : public CountedRules<FaultRule> {
 public:
-    void add(const FaultRule &rule) { m_rules.push_back(rule); }
-    void clear() { m_rules.clear(); }
-    // The first rule that matches, counted against its times; a used-up rule is dropped.
+    // The first rule for the request's route and backend, counted against its times.
     std::optional<FaultRule> take(const SimRequest &request);
-    QJsonArray toJson() const;
-
-private:
-    std::vector<FaultRule> m_rules;
 };
 
 } // namespace kvsim

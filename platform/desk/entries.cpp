@@ -42,6 +42,7 @@ QByteArray encode(const Entry& entry)
     object["created"] = number(static_cast<std::uint64_t>(entry.created));
     object["visible"] = entry.info.visible;
     object["owner"] = number(entry.info.owner);
+    object["shell"] = static_cast<qint64>(entry.info.shellPid);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -59,6 +60,7 @@ std::optional<Entry> decode(const QByteArray& bytes, uid_t fileOwner)
     entry.info.uid = fileOwner;
     entry.info.visible = object.value("visible").toBool();
     entry.info.owner = unsignedOf(object, "owner");
+    entry.info.shellPid = static_cast<pid_t>(object.value("shell").toInteger());
     entry.processStart = unsignedOf(object, "start");
     entry.created = static_cast<std::int64_t>(unsignedOf(object, "created"));
     if (entry.info.handle == 0 || entry.info.pid <= 0 || entry.processStart == 0)

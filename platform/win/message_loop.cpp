@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include <unistd.h>
+
 namespace kv::win {
 
 namespace {
@@ -18,6 +20,7 @@ struct LoopFrame {
 // UI thread only.
 std::vector<LoopFrame*> frames;
 std::optional<int> pendingQuit;
+std::uint32_t currentSender = 0;  // 0: this process
 
 void runFrame(Hwnd until, const MessageFilter& filter)
 {
@@ -52,6 +55,16 @@ bool dispatchQueued(const Msg& msg, LRESULT* result)
     return true;
 }
 
+SenderScope::SenderScope(std::uint32_t pid) : previous_(currentSender)
+{
+    currentSender = pid;
+}
+
+SenderScope::~SenderScope()
+{
+    currentSender = previous_;
+}
+
 void noteWindowGone(Hwnd window)
 {
     for (LoopFrame* frame : frames)
@@ -60,6 +73,11 @@ void noteWindowGone(Hwnd window)
 }
 
 }  // namespace detail
+
+std::uint32_t messageSenderPid()
+{
+    return currentSender != 0 ? currentSender : static_cast<std::uint32_t>(::getpid());
+}
 
 int runMessageLoop()
 {

@@ -45,6 +45,7 @@ QByteArray encodeEntry(const Entry& entry)
     object["created"] = number(static_cast<std::uint64_t>(entry.created));
     object["visible"] = entry.info.visible;
     object["owner"] = number(entry.info.owner);
+    object["shell"] = static_cast<qint64>(entry.info.shellPid);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -66,6 +67,7 @@ std::optional<Entry> decodeEntry(const QByteArray& bytes, uid_t fileOwner)
     entry.info.uid = fileOwner;
     entry.info.visible = object.value("visible").toBool();
     entry.info.owner = unsignedOf(object, "owner");
+    entry.info.shellPid = static_cast<pid_t>(object.value("shell").toInteger());
     entry.processStart = unsignedOf(object, "start");
     entry.created = static_cast<std::int64_t>(unsignedOf(object, "created"));
     if (entry.info.handle == 0 || entry.processStart == 0)

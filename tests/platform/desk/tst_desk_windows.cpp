@@ -59,7 +59,7 @@ void tst_DeskWindows::enumeratesEveryProcessInCreationOrder()
     QVERIFY(peer.start());
     TestWindow first("KvPcShellTest", "Vantorin 主窗口");
     const Handle second = peer.registerWindow("KvPcCast", "iPhone(dev-1)");
-    const Handle third = peer.registerWindow("KvPcCast", "iPhone(dev-2)", false);
+    const Handle third = peer.registerWindow("KvPcCast", "iPhone(dev-2)", false, ::getpid());
     TestWindow fourth("KvPcShellTest", "Vantorin 设置");
     QVERIFY(first.handle && second && third && fourth.handle);
 
@@ -73,6 +73,9 @@ void tst_DeskWindows::enumeratesEveryProcessInCreationOrder()
     QVERIFY(list[1].visible);
     QVERIFY(!list[2].visible);
     QCOMPARE(list[1].uid, ::geteuid());
+    // The shell a window's program was started for is published with its entry.
+    QCOMPARE(list[1].shellPid, pid_t(0));
+    QCOMPARE(list[2].shellPid, ::getpid());
     QCOMPARE(windowPid(second), pid_t(peer.pid()));
     // Handles are unique across processes and survive their decimal form.
     QCOMPARE(std::stoull(std::to_string(second)), second);

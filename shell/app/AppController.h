@@ -17,9 +17,11 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 class QNetworkAccessManager;
+class ShellCastFilter;
 class QNetworkReply;
 class QTimer;
 
@@ -199,6 +201,14 @@ public:
     QString resolveCastExe() const;
     void reapCastProcesses();
     bool raiseCastWindow(const QString& id);
+    // The process is a viewer this shell started and that still runs.
+    bool isStartedCastProcess(qint64 pid) const;
+    // A viewer's command, queued by the ShellCastFilter.
+    void handleCastCommand(const QJsonObject& command);
+    Q_INVOKABLE void toggleSync();
+    Q_INVOKABLE void groupSelected();
+    void broadcastRelayToCastWindows(const QString& url, const QString& id, bool on);
+    QStringList selectedWithoutCastWindow() const;
 
     // ---- Commerce ----
     QVariantList catalog() const { return m_catalog; }
@@ -273,6 +283,12 @@ private:
     void watchCastLaunch(const QString& id, QProcess* process);
     void castProcessError(const QString& id, const QPointer<QProcess>& process, QProcess::ProcessError error);
     void castProcessFinished(const QString& id, const QPointer<QProcess>& process, int exitCode);
+    void selectForCastCommand(const QString& id);
+    void startWindowSync();
+    // Sync off: the room and the group text go with it.
+    void endSync();
+    void handleRoomReply(QNetworkReply* reply, const QString& master, int followers);
+    void setGroupInfo(const QString& text);
     void fetchDevicePage();
     void parseDeviceList(const QJsonDocument& doc);
     // Asks for a signed picture URL, one request per key at a time: posts sbid and field to
@@ -355,4 +371,5 @@ private:
     QString m_updateError;
     QString updatePackagePath;
     bool applyUpdateOnQuit = false;
+    std::unique_ptr<ShellCastFilter> m_castFilter;  // when this controller installed the process's one
 };

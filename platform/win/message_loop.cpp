@@ -6,6 +6,8 @@
 #include <cassert>
 #include <optional>
 
+#include <unistd.h>
+
 namespace kv::win {
 
 namespace {
@@ -19,6 +21,7 @@ struct LoopFrame {
 // UI thread only (asserted where they are used).
 std::vector<LoopFrame*> frames;
 std::optional<int> pendingQuit;
+std::uint32_t currentSender = 0;  // 0: this process
 
 void runFrame(Hwnd until, const MessageFilter& filter)
 {
@@ -55,6 +58,16 @@ bool dispatchQueued(const Msg& msg, LRESULT* result)
     return true;
 }
 
+SenderScope::SenderScope(std::uint32_t pid) : previous_(currentSender)
+{
+    currentSender = pid;
+}
+
+SenderScope::~SenderScope()
+{
+    currentSender = previous_;
+}
+
 void noteWindowGone(Hwnd window)
 {
     assert(isUiThread());
@@ -64,6 +77,11 @@ void noteWindowGone(Hwnd window)
 }
 
 }  // namespace detail
+
+std::uint32_t messageSenderPid()
+{
+    return currentSender != 0 ? currentSender : static_cast<std::uint32_t>(::getpid());
+}
 
 int runMessageLoop()
 {

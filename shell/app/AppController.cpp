@@ -57,7 +57,9 @@ AppController::AppController(QObject* parent)
 
 AppController::~AppController()
 {
-    for (const QPointer<QProcess>& process : std::as_const(castProcesses)) {
+    // Over a copy: each viewer's finished handler, run during its wait, removes it from castProcesses.
+    const QList<QPointer<QProcess>> viewers = castProcesses.values();
+    for (const QPointer<QProcess>& process : viewers) {
         if (!process)
             continue;
         process->kill();

@@ -10,6 +10,7 @@
 #include "cast/app/session_window.h"
 #include "cast/session/stream_control.h"
 #include "cast/ui/cast_window.h"
+#include "cast/ui/chrome_click.h"
 #include "cast/ui/touch_input.h"
 
 #include <cstdio>
@@ -60,6 +61,7 @@ CastWindowHooks windowHooks()
 {
     CastWindowHooks hooks;
     hooks.otherMessages = sessionWindowProc;
+    hooks.chromeClick = handleChromeClick;
     hooks.status = chromeStatus;
     hooks.videoGeometry = [](int width, int height, bool landscape) {
         if (VideoPipeline* pipeline = castRuntime().pipeline.get())

@@ -5,6 +5,7 @@
 #include "routes/device_command_routes.h"
 #include "routes/device_list_routes.h"
 #include "routes/group_routes.h"
+#include "routes/pkg_shelf_routes.h"
 #include "routes/recorder_routes.h"
 #include "routes/sms_routes.h"
 #include "routes/stream_routes.h"
@@ -39,6 +40,7 @@ bool SimApp::configure(const SimOptions &options, QString *error)
     addDeviceCommandRoutes(m_router);
     addStreamRoutes(m_router);
     addThumbRoutes(m_router);
+    addPkgShelfRoutes(m_router);
     addInspectRoutes(m_router);
     addMediaRoutes(m_router, *m_media);
     addGroupRoutes(m_router, *m_media);

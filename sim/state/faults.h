@@ -1,6 +1,6 @@
 #pragma once
 // Faults on demand: a rule hits the requests of one business route (or all of them) and answers with
-// an HTTP error, with a failure envelope in place of the route, or late.
+// an HTTP error, with a failure envelope in place of the route, late, or only once released.
 
 #include "http/sim_request.h"
 
@@ -9,7 +9,9 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kvsim {
@@ -21,14 +23,17 @@ struct FaultRule {
     int code = 0;         // non-zero: this failure envelope (with msg) in place of the route
     QString msg;
     int delayMs = 0;      // the reply (and the route's work) waits this long
+    bool hold = false;    // the reply (and the route's work) waits for POST /__sim/release
+    std::optional<QJsonObject> body; // this reply body, with httpStatus, in place of the route
     int times = -1;       // how many requests it hits; -1 for every one
 
-    // Keys: route, backend, status, code, msg, delayMs, times; values as numbers or their text.
+    // Keys: route, backend, status, code, msg, body (a JSON object or its text), delayMs, hold, times; values as numbers or their text.
     static std::optional<FaultRule> fromFields(const QVariantMap &fields, QString *error);
     // The command-line form "ROUTE[,key=value]...", e.g. "admin/login,status=500,times=1".
     static std::optional<FaultRule> fromText(const QString &text, QString *error);
 
-    bool replacesRoute() const { return httpStatus != 200 || code != 0; }
+    bool replacesRoute() const { return httpStatus != 200 || code != 0 || body.has_value(); }
+    bool late() const { return delayMs > 0 || hold; }
     QJsonObject toJson() const;
 };
 
@@ -42,6 +47,17 @@ public:
 
 private:
     std::vector<FaultRule> m_rules;
+};
+
+// Replies kept back by hold rules until a test releases them, oldest first.
+class HeldReplies {
+public:
+    void hold(const QString &route, std::function<void()> answer);
+    int release(const QString &route); // empty route: every held reply; answers how many went out
+    int count() const { return int(m_held.size()); }
+
+private:
+    std::vector<std::pair<QString, std::function<void()>>> m_held;
 };
 
 } // namespace kvsim

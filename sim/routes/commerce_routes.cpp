@@ -240,7 +240,7 @@ SimReply shopSettings(const RouteContext &ctx)
         if (!p)
             return SimReply::fail(Code::NotFound, QStringLiteral("no such product"), 404);
         const int count = qBound(0, grant.value("count").toInt(1), 1000);
-        result.insert("cards", QJsonArray::fromStringList(
+        result.insert("granted", QJsonArray::fromStringList(
                                    shop.issueCards(grant.value("account").toString(), *p, count,
                                                    QDateTime::currentDateTimeUtc())));
     }

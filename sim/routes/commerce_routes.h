@@ -7,6 +7,7 @@
 //   GET  /__sim/commerce                       stock, settings, orders and cards
 //   POST /__sim/commerce {JSON}                stock, settleOnStub, productsShape ("data", "rows" or
 //                                              "list"), pay (an order id), grantCards {account, pid, count}
+//                                              (the new card numbers in "granted")
 
 #include "http/router.h"
 

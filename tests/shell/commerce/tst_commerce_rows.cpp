@@ -4,24 +4,14 @@
 #include "commerce/order_replies.h"
 #include "commerce/pay_qr_image.h"
 #include "commerce/redeem_cards.h"
+#include "pay_code_check.h"
 
-#include <QImage>
 #include <QJsonDocument>
 #include <QTest>
-
-#include <qrcodegen.hpp>
 
 namespace {
 
 QJsonObject object(const char* json) { return QJsonDocument::fromJson(json).object(); }
-
-QImage imageOf(const QString& dataUrl)
-{
-    const QString prefix = QStringLiteral("data:image/png;base64,");
-    if (!dataUrl.startsWith(prefix))
-        return {};
-    return QImage::fromData(QByteArray::fromBase64(dataUrl.mid(prefix.size()).toLatin1()), "PNG");
-}
 
 }  // namespace
 
@@ -160,27 +150,10 @@ private slots:
     {
         QFETCH(QString, payload);
         QFETCH(int, side);
-        const QImage image = imageOf(makePayQrDataUrl(payload));
-        QVERIFY(!image.isNull());
-        const auto code = qrcodegen::QrCode::encodeText(payload.toUtf8().constData(), qrcodegen::QrCode::Ecc::MEDIUM);
-        const int modules = code.getSize();
-        QCOMPARE(image.width(), modules * 8 + 64);
-        QCOMPARE(image.height(), image.width());
+        const QString url = makePayQrDataUrl(payload);
+        QCOMPARE(payCodeMismatch(url, payload), QString());
         if (side > 0)
-            QCOMPARE(image.width(), side);
-        // Every pixel of every module, and the quiet zone's edge pixels.
-        for (int y = 0; y < modules; ++y)
-            for (int x = 0; x < modules; ++x)
-                for (const QPoint corner : {QPoint(32 + 8 * x, 32 + 8 * y), QPoint(39 + 8 * x, 39 + 8 * y)}) {
-                    const QRgb want = code.getModule(x, y) ? 0xFF101010 : 0xFFFFFFFF;
-                    if (image.pixel(corner) != want)
-                        QFAIL(qPrintable(QStringLiteral("module %1,%2 at %3,%4").arg(x).arg(y).arg(corner.x()).arg(corner.y())));
-                }
-        for (int i = 0; i < image.width(); i += 7) {
-            QCOMPARE(image.pixel(i, 31), 0xFFFFFFFFu);
-            QCOMPARE(image.pixel(31, i), 0xFFFFFFFFu);
-            QCOMPARE(image.pixel(i, image.height() - 32), 0xFFFFFFFFu);
-        }
+            QCOMPARE(payCodeImage(url).width(), side);
     }
 
     void payCodeThatNoVersionHolds()

@@ -50,6 +50,8 @@ SimReply SimServer::answer(const SimRequest &request, const std::optional<FaultR
 {
     if (fault && fault->body)
         return SimReply{fault->httpStatus, *fault->body};
+    if (fault && fault->data)
+        return SimReply::ok(*fault->data);
     if (fault && fault->replacesRoute()) {
         const int code = fault->code != 0 ? fault->code : fault->httpStatus;
         const QString msg = fault->msg.isEmpty() ? QStringLiteral("模拟故障") : fault->msg;

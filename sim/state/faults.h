@@ -1,11 +1,14 @@
 #pragma once
 // Faults on demand: a rule hits the requests of one business route (or all of them) and answers with
-// an HTTP error, with a failure envelope in place of the route, late, or only once released.
+// an HTTP error, with a failure envelope, a success envelope of a given data or a given body in place of
+// the route, late, or only once released.
 
 #include "http/sim_request.h"
+#include "state/counted_rules.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QVariantMap>
 
@@ -22,31 +25,28 @@ struct FaultRule {
     int httpStatus = 200; // another status answers with it and an envelope of the same code
     int code = 0;         // non-zero: this failure envelope (with msg) in place of the route
     QString msg;
+    std::optional<QJsonValue> data; // a success envelope with this data in place of the route
     int delayMs = 0;      // the reply (and the route's work) waits this long
     bool hold = false;    // the reply (and the route's work) waits for POST /__sim/release
     std::optional<QJsonObject> body; // this reply body, with httpStatus, in place of the route
     int times = -1;       // how many requests it hits; -1 for every one
 
-    // Keys: route, backend, status, code, msg, body (a JSON object or its text), delayMs, hold, times; values as numbers or their text.
+    // Keys: route, backend, status, code, msg, data, body, delayMs, hold, times; values as numbers or
+    // their text (data as any JSON value, body as a JSON object or its text).
     static std::optional<FaultRule> fromFields(const QVariantMap &fields, QString *error);
-    // The command-line form "ROUTE[,key=value]...", e.g. "admin/login,status=500,times=1".
+    // The command-line form "ROUTE[,key=value]...", e.g. "admin/login,status=500,times=1"; data is
+    // JSON text without commas ("data=null", "data={}", "data=7").
     static std::optional<FaultRule> fromText(const QString &text, QString *error);
 
-    bool replacesRoute() const { return httpStatus != 200 || code != 0 || body.has_value(); }
+    bool replacesRoute() const { return httpStatus != 200 || code != 0 || data.has_value() || body.has_value(); }
     bool late() const { return delayMs > 0 || hold; }
     QJsonObject toJson() const;
 };
 
-class FaultPlan {
+class FaultPlan : public CountedRules<FaultRule> {
 public:
-    void add(const FaultRule &rule) { m_rules.push_back(rule); }
-    void clear() { m_rules.clear(); }
-    // The first rule that matches, counted against its times; a used-up rule is dropped.
+    // The first rule for the request's route and backend, counted against its times.
     std::optional<FaultRule> take(const SimRequest &request);
-    QJsonArray toJson() const;
-
-private:
-    std::vector<FaultRule> m_rules;
 };
 
 // Replies kept back by hold rules until a test releases them, oldest first.

@@ -8,6 +8,7 @@
 #include "state/request_log.h"
 #include "state/sessions.h"
 #include "state/shop.h"
+#include "state/sms_codes.h"
 #include "state/streams.h"
 #include "thumbs/thumb_state.h"
 
@@ -23,6 +24,7 @@ struct SimState {
     FaultPlan faults;
     HeldReplies held;
     Shop shop;
+    SmsCodes sms;
     ThumbGatewayState thumbs;
     quint16 adminPort = 0;
     quint16 userPort = 0; // the media sockets live on the user backend's port

@@ -26,6 +26,7 @@ AppController::AppController(QObject* parent)
     connect(thumbTimer, &QTimer::timeout, this, &AppController::refreshThumbs);
     csPollTimer->setInterval(4000);
     payPollTimer->setInterval(3000);
+    connect(payPollTimer, &QTimer::timeout, this, &AppController::pollOrderStatus);
 
     {
         QSettings settings(settingsFilePath(), QSettings::IniFormat);
@@ -152,4 +153,10 @@ void AppController::navigate(const QString& page)
         return;
     m_currentPage = p;
     emit currentPageChanged();
+    if (p == QLatin1String("buy") || p == QLatin1String("renew") || p == QLatin1String("redeem")
+        || p == QLatin1String("commerce")) {
+        loadCatalog();
+        if (p == QLatin1String("redeem"))
+            loadRedeemCards(QStringLiteral("1"));
+    }
 }

@@ -232,6 +232,18 @@ public:
     double quoteAmount() const { return m_quoteAmount; }
     double quoteUnit() const { return m_quoteUnit; }
     QVariantList redeemCards() const { return m_redeemCards; }
+    Q_INVOKABLE void loadCatalog();
+    Q_INVOKABLE void refreshQuote(const QString& pid, int nums);
+    Q_INVOKABLE void placeOrder(const QString& pid, int nums, const QString& payType, const QString& sbids);
+    Q_INVOKABLE void cancelPayQr();
+    Q_INVOKABLE void prepareRenew(const QString& sbid);
+    Q_INVOKABLE void prepareSwitch();
+    Q_INVOKABLE void openCommerceInBrowser();
+    Q_INVOKABLE void loadRedeemCards(const QString& stateFilter = QStringLiteral("1"));
+    Q_INVOKABLE QStringList parseRedeemCards(const QString& raw) const;
+    Q_INVOKABLE void checkRedeemCode(const QString& card);
+    Q_INVOKABLE void redeemCode(const QString& card, const QString& sbids = QString());
+    void loadDemoCatalog();
 
     // ---- Customer service ----
     bool csOpen() const { return m_csOpen; }
@@ -314,6 +326,17 @@ private:
     QString signedThumbPath(const QString& sbid);
     QString signedSnapshotUrl(const QString& sbid, const QString& width);
     QString tileUrl(const QString& sbid, bool stream);
+    bool isPersonalSession() const;
+    void setCommerceHint(const QString& text);
+    void parseCatalog(const QJsonDocument& doc);
+    void setQuote(double amount, double unit);
+    void clearQuote();
+    void quoteFromCatalog(const QString& pid, int nums);
+    void settleOrder(const QString& orderId, const QString& sbids, const QString& payload);
+    void showPayQr(const QString& orderId, const QString& payload);
+    void clearPayQr();
+    void pollOrderStatus();
+    void orderPaid(const QString& orderId);
 
     // Members in declaration order; those without m_ are named as their owners call them.
     QJsonArray devicePageRows;
@@ -343,6 +366,8 @@ private:
     QString m_payQrImage, m_payQrHint, m_payOrderId;
     QTimer* payPollTimer = nullptr;
     double m_quoteAmount = 0, m_quoteUnit = 0;
+    quint64 m_quoteSerial = 0;    // only the latest quote choice may set the quote
+    QSet<QString> m_paidOrderIds; // orders already reported paid, so a second "paid" reports nothing
     bool m_canBuyDevice = true;
     QString thumbGatewayBase;
     QString thumbScale = QStringLiteral("15");
@@ -352,6 +377,7 @@ private:
     bool m_syncOn = false;
     QString relayUrl, relayId;
     QVariantList m_redeemCards;
+    quint64 m_redeemListSerial = 0; // only the latest card-list request may fill redeemCards
     QVariantList m_deviceGroups, m_opsGroups;
     QVariantList m_pkgRows;
     QVariantList m_appRows;

@@ -2,6 +2,7 @@
 
 #include "media/media_routes.h"
 #include "routes/account_routes.h"
+#include "routes/commerce_routes.h"
 #include "routes/device_command_routes.h"
 #include "routes/device_list_routes.h"
 #include "routes/group_routes.h"
@@ -40,6 +41,7 @@ bool SimApp::configure(const SimOptions &options, QString *error)
     addDeviceCommandRoutes(m_router);
     addStreamRoutes(m_router);
     addThumbRoutes(m_router);
+    addCommerceRoutes(m_router);
     addPkgShelfRoutes(m_router);
     addInspectRoutes(m_router);
     addMediaRoutes(m_router, *m_media);

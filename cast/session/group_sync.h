@@ -20,7 +20,7 @@ void setGroupSyncRepaint(std::function<void()> repaint);
 // tellShell the shell hears "sync_on" or "sync_off".
 void setGroupSync(bool want, bool tellShell);
 
-// A peer's flag (WM_CAST_PEER_SYNC) or the shell's relay state turning sync on: applied here only.
+// A peer's flag (WM_CAST_PEER_SYNC): applied here only, never passed on.
 void takeGroupSync(bool on);
 
 // The shell's relay state with on: the flag turns on and the peers hear of it.

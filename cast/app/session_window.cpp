@@ -5,6 +5,8 @@
 #include "cast/session/cast_state.h"
 #include "cast/app/start_step.h"
 #include "cast/app/shell_link_window.h"
+#include "cast/ui/cast_commands.h"
+#include "cast/ui/pkg_picker.h"
 #include "cast/ui/touch_input.h"
 
 namespace kvcast {
@@ -33,6 +35,13 @@ win::LRESULT sessionWindowProc(win::Hwnd window, win::UINT message, win::WPARAM 
         return 0;
     case WM_CAST_REINIT:
         castRuntime().decoder.serveReinit(std::uint64_t(wParam));
+        return 0;
+    case win::WM_COMMAND:
+        if (runCastCommand(window, win::loWord(wParam)))
+            return 0;
+        return win::defWindowProc(window, message, wParam, lParam);
+    case WM_CAST_PKG_LIST:
+        showPackagePicker(window);
         return 0;
     case WM_CAST_SESSION_TAKEN:
         showSessionTaken(window);

@@ -12,6 +12,7 @@
 #include "cast/app/session_window.h"
 #include "cast/session/stream_control.h"
 #include "cast/ui/cast_window.h"
+#include "cast/ui/chrome_click.h"
 #include "cast/ui/touch_input.h"
 
 #include <cstdio>
@@ -63,6 +64,7 @@ CastWindowHooks windowHooks()
 {
     CastWindowHooks hooks;
     hooks.otherMessages = sessionWindowProc;
+    hooks.chromeClick = handleChromeClick;
     hooks.status = chromeStatus;
     hooks.videoGeometry = [](int width, int height, bool landscape) {
         if (VideoPipeline* pipeline = castRuntime().pipeline.get())

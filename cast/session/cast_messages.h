@@ -20,6 +20,8 @@ constexpr kv::win::UINT WM_CAST_PEER_REMOVE = kv::win::WM_APP + 0x0E;
 // Decode thread to the main window (wParam: the request number): rebuild the decoder's device here,
 // where the video window lives.
 constexpr kv::win::UINT WM_CAST_REINIT = kv::win::WM_APP + 0x15;
+// Shelf thread to the main window (wParam: the number of packages): open the package dialog.
+constexpr kv::win::UINT WM_CAST_PKG_LIST = kv::win::WM_APP + 0x16;
 // Session thread to the main window: a socket was closed by someone else; tell the user once.
 constexpr kv::win::UINT WM_CAST_SESSION_TAKEN = kv::win::WM_APP + 0x17;
 

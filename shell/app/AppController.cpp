@@ -65,7 +65,9 @@ AppController::~AppController()
     if (m_castFilter)
         ShellCastFilter::remove(m_castFilter.get());
     m_castFilter.reset();
-    for (const QPointer<QProcess>& process : std::as_const(castProcesses)) {
+    // Over a copy: each viewer's finished handler, run during its wait, removes it from castProcesses.
+    const QList<QPointer<QProcess>> viewers = castProcesses.values();
+    for (const QPointer<QProcess>& process : viewers) {
         if (!process)
             continue;
         process->kill();

@@ -141,6 +141,8 @@ public:
     QNetworkReply* getJson(const QString& path, const QUrlQuery& query, bool auth);
     QNetworkReply* postForm(const QString& base, const QString& path, const QUrlQuery& query, bool auth);
     QNetworkReply* putForm(const QString& path, const QUrlQuery& query, bool auth);
+    // A GET with no client headers and no token.
+    QNetworkReply* getBare(const QString& url);
     Q_INVOKABLE void setRoleForSmoke(const QString& role);
 
     // ---- Application core: password login and session ----
@@ -148,6 +150,14 @@ public:
     void setRememberPassword(bool on);
     void applyLoginSession(const QString& role, const QString& base, const QString& sessionToken);
     void saveLoginSettings();
+
+    // ---- Application core: SMS code, SMS login, registration and password reset ----
+    Q_INVOKABLE void requestSmsCode(const QString& tel, const QString& type);
+    Q_INVOKABLE void loginWithSms(const QString& tel, const QString& telCode);
+    Q_INVOKABLE void registerAccount(const QString& tel, const QString& password, const QString& telCode);
+    Q_INVOKABLE void resetPassword(const QString& tel, const QString& password, const QString& telCode);
+    void sendSmsCodeRequest(const QString& tel, const QString& type, const QString& captchaId, const QString& base,
+                            bool fallbackAllowed);
 
     // ---- Application core: profile ----
     QString roleLabel() const;
@@ -189,7 +199,8 @@ public:
     // ---- Cast link and group sync ----
     QString groupInfo() const { return m_groupInfo; }
     int openCastCount() const { return castProcesses.size(); }
-    int maxCasts() const { return 30; }
+    static constexpr int kMaxCasts = 30;  // viewers open at once
+    int maxCasts() const { return kMaxCasts; }
     QString castExe() const { return m_castExe; }
     void setCastExe(const QString& path);
     QString castMode() const { return m_castMode; }
@@ -276,6 +287,8 @@ private:
                             const QUrlQuery& query, bool auth);
     void addClientHeaders(class QNetworkRequest& request, bool auth) const;
     void sendLoginRequest(const QString& password, bool asUser);
+    void requestCaptchaId(const QString& tel, const QString& type, const QString& base, bool fallbackAllowed);
+    void setUsernameNotifying(const QString& name);
     bool isDemoSession() const;
     void bumpThumbRev();
     void forgetCast(const QString& id);

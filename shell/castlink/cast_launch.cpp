@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kMaxCasts = 30;
-
 QString themeForViewer()
 {
     QSettings settings(settingsFilePath(), QSettings::IniFormat);

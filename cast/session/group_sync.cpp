@@ -31,7 +31,7 @@ void change(bool on)
 
 }  // namespace
 
-bool groupSyncOn()
+bool groupSyncFlag()
 {
     return groupSync.load();
 }

@@ -3,14 +3,14 @@
 // sync chip, by a peer (WM_CAST_PEER_SYNC) and by the shell's relay state; only the chip tells the
 // shell.
 //
-// groupSyncOn may be read on any thread; the rest belongs to the UI thread.
+// groupSyncFlag may be read on any thread; the rest belongs to the UI thread.
 #pragma once
 
 #include <functional>
 
 namespace kvcast {
 
-bool groupSyncOn();
+bool groupSyncFlag();
 
 // Once at start-up: what repaints the chip when the flag changes.
 void setGroupSyncRepaint(std::function<void()> repaint);

@@ -61,6 +61,13 @@ class TestCastSync : public QObject {
         return count;
     }
 
+    // kv-sim's room settings (topLevel, holdClose).
+    bool setRooms(const QByteArray& settings)
+    {
+        return group.sim().post(QStringLiteral("http://127.0.0.1:%1/__sim/rooms").arg(group.sim().adminPort()), settings,
+                                "application/json").status == 200;
+    }
+
     // The rooms of the relay sockets that are open, one entry per socket.
     QStringList openRelayRooms()
     {
@@ -149,6 +156,30 @@ private slots:
         QCOMPARE(tapAndSee(d(4), 3), setOf({d(4), d(0), d(5)}));
     }
 
+    void handOverWaitsOutAHeldCloseOffTheWindowThread()
+    {
+        QVERIFY(group.open({d(0)}));
+        // cast_ready and the two repeats after the start have arrived.
+        QVERIFY(group.waitLog(d(0), "COPYDATA relay", 3));
+        QVERIFY(setRooms(R"({"holdClose":true})"));
+        group.select({d(2)});
+        app().toggleSync();
+        QVERIFY(group.waitLog(d(0), "relay connected"));
+
+        // The room changes: the shell is answered at once, and the viewer joins the new room once
+        // its close of the old one has given up.
+        group.select({d(3)});
+        QElapsedTimer timer;
+        timer.start();
+        app().groupSelected();
+        QTRY_COMPARE_WITH_TIMEOUT(app().groupInfo(), QStringLiteral("1 台跟机已进房"), 10000);
+        QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(group.waitLog(d(0), "relay connected", 2));
+        QVERIFY2(timer.elapsed() >= 1500, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(tapAndSee(d(0), 2), setOf({d(0), d(3)}));
+        QVERIFY(setRooms(R"({"holdClose":false})"));
+    }
+
     void roomWithoutAViewerOpensTheMaster()
     {
         group.select({d(6), d(7), d(8)});
@@ -158,8 +189,7 @@ private slots:
         QVERIFY(group.sim().requests(QStringLiteral("device.group_session.json"), mark).isEmpty());
 
         // The room's reply may carry it at its top level.
-        QCOMPARE(group.sim().post(QStringLiteral("http://127.0.0.1:%1/__sim/rooms").arg(group.sim().adminPort()),
-                                  R"({"topLevel":true})", "application/json").status, 200);
+        QVERIFY(setRooms(R"({"topLevel":true})"));
         app().groupSelected();
         QTRY_VERIFY_WITH_TIMEOUT(app().syncOn(), 10000);
         QCOMPARE(group.commandIdsSince(QStringLiteral("device.group_session.json"), mark), setOf({d(6), d(7), d(8)}));
@@ -168,8 +198,7 @@ private slots:
         QVERIFY(master);
         QVERIFY(master->arguments().contains(QStringLiteral("--relay-url")));
         QVERIFY(group.waitLog(d(6), "relay connected", 1, 20000));
-        QCOMPARE(group.sim().post(QStringLiteral("http://127.0.0.1:%1/__sim/rooms").arg(group.sim().adminPort()),
-                                  R"({"topLevel":false})", "application/json").status, 200);
+        QVERIFY(setRooms(R"({"topLevel":false})"));
     }
 
     void roomRefusals_data()

@@ -9,10 +9,12 @@
 #include "cast/session/group_sync.h"
 #include "cast/session/peer_windows.h"
 #include "cast/session/program_dir.h"
+#include "cast/session/shell_link.h"
 #include "cast/app/session_window.h"
 #include "cast/session/stream_control.h"
 #include "cast/ui/cast_window.h"
 #include "cast/ui/chrome_click.h"
+#include "cast/ui/shell_offer.h"
 #include "cast/ui/touch_input.h"
 
 #include <cstdio>
@@ -57,7 +59,7 @@ ChromeStatus chromeStatus()
     return ChromeStatus{.firstFrameShown = runtime.decoder.firstFrameShown,
                         .statGapMs = runtime.decoder.statGapMs,
                         .streamBusy = runtime.streamBusy,
-                        .groupSync = groupSyncOn()};
+                        .groupSync = groupSyncFlag()};
 }
 
 CastWindowHooks windowHooks()
@@ -81,9 +83,22 @@ void connectTouchInput()
     hooks.sendControl = [&sessions](std::string_view text) { return sessions.sendControlText(text); };
     hooks.sendMedia = [&sessions](std::string_view text) { return sessions.sendMediaText(text); };
     hooks.sendRelay = [&sessions](std::string_view text) { return sessions.sendRelayText(text); };
-    hooks.groupSync = groupSyncOn;
+    hooks.groupSync = groupSyncFlag;
     hooks.livePeers = livePeerWindows;
     castTouchInput().setHooks(std::move(hooks));
+}
+
+// The chrome's commands go to the shell first; the sync chip changes group sync and tells the shell.
+void connectShellLink()
+{
+    setGroupSyncRepaint([] { invalidateChrome(mainWindow); });
+    ShellOfferHooks hooks;
+    hooks.sendCmd = sendShellCmd;
+    hooks.sendCtrl = sendShellCtrl;
+    hooks.raiseShell = raiseShellWindow;
+    hooks.groupSync = groupSyncFlag;
+    hooks.setGroupSync = [](bool want) { setGroupSync(want, true); };
+    setShellOfferHooks(std::move(hooks));
 }
 
 // The stream is stopped at the backend before the sockets close (the backend then ends them
@@ -132,7 +147,7 @@ int runCastViewer(int& argc, char** argv)
     kv::win::startup(argc, argv);
     // Peers are the viewers of the same shell; the window's entry says which one that is.
     kv::win::setShellProcess(config.shellPid);
-    setGroupSyncRepaint([] { invalidateChrome(mainWindow); });
+    connectShellLink();
     mainWindow = registerCastWindowClasses(windowHooks()) ? createCastWindow(config.sbid) : 0;
     if (!mainWindow) {
         std::string ignored;

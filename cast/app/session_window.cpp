@@ -4,8 +4,10 @@
 #include "cast/app/cast_runtime.h"
 #include "cast/session/cast_state.h"
 #include "cast/app/start_step.h"
+#include "cast/app/shell_link_window.h"
 #include "cast/ui/cast_commands.h"
 #include "cast/ui/pkg_picker.h"
+#include "cast/ui/touch_input.h"
 
 namespace kvcast {
 
@@ -44,7 +46,21 @@ win::LRESULT sessionWindowProc(win::Hwnd window, win::UINT message, win::WPARAM 
     case WM_CAST_SESSION_TAKEN:
         showSessionTaken(window);
         return 0;
+    case win::WM_CREATE:
+        // Known from here on: the shell link names the window before createCastWindow returns.
+        mainWindow = window;
+        announceCastWindow(window);
+        return 0;
+    case win::WM_COPYDATA:
+        return takeShellCopyData(reinterpret_cast<const win::CopyDataStruct*>(lParam));
+    case WM_CAST_PEER_TOUCH:
+    case WM_CAST_PEER_SYNC:
+    case WM_CAST_PEER_ADD:
+    case WM_CAST_PEER_REMOVE:
+        takePeerMessage(window, message, wParam, lParam);
+        return 0;
     case win::WM_DESTROY:
+        leaveCastGroup(window);
         // Workers see the end at once; the decode thread must not sleep out its wait.
         running = false;
         castRuntime().queue.wakeAll();

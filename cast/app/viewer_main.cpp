@@ -6,6 +6,8 @@
 #include "cast/app/cast_runtime.h"
 #include "cast/session/cast_state.h"
 #include "cast/session/chrome_theme.h"
+#include "cast/session/group_sync.h"
+#include "cast/session/peer_windows.h"
 #include "cast/session/program_dir.h"
 #include "cast/app/session_window.h"
 #include "cast/session/stream_control.h"
@@ -54,7 +56,8 @@ ChromeStatus chromeStatus()
     const CastRuntime& runtime = castRuntime();
     return ChromeStatus{.firstFrameShown = runtime.decoder.firstFrameShown,
                         .statGapMs = runtime.decoder.statGapMs,
-                        .streamBusy = runtime.streamBusy};
+                        .streamBusy = runtime.streamBusy,
+                        .groupSync = groupSyncOn()};
 }
 
 CastWindowHooks windowHooks()
@@ -70,7 +73,7 @@ CastWindowHooks windowHooks()
     return hooks;
 }
 
-// Touches go out on the sessions; group sync and the peer list come with the shell link.
+// Touches go out on the sessions, and while group sync is on to the peer windows as well.
 void connectTouchInput()
 {
     CastSessions& sessions = castRuntime().sessions;
@@ -78,6 +81,8 @@ void connectTouchInput()
     hooks.sendControl = [&sessions](std::string_view text) { return sessions.sendControlText(text); };
     hooks.sendMedia = [&sessions](std::string_view text) { return sessions.sendMediaText(text); };
     hooks.sendRelay = [&sessions](std::string_view text) { return sessions.sendRelayText(text); };
+    hooks.groupSync = groupSyncOn;
+    hooks.livePeers = livePeerWindows;
     castTouchInput().setHooks(std::move(hooks));
 }
 
@@ -88,6 +93,7 @@ int shutDown()
     running = false;
     CastRuntime& runtime = castRuntime();
     runtime.queue.wakeAll();
+    runtime.relayHandover.stop();
     std::string ignored;
     stopStream(ignored);
     runtime.sessions.stop(castTouchInput().takeFingerDown());
@@ -124,6 +130,9 @@ int runCastViewer(int& argc, char** argv)
     beginEarlyStart();
 
     kv::win::startup(argc, argv);
+    // Peers are the viewers of the same shell; the window's entry says which one that is.
+    kv::win::setShellProcess(config.shellPid);
+    setGroupSyncRepaint([] { invalidateChrome(mainWindow); });
     mainWindow = registerCastWindowClasses(windowHooks()) ? createCastWindow(config.sbid) : 0;
     if (!mainWindow) {
         std::string ignored;

@@ -7,6 +7,7 @@
 #include "routes/group_routes.h"
 #include "routes/pkg_shelf_routes.h"
 #include "routes/recorder_routes.h"
+#include "routes/sms_routes.h"
 #include "routes/stream_routes.h"
 #include "routes/thumb_routes.h"
 
@@ -26,6 +27,7 @@ bool SimApp::configure(const SimOptions &options, QString *error)
     }
     m_state.fleet.seed(FleetParams{options.devices, options.seed, m_state.accounts.names(Role::Customer),
                                    QDateTime::currentDateTimeUtc().date()});
+    m_state.sms.captchaAnswer = options.captchaAnswer;
     for (const FaultRule &rule : options.faults)
         m_state.faults.add(rule);
     m_media = std::make_unique<MediaHub>(m_state);
@@ -33,6 +35,7 @@ bool SimApp::configure(const SimOptions &options, QString *error)
         m_media->faults().add(fault);
 
     addAccountRoutes(m_router);
+    addSmsRoutes(m_router);
     addDeviceListRoutes(m_router);
     addDeviceCommandRoutes(m_router);
     addStreamRoutes(m_router);

@@ -48,6 +48,8 @@ bool SimServer::listenLoopback(quint16 port, QString *error)
 
 SimReply SimServer::answer(const SimRequest &request, const std::optional<FaultRule> &fault)
 {
+    if (fault && fault->data)
+        return SimReply::ok(*fault->data);
     if (fault && fault->replacesRoute()) {
         const int code = fault->code != 0 ? fault->code : fault->httpStatus;
         const QString msg = fault->msg.isEmpty() ? QStringLiteral("模拟故障") : fault->msg;

@@ -3,6 +3,7 @@
 #include "cast/session/cast_log.h"
 #include "cast/session/cast_state.h"
 #include "cast/session/device_commands.h"
+#include "cast/session/group_sync.h"
 #include "cast/ui/app_commands.h"
 #include "cast/ui/cast_commands.h"
 #include "cast/ui/cast_window.h"

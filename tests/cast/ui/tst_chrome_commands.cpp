@@ -1,7 +1,8 @@
 // The cast window's chrome commands on the offscreen platform, against kv-sim: the dark menus
 // (placement, choice, closing without one), the pin, the chips and the close button, the side
 // buttons' device commands and rotation, the paste and its limits, the clipboard prompt, the boxes
-// shown without a shell, the package dialog, and the offers to the shell while group sync is on.
+// shown without a shell, the package dialog, and the offers to a shell window (a window titled
+// "Vantorin…" of this process that takes or declines them) while group sync is on.
 #include "box_watcher.h"
 #include "cast/session/cast_messages.h"
 #include "cast/session/cast_state.h"
@@ -12,8 +13,8 @@
 #include "cast/ui/clipboard_text.h"
 #include "cast/ui/dark_menu.h"
 #include "cast/ui/pkg_picker.h"
-#include "cast/ui/shell_offer.h"
-#include "cast/net/text_codec.h"
+#include "cast/net/json_read.h"
+#include "cast/session/group_sync.h"
 #include "sim_process.h"
 #include "tests/platform/win/recorder.h"
 
@@ -32,9 +33,8 @@ namespace {
 struct Fixture {
     ChromeStatus status;
     std::vector<Msg> passedOn;  // messages the window passed to the rest of the viewer
-    std::vector<std::pair<std::string, std::string>> shellCtrl;  // offered "ctrl" actions and extras
-    std::vector<std::string> shellCmds;
-    bool syncOn = false;
+    QStringList shellCtrl;  // "ctrl" messages the shell window received
+    std::vector<std::string> shellCmds;  // the other commands
     bool shellTakes = false;
 };
 
@@ -128,13 +128,18 @@ private slots:
     void packageDialogNeedsASelection();
     void offersToTheShellWhileSynced_data();
     void offersToTheShellWhileSynced();
+    void appCommandsGoToTheShellFirst_data();
+    void appCommandsGoToTheShellFirst();
 
 private:
+    QString ctrlText(const QString& action, const QString& extra) const;
     QJsonArray requestsTo(const QString& route);
     void clickChrome(const Rect& part);
 
     std::unique_ptr<SimProcess> m_sim;
     std::unique_ptr<BoxWatcher> m_boxes;
+    std::shared_ptr<Recorder> m_shellRec;
+    Hwnd m_shell = 0;
     Hwnd m_window = 0;
 };
 
@@ -167,20 +172,35 @@ void tst_ChromeCommands::initTestCase()
         return defWindowProc(h, m, w, l);
     };
     QVERIFY(registerCastWindowClasses(std::move(hooks)));
-    setShellOfferHooks({.sendCmd = [](std::string_view cmd) {
-                            fixture.shellCmds.emplace_back(cmd);
-                            return fixture.shellTakes;
-                        },
-                        .sendCtrl = [](std::string_view action, std::string_view extra) {
-                            fixture.shellCtrl.emplace_back(action, extra);
-                            return fixture.shellTakes;
-                        },
-                        .groupSync = [] { return fixture.syncOn; }});
+
+    // The shell: its window answers 1 to a message it takes.
+    m_shellRec = std::make_shared<Recorder>();
+    m_shellRec->handler = [](Hwnd, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+        if (m != WM_COPYDATA)
+            return std::nullopt;
+        const auto* block = reinterpret_cast<const CopyDataStruct*>(l);
+        const std::string text(static_cast<const char*>(block->lpData), block->cbData);
+        if (jsonString(text, "cmd") == "ctrl")
+            fixture.shellCtrl << QString::fromStdString(text);
+        else
+            fixture.shellCmds.push_back(jsonString(text, "cmd"));
+        return fixture.shellTakes ? 1 : 0;
+    };
+    m_shell = createWindow(0, registerRecorderClass(m_shellRec), "Vantorin 云机", WS_POPUP | WS_VISIBLE, 1500, 600, 200,
+                           100, 0, 0, nullptr);
+    QVERIFY(m_shell);
+}
+
+QString tst_ChromeCommands::ctrlText(const QString& action, const QString& extra) const
+{
+    return QStringLiteral(R"({"cmd":"ctrl","sync":1,"action":"%1","sbid":"%2"%3})")
+        .arg(action, QString::fromStdString(castConfig().sbid), extra.isEmpty() ? QString() : "," + extra);
 }
 
 void tst_ChromeCommands::init()
 {
     fixture = Fixture{};
+    takeGroupSync(false);
     QVERIFY(m_sim->reset());
     m_boxes = std::make_unique<BoxWatcher>();
     m_window = createCastWindow(castConfig().sbid);
@@ -350,8 +370,9 @@ void tst_ChromeCommands::chromePartsTakeTheirClicks()
     QCOMPARE(handleChromeClick(m_window, p.x(), p.y()), taken);
     QCOMPARE(windowRect(m_window), before);
     QVERIFY(isWindow(m_window) && !openDarkMenu());
-    // No shell link here: the sync chip's request goes nowhere and sync stays off.
-    QVERIFY(fixture.shellCmds.empty() && fixture.shellCtrl.empty());
+    // The only cast window: the sync chip asks the shell and sync stays off until it answers.
+    QCOMPARE(fixture.shellCmds, part == "sync" ? std::vector<std::string>{"sync_on"} : std::vector<std::string>{});
+    QVERIFY(!groupSyncOn());
     QVERIFY(m_sim->requests().isEmpty());
 }
 
@@ -405,7 +426,7 @@ void tst_ChromeCommands::sideButtonCommands()
 void tst_ChromeCommands::rotationTurnsTheDevice()
 {
     // Also while sync is on: the orientation follows this window only.
-    fixture.syncOn = true;
+    takeGroupSync(true);
     fixture.shellTakes = true;
     const Rect portrait = windowRect(m_window);
     clickChrome(castWindowState().layout.buttons[3]);
@@ -418,7 +439,7 @@ void tst_ChromeCommands::rotationTurnsTheDevice()
     for (const QJsonValue& r : m_sim->requests())
         routes << r["route"].toString();
     QCOMPARE(routes, QStringList({"device.unlock_orientation.json", "device.lock_orientation.json"}));
-    QVERIFY(fixture.shellCtrl.empty());
+    QVERIFY(fixture.shellCtrl.isEmpty());
 }
 
 void tst_ChromeCommands::pasteLengths_data()
@@ -636,27 +657,27 @@ void tst_ChromeCommands::offersToTheShellWhileSynced_data()
 {
     QTest::addColumn<QString>("action");  // what the user does
     QTest::addColumn<bool>("syncOn");
-    QTest::addColumn<QString>("ctrl");   // the offered action and its extra, empty for none
-    QTest::addColumn<QString>("route");  // the viewer's own request when not taken
-    QTest::newRow("清理后台, sync on") << "clear_bg" << true << "clear_bg|" << "device.two_home.json";
-    QTest::newRow("清理后台, sync off") << "clear_bg" << false << "" << "device.two_home.json";
-    QTest::newRow("paste, sync on") << "paste" << true << "paste|\"text\":\"a\\\"b\"" << "device.paste.json";
-    QTest::newRow("install_key, sync on") << "install_key" << true
-                                          << "install_key|\"url\":\"k/x.ipa\",\"bundleid\":\"ipa\""
-                                          << "device.install_app.json";
-    QTest::newRow("install_key plug-in, sync on") << "install_plugin" << true
-                                                  << "install_key|\"url\":\"k/y.plug\",\"bundleid\":\"plugin\""
-                                                  << "device.install_plugin.json";
-    QTest::newRow("install_key, sync off") << "install_key" << false << "" << "device.install_app.json";
+    QTest::addColumn<QString>("ctrlAction");  // the offered action, empty for none
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<QString>("route");  // the viewer's own request when the shell does not take it
+    QTest::newRow("清理后台, sync on") << "clear_bg" << true << "clear_bg" << "" << "device.two_home.json";
+    QTest::newRow("清理后台, sync off") << "clear_bg" << false << "" << "" << "device.two_home.json";
+    QTest::newRow("paste, sync on") << "paste" << true << "paste" << R"("text":"a\"b")" << "device.paste.json";
+    QTest::newRow("install_key ipa, sync on") << "install_ipa" << true << "install_key"
+                                              << R"("url":"k/x.ipa","bundleid":"ipa")" << "device.install_app.json";
+    QTest::newRow("install_key plug-in, sync on") << "install_plugin" << true << "install_key"
+                                                  << R"("url":"k/y.plug","bundleid":"plugin")" << "device.install_plugin.json";
+    QTest::newRow("install_key, sync off") << "install_ipa" << false << "" << "" << "device.install_app.json";
 }
 
 void tst_ChromeCommands::offersToTheShellWhileSynced()
 {
     QFETCH(QString, action);
     QFETCH(bool, syncOn);
-    QFETCH(QString, ctrl);
+    QFETCH(QString, ctrlAction);
+    QFETCH(QString, extra);
     QFETCH(QString, route);
-    fixture.syncOn = syncOn;
+    takeGroupSync(syncOn);
     for (const bool shellTakes : {true, false}) {
         fixture.shellTakes = shellTakes;
         fixture.shellCtrl.clear();
@@ -667,13 +688,10 @@ void tst_ChromeCommands::offersToTheShellWhileSynced()
             setClipboardText("a\"b");
             pasteFromClipboard(m_window);
         } else {
-            installPkgEntry(action == "install_key" ? PkgEntry{"x", "k/x.ipa", "", "public"}
+            installPkgEntry(action == "install_ipa" ? PkgEntry{"x", "k/x.ipa", "", "public"}
                                                     : PkgEntry{"y", "k/y.plug", "rootful_plug", "base"});
         }
-        QStringList offered;
-        for (const auto& [a, extra] : fixture.shellCtrl)
-            offered << QString::fromStdString(a + "|" + extra);
-        QCOMPARE(offered, ctrl.isEmpty() ? QStringList() : QStringList{ctrl});
+        QCOMPARE(fixture.shellCtrl, ctrlAction.isEmpty() ? QStringList() : QStringList{ctrlText(ctrlAction, extra)});
         if (syncOn && shellTakes) {
             QCoreApplication::processEvents();
             QVERIFY(m_sim->requests().isEmpty());
@@ -681,6 +699,32 @@ void tst_ChromeCommands::offersToTheShellWhileSynced()
             QTRY_COMPARE(requestsTo(route).size(), 1);
         }
     }
+}
+
+void tst_ChromeCommands::appCommandsGoToTheShellFirst_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("cmd");
+    QTest::newRow("安装应用") << "install" << "pkg_pick";
+    QTest::newRow("我的") << "my_apps" << "my_apps";
+    QTest::newRow("启动应用") << "run_app" << "run_prompt";
+    QTest::newRow("卸载应用") << "uninstall_app" << "uninstall_prompt";
+}
+
+void tst_ChromeCommands::appCommandsGoToTheShellFirst()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, cmd);
+    fixture.shellTakes = true;
+    setForegroundWindow(m_window);
+    QTRY_COMPARE(getForegroundWindow(), m_window);
+    runAppCommand(m_window, name.toStdString());
+    QCOMPARE(fixture.shellCmds, std::vector<std::string>{cmd.toStdString()});
+    // The shell's dialog opens there: it is raised, and the viewer opens nothing of its own.
+    QTRY_COMPARE(getForegroundWindow(), m_shell);
+    QCoreApplication::processEvents();
+    QVERIFY(m_boxes->shown.isEmpty());
+    QVERIFY(m_sim->requests().isEmpty());
 }
 
 QTEST_MAIN(tst_ChromeCommands)

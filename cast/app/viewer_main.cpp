@@ -9,12 +9,10 @@
 #include "cast/session/group_sync.h"
 #include "cast/session/peer_windows.h"
 #include "cast/session/program_dir.h"
-#include "cast/session/shell_link.h"
 #include "cast/app/session_window.h"
 #include "cast/session/stream_control.h"
 #include "cast/ui/cast_window.h"
 #include "cast/ui/chrome_click.h"
-#include "cast/ui/shell_offer.h"
 #include "cast/ui/touch_input.h"
 
 #include <cstdio>
@@ -88,17 +86,10 @@ void connectTouchInput()
     castTouchInput().setHooks(std::move(hooks));
 }
 
-// The chrome's commands go to the shell first; the sync chip changes group sync and tells the shell.
+// The sync chip repaints whenever group sync changes, whoever changed it.
 void connectShellLink()
 {
     setGroupSyncRepaint([] { invalidateChrome(mainWindow); });
-    ShellOfferHooks hooks;
-    hooks.sendCmd = sendShellCmd;
-    hooks.sendCtrl = sendShellCtrl;
-    hooks.raiseShell = raiseShellWindow;
-    hooks.groupSync = groupSyncFlag;
-    hooks.setGroupSync = [](bool want) { setGroupSync(want, true); };
-    setShellOfferHooks(std::move(hooks));
 }
 
 // The stream is stopped at the backend before the sockets close (the backend then ends them

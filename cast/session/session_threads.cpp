@@ -6,6 +6,7 @@
 #include "cast/session/relay_url.h"
 #include "cast/session/session_messages.h"
 #include "cast/video/framequeue.h"
+#include "platform/sys/thread_name.h"
 
 #include <algorithm>
 #include <vector>
@@ -103,6 +104,7 @@ bool connectRelay(CastSessions::Core& core, const SessionRun& run, std::atomic<b
 
 void controlSessionMain(CoreRef core, RunRef run, Flag connecting, CastConfig config)
 {
+    kv::sys::nameThisThread("kv-control");
     WsConnection connection;
     std::string error;
     logEvent("ctl ws connect %s", config.mediaUrl.c_str());
@@ -122,6 +124,7 @@ void controlSessionMain(CoreRef core, RunRef run, Flag connecting, CastConfig co
 
 void mediaSessionMain(CoreRef core, RunRef run, Flag connecting, CastConfig config)
 {
+    kv::sys::nameThisThread("kv-media");
     if (run->stopping || !core->running) {
         std::lock_guard lock(core->media.mutex);
         *connecting = false;
@@ -150,6 +153,7 @@ void mediaSessionMain(CoreRef core, RunRef run, Flag connecting, CastConfig conf
 
 void relaySessionMain(CoreRef core, RunRef run, Flag connecting, std::string url, bool fromShell)
 {
+    kv::sys::nameThisThread("kv-relay");
     WsConnection connection;
     if (!connectRelay(*core, *run, *connecting, connection, url))
         return;

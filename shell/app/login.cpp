@@ -88,6 +88,8 @@ void AppController::applyLoginSession(const QString& role, const QString& base, 
     setStatusText(QString());
     refreshStreamConfig();
     refreshDevices();
+    if (m_role == QLatin1String("user"))
+        loadCatalog();
 }
 
 void AppController::saveLoginSettings()

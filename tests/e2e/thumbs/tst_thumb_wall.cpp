@@ -2,6 +2,7 @@
 // QML module in a real window, pictures from the thumbnail gateway that keep changing, and all
 // twenty streams open together on the one gateway host.
 #include "app/AppController.h"
+#include "app/qml_setup.h"
 #include "core/ThemeManager.h"
 #include "core/data_paths.h"
 #include "devices/mjpeg_thumb_item.h"
@@ -75,7 +76,7 @@ class TestThumbWall : public QObject {
 private slots:
     void initTestCase()
     {
-        qmlRegisterType<MjpegThumbItem>("KvPc", 1, 0, "MjpegThumb");
+        registerShellQmlTypes();
         QFile::remove(settingsFilePath());
         QVERIFY2(sim.start(), qPrintable(sim.errorString()));
     }

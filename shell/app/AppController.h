@@ -147,6 +147,10 @@ public:
 
     // ---- Application core: password login and session ----
     Q_INVOKABLE void login(const QString& password);
+    // Ends any session: timers, viewers, the session's data; back to the login page. Sends nothing.
+    Q_INVOKABLE void logout();
+    // The offline demo session: a personal account "demo", six devices and the demo catalogue.
+    Q_INVOKABLE void demoEnter();
     void setRememberPassword(bool on);
     void applyLoginSession(const QString& role, const QString& base, const QString& sessionToken);
     void saveLoginSettings();
@@ -342,6 +346,7 @@ private:
     QJsonArray devicePageRows;
     int devicePage = 1;
     quint64 deviceLoadSerial = 0;  // only the newest load may fill devicePageRows
+    quint64 m_sessionSerial = 0;   // moved when a session begins or ends: older replies change nothing
     QNetworkAccessManager* networkManager = nullptr;
     DeviceListModel devices;
     QString m_role = QStringLiteral("staff");

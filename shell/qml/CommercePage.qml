@@ -202,26 +202,34 @@ Item {
             loadRedeem();
     }
 
-    onModeChanged: {
-        bumpQuote();
+    // A new mode has other packages: the plan is chosen again, so that an order never names a plan the
+    // page no longer shows; ensurePick ends by asking for the quote.
+    function modeEntered() {
+        ensurePick();
         if (deviceMode)
             pullDeviceIds();
     }
-    onPidChanged: bumpQuote()
-    onNumsChanged: bumpQuote()
+
+    function pageEntered() {
+        if (mode === "buy")
+            nums = 1;
+        ensurePick();
+        if (mode === "redeem")
+            loadRedeem();
+        if (deviceMode)
+            pullDeviceIds();
+    }
+
+    // Reactions run once the change has reached every binding of the page: a handler that ran in the
+    // middle of the change would read the values derived from the old state.
+    onModeChanged: Qt.callLater(modeEntered)
+    onPidChanged: Qt.callLater(bumpQuote)
+    onNumsChanged: Qt.callLater(bumpQuote)
 
     Connections {
         target: app
-        function onCatalogChanged() { root.ensurePick(); }
-        function onCurrentPageChanged() {
-            if (root.mode === "buy")
-                root.nums = 1;
-            root.ensurePick();
-            if (root.mode === "redeem")
-                root.loadRedeem();
-            if (root.deviceMode)
-                root.pullDeviceIds();
-        }
+        function onCatalogChanged() { Qt.callLater(root.ensurePick); }
+        function onCurrentPageChanged() { Qt.callLater(root.pageEntered); }
     }
 
     Item {

@@ -37,7 +37,10 @@ Item {
         width: 380
 
         Flickable {
-            anchors.fill: parent
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: useActions.top
             anchors.margins: useCard.pad
             contentHeight: useColumn.implicitHeight
             clip: true
@@ -113,7 +116,7 @@ Item {
                     ListView {
                         id: deviceList
                         width: parent.width
-                        height: Math.min(contentHeight, 220)
+                        height: 220
                         clip: true
                         model: app.devices
                         ScrollBar.vertical: ScrollBar {}
@@ -172,26 +175,31 @@ Item {
                     }
                     Caption { text: "已选 " + view.page.renewCount + " 台" }
                 }
+            }
+        }
 
-                Row {
-                    spacing: 8
-                    GoldToolBtn {
-                        objectName: "checkButton"
-                        text: app.busy ? "校验中…" : "校验"
-                        enabled: !app.busy && view.page.parsedCardCount > 0
-                        opacity: enabled ? 1 : 0.45
-                        onClicked: app.checkRedeemCode(view.page.card)
-                    }
-                    GoldToolBtn {
-                        objectName: "confirmRedeem"
-                        solid: true
-                        minW: 120
-                        text: app.busy ? "处理中…" : view.page.redeemKind === "renew" ? "确认续费" : "确认开卡"
-                        enabled: !app.busy && view.page.parsedCardCount > 0 && view.page.redeemCountMatch
-                        opacity: enabled ? 1 : 0.45
-                        onClicked: view.page.confirmRedeem()
-                    }
-                }
+        // The actions stay in sight however long the device list grows.
+        Row {
+            id: useActions
+            anchors.left: parent.left
+            anchors.bottom: parent.bottom
+            anchors.margins: useCard.pad
+            spacing: 8
+            GoldToolBtn {
+                objectName: "checkButton"
+                text: app.busy ? "校验中…" : "校验"
+                enabled: !app.busy && view.page.parsedCardCount > 0
+                opacity: enabled ? 1 : 0.45
+                onClicked: app.checkRedeemCode(view.page.card)
+            }
+            GoldToolBtn {
+                objectName: "confirmRedeem"
+                solid: true
+                minW: 120
+                text: app.busy ? "处理中…" : view.page.redeemKind === "renew" ? "确认续费" : "确认开卡"
+                enabled: !app.busy && view.page.parsedCardCount > 0 && view.page.redeemCountMatch
+                opacity: enabled ? 1 : 0.45
+                onClicked: view.page.confirmRedeem()
             }
         }
     }

@@ -1,6 +1,7 @@
 // The commerce page in the real shell window against kv-sim: purchases through the page, renewals and
 // switches from the wall, redeem codes and the card manager, and the page's own derived values.
 #include "../qml/shell_window.h"
+#include "recorded_request.h"
 #include "sim_process.h"
 
 #include <QJSValue>
@@ -10,17 +11,10 @@
 #include <QSignalSpy>
 
 using kvtest::ShellWindow;
+using kvtest::recordedValue;
 using kvtest::SimProcess;
 
 namespace {
-
-QString formValue(const QJsonObject& request, const QString& key)
-{
-    for (const QJsonValue& pair : request.value(QStringLiteral("form")).toArray())
-        if (pair.toArray().at(0).toString() == key)
-            return pair.toArray().at(1).toString();
-    return {};
-}
 
 // A page property as plain data: JavaScript values of var properties come back as QJSValue.
 QVariant plain(const QVariant& value)
@@ -188,9 +182,9 @@ private slots:
         QQuickItem* overlay = shown(QStringLiteral("payOverlay"));
         QVERIFY(overlay);
         const QJsonObject pay = sim.requests(QStringLiteral("pay")).first().toObject();
-        QCOMPARE(formValue(pay, "pid"), QStringLiteral("102"));
-        QCOMPARE(formValue(pay, "nums"), QStringLiteral("3"));
-        QCOMPARE(formValue(pay, "type"), QStringLiteral("wepay"));
+        QCOMPARE(recordedValue(pay, "pid"), QStringLiteral("102"));
+        QCOMPARE(recordedValue(pay, "nums"), QStringLiteral("3"));
+        QCOMPARE(recordedValue(pay, "type"), QStringLiteral("wepay"));
         QCOMPARE(shown(QStringLiteral("payQrHint"))->property("text").toString(), QStringLiteral("请用微信扫码付款"));
         QQuickItem* image = shown(QStringLiteral("payQrImage"));
         QTRY_COMPARE(image->property("status").toInt(), 1);  // Image.Ready
@@ -235,8 +229,8 @@ private slots:
         QTRY_VERIFY(!sim.requests(QStringLiteral("client/product_quote")).isEmpty());
         QTRY_COMPARE(app().quoteAmount(), price);
         const QJsonObject quote = sim.requests(QStringLiteral("client/product_quote")).last().toObject();
-        QCOMPARE(formValue(quote, "pid"), prop("pid").toString());
-        QCOMPARE(formValue(quote, "nums"), QStringLiteral("1"));
+        QCOMPARE(recordedValue(quote, "pid"), prop("pid").toString());
+        QCOMPARE(recordedValue(quote, "nums"), QStringLiteral("1"));
 
         // A second device ticked on the page counts in the quote and the order.
         const QString other = ownDevice(2);
@@ -245,8 +239,8 @@ private slots:
         QVERIFY(press(QStringLiteral("payButton")));
         QTRY_VERIFY(app().payQrOpen());
         const QJsonObject pay = sim.requests(QStringLiteral("pay")).first().toObject();
-        QCOMPARE(formValue(pay, "sbids"), id + QLatin1Char(',') + other);
-        QCOMPARE(formValue(pay, "nums"), QStringLiteral("2"));
+        QCOMPARE(recordedValue(pay, "sbids"), id + QLatin1Char(',') + other);
+        QCOMPARE(recordedValue(pay, "nums"), QStringLiteral("2"));
     }
 
     void switchShowsOnlySwitchProducts()
@@ -405,7 +399,7 @@ private slots:
         QTRY_COMPARE(app().toast(), QStringLiteral("开卡成功 · 2 台"));
         QTRY_COMPARE(app().currentPage(), QStringLiteral("devices"));
         QTRY_COMPARE(app().deviceModel()->rowCount(), before + 2);
-        QCOMPARE(formValue(sim.requests(QStringLiteral("redeemcode.used.json")).first().toObject(), "cards"), cards.join(','));
+        QCOMPARE(recordedValue(sim.requests(QStringLiteral("redeemcode.used.json")).first().toObject(), "cards"), cards.join(','));
     }
 
     void renewingNeedsEqualCounts()
@@ -424,7 +418,7 @@ private slots:
         QVERIFY(!shell->item(QStringLiteral("countMismatch"))->isVisible());
         QVERIFY(press(QStringLiteral("confirmRedeem")));
         QTRY_VERIFY(!sim.requests(QStringLiteral("redeemcode.used.json")).isEmpty());
-        QCOMPARE(formValue(sim.requests(QStringLiteral("redeemcode.used.json")).first().toObject(), "sbids"),
+        QCOMPARE(recordedValue(sim.requests(QStringLiteral("redeemcode.used.json")).first().toObject(), "sbids"),
                  ownDevice(0) + QLatin1Char(',') + ownDevice(1));
         QTRY_COMPARE(app().toast(), QStringLiteral("续费成功 · 2 台"));
         QCOMPARE(app().currentPage(), QStringLiteral("redeem"));
@@ -437,7 +431,7 @@ private slots:
         app().navigate(QStringLiteral("redeem"));
         QVERIFY(tap(QStringLiteral("cardTab_1")));
         QCOMPARE(prop("redeemFilter").toInt(), 1);
-        QTRY_COMPARE(formValue(sim.requests(QStringLiteral("redeemcode.list.json")).last().toObject(), "state"), QStringLiteral("1"));
+        QTRY_COMPARE(recordedValue(sim.requests(QStringLiteral("redeemcode.list.json")).last().toObject(), "state"), QStringLiteral("1"));
         QTRY_VERIFY(shell->item(QStringLiteral("card_") + cards.at(2)));
 
         // Search hides the rows whose number and plan lack the text.

@@ -3,6 +3,7 @@
 #include "cast/session/cast_log.h"
 #include "cast/session/cast_state.h"
 #include "cast/session/device_commands.h"
+#include "cast/session/group_sync.h"
 #include "cast/ui/app_commands.h"
 #include "cast/ui/cast_commands.h"
 #include "cast/ui/cast_window.h"
@@ -50,7 +51,7 @@ bool handleChromeClick(win::Hwnd window, int x, int y)
     } else if (layout.qualityChip.contains(p)) {
         menuBeside(window, layout.qualityChip, qualityMenu(castChromeStatus().qualityLevel));
     } else if (layout.syncChip.contains(p)) {
-        const bool want = !groupSyncOn();
+        const bool want = !groupSyncFlag();
         logEvent("sync chip click want=%d", want ? 1 : 0);
         requestGroupSync(want);
     } else if (layout.masterChip.contains(p)) {

@@ -1,45 +1,26 @@
 #include "cast/ui/shell_offer.h"
 
+#include "cast/session/group_sync.h"
+#include "cast/session/shell_link.h"
+
 namespace kvcast {
-
-namespace {
-
-ShellOfferHooks& hooks()
-{
-    static ShellOfferHooks installed;
-    return installed;
-}
-
-}  // namespace
-
-void setShellOfferHooks(ShellOfferHooks installed)
-{
-    hooks() = std::move(installed);
-}
-
-bool groupSyncOn()
-{
-    return hooks().groupSync && hooks().groupSync();
-}
 
 bool offerShellCommand(std::string_view cmd)
 {
-    if (!hooks().sendCmd || !hooks().sendCmd(cmd))
+    if (!sendShellCmd(cmd))
         return false;
-    if (hooks().raiseShell)
-        hooks().raiseShell();
+    raiseShellWindow();
     return true;
 }
 
 bool offerShellCtrl(std::string_view action, std::string_view extra)
 {
-    return groupSyncOn() && hooks().sendCtrl && hooks().sendCtrl(action, extra);
+    return groupSyncFlag() && sendShellCtrl(action, extra);
 }
 
 void requestGroupSync(bool want)
 {
-    if (hooks().setGroupSync)
-        hooks().setGroupSync(want);
+    setGroupSync(want, true);
 }
 
 }  // namespace kvcast

@@ -44,7 +44,8 @@ SimReply roomSettings(const RouteContext &ctx, MediaHub &hub)
     if (!doc.isObject())
         return SimReply::fail(Code::BadRequest, QStringLiteral("room settings must be a JSON object"), 400);
     hub.rooms().setTopLevelReply(doc.object().value(QLatin1String("topLevel")).toBool());
-    return SimReply::ok(QJsonObject{{"topLevel", hub.rooms().topLevelReply()}});
+    hub.rooms().setHoldClose(doc.object().value(QLatin1String("holdClose")).toBool());
+    return SimReply::ok(QJsonObject{{"topLevel", hub.rooms().topLevelReply()}, {"holdClose", hub.rooms().holdClose()}});
 }
 
 } // namespace

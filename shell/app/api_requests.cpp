@@ -30,6 +30,11 @@ QNetworkReply* AppController::getJson(const QString& path, const QUrlQuery& quer
     return networkManager->get(request);
 }
 
+QNetworkReply* AppController::getBare(const QString& url)
+{
+    return networkManager->get(QNetworkRequest(QUrl(url)));
+}
+
 QNetworkReply* AppController::sendForm(const QByteArray& verb, const QString& base, const QString& path,
                                        const QUrlQuery& query, bool auth)
 {

@@ -96,7 +96,16 @@ public:
     // after a change or once a loan has ended.
     const std::vector<int> &view(Role role, const QString &account) const;
 
+    // Leases bought, renewed and swapped. A new device takes an id no seeded device has.
+    QString addLeased(const QString &holder, const QDateTime &leaseEnd);
+    // Moves the lease end by days, counted from now when the lease has already run out.
+    void extendLease(const QString &id, int days, const QDateTime &now);
+    // The device goes back to the idle pool; a new one takes its holder, lease, folder and name.
+    QString replace(const QString &id);
+
 private:
+    Device &newDevice();
+
     static constexpr int kWorkGroups = 4;
 
     std::vector<Device> m_devices;
@@ -104,6 +113,7 @@ private:
     int m_lastFolderId = 0;
     std::vector<WorkGroup> m_workGroups;
     QHash<QString, int> m_indexById;
+    quint64 m_nextNewId = 10000000; // above the seeded ids, which have seven digits
     mutable std::unordered_map<QString, std::vector<int>> m_views; // key: role name + "/" + account
     mutable QDateTime m_viewsValidUntil; // the first loan end after the views were built
 };

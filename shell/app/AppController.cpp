@@ -53,6 +53,14 @@ AppController::AppController(QObject* parent)
         emit apiBaseChanged();
     }
     emit dataDirChanged();
+
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] {
+            if (applyUpdateOnQuit)
+                applyUpdateOnExit();
+        });
+    }
+    QTimer::singleShot(0, this, &AppController::checkForUpdate);
 }
 
 AppController::~AppController()

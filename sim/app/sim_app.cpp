@@ -7,6 +7,7 @@
 #include "routes/group_routes.h"
 #include "routes/recorder_routes.h"
 #include "routes/sms_routes.h"
+#include "routes/update_routes.h"
 #include "routes/stream_routes.h"
 #include "routes/thumb_routes.h"
 
@@ -35,6 +36,7 @@ bool SimApp::configure(const SimOptions &options, QString *error)
 
     addAccountRoutes(m_router);
     addSmsRoutes(m_router);
+    addUpdateRoutes(m_router);
     addDeviceListRoutes(m_router);
     addDeviceCommandRoutes(m_router);
     addStreamRoutes(m_router);

@@ -1,6 +1,7 @@
 #include "http/sim_server.h"
 
 #include "http/loopback_listen.h"
+#include "routes/update_routes.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -48,12 +49,15 @@ bool SimServer::listenLoopback(quint16 port, QString *error)
 
 SimReply SimServer::answer(const SimRequest &request, const std::optional<FaultRule> &fault)
 {
-    if (fault && fault->data)
+    if (fault && fault->data && fault->code == 0)
         return SimReply::ok(*fault->data);
     if (fault && fault->replacesRoute()) {
         const int code = fault->code != 0 ? fault->code : fault->httpStatus;
         const QString msg = fault->msg.isEmpty() ? QStringLiteral("模拟故障") : fault->msg;
-        return SimReply::fail(code, msg, fault->httpStatus);
+        SimReply reply = SimReply::fail(code, msg, fault->httpStatus);
+        if (fault->data)
+            reply.with(QStringLiteral("data"), *fault->data);
+        return reply;
     }
     return m_router.dispatch(request, m_state);
 }
@@ -74,6 +78,8 @@ bool SimServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
         return true;
     }
     m_state.requests.record(r);
+    if (answerUpdateHost(r, m_state, responder, socket))
+        return true;
     const std::optional<FaultRule> fault = r.route().isEmpty() ? std::nullopt : m_state.faults.take(r);
     if (!fault || fault->delayMs == 0) {
         writeReply(responder, answer(r, fault));

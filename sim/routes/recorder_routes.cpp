@@ -17,6 +17,7 @@ SimReply reset(const RouteContext &ctx)
     ctx.state.requests.clear();
     ctx.state.faults.clear();
     ctx.state.sms.resetSettings();
+    ctx.state.updates.reset();
     return SimReply::ok(QJsonValue::Null);
 }
 

@@ -57,8 +57,8 @@ std::optional<FaultRule> FaultRule::fromFields(const QVariantMap &fields, QStrin
         *error = QStringLiteral("fault does nothing: give status, code, data or delayMs, and times other than 0");
         return std::nullopt;
     }
-    if (r.data && (r.code != 0 || r.httpStatus != 200)) {
-        *error = QStringLiteral("fault data answers success: give it without status or code");
+    if (r.data && r.httpStatus != 200) {
+        *error = QStringLiteral("fault data goes in an envelope of status 200: give it without status");
         return std::nullopt;
     }
     return r;

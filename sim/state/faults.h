@@ -1,7 +1,7 @@
 #pragma once
 // Faults on demand: a rule hits the requests of one business route (or all of them) and answers with
-// an HTTP error, with a failure envelope or a success envelope of a given data in place of the route,
-// or late.
+// an HTTP error, with a failure envelope (optionally with data, as the forced-update code 1200 carries
+// version data) or a success envelope of a given data in place of the route, or late.
 
 #include "http/sim_request.h"
 #include "state/counted_rules.h"
@@ -22,7 +22,7 @@ struct FaultRule {
     int httpStatus = 200; // another status answers with it and an envelope of the same code
     int code = 0;         // non-zero: this failure envelope (with msg) in place of the route
     QString msg;
-    std::optional<QJsonValue> data; // a success envelope with this data in place of the route
+    std::optional<QJsonValue> data; // this data in the envelope: a success one, or the failure of code
     int delayMs = 0;      // the reply (and the route's work) waits this long
     int times = -1;       // how many requests it hits; -1 for every one
 

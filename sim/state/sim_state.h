@@ -9,6 +9,7 @@
 #include "state/sessions.h"
 #include "state/sms_codes.h"
 #include "state/streams.h"
+#include "state/update_host.h"
 #include "thumbs/thumb_state.h"
 
 namespace kvsim {
@@ -22,6 +23,7 @@ struct SimState {
     RequestLog requests;
     FaultPlan faults;
     SmsCodes sms;
+    UpdateHost updates;
     ThumbGatewayState thumbs;
     quint16 adminPort = 0;
     quint16 userPort = 0; // the media sockets live on the user backend's port

@@ -22,8 +22,12 @@ void AppController::login(const QString& password)
     }
     m_savedPassword = password;
     emit savedPasswordChanged();
-    if (!m_advancedOpen)
+    if (!m_advancedOpen) {
+        if (customApi)
+            qInfo().noquote() << "login ignores the API base" << m_apiBase
+                              << "(a custom base is used only while the advanced settings are open); signing in at the built-in bases";
         customApi = false;
+    }
     setBusy(true);
     setStatusText(QStringLiteral("登录中…"));
     sendLoginRequest(password, false);
@@ -90,6 +94,8 @@ void AppController::applyLoginSession(const QString& role, const QString& base, 
     setStatusText(QString());
     refreshStreamConfig();
     refreshDevices();
+    if (m_role == QLatin1String("user"))
+        loadCatalog();
 }
 
 void AppController::saveLoginSettings()

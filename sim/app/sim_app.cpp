@@ -2,9 +2,11 @@
 
 #include "media/media_routes.h"
 #include "routes/account_routes.h"
+#include "routes/commerce_routes.h"
 #include "routes/device_command_routes.h"
 #include "routes/device_list_routes.h"
 #include "routes/group_routes.h"
+#include "routes/pkg_shelf_routes.h"
 #include "routes/recorder_routes.h"
 #include "routes/sms_routes.h"
 #include "routes/update_routes.h"
@@ -41,6 +43,8 @@ bool SimApp::configure(const SimOptions &options, QString *error)
     addDeviceCommandRoutes(m_router);
     addStreamRoutes(m_router);
     addThumbRoutes(m_router);
+    addCommerceRoutes(m_router);
+    addPkgShelfRoutes(m_router);
     addInspectRoutes(m_router);
     addMediaRoutes(m_router, *m_media);
     addGroupRoutes(m_router, *m_media);

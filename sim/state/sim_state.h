@@ -7,6 +7,7 @@
 #include "state/fleet.h"
 #include "state/request_log.h"
 #include "state/sessions.h"
+#include "state/shop.h"
 #include "state/sms_codes.h"
 #include "state/streams.h"
 #include "state/update_host.h"
@@ -22,6 +23,8 @@ struct SimState {
     StreamRegistry streams;
     RequestLog requests;
     FaultPlan faults;
+    HeldReplies held;
+    Shop shop;
     SmsCodes sms;
     UpdateHost updates;
     ThumbGatewayState thumbs;

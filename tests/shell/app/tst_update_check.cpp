@@ -216,7 +216,8 @@ private slots:
         QFETCH(QString, route);
         QVERIFY(setEntries({}));
         const QJsonObject data{{"min_version", "0.2.0"}, {"version", "0.2.1"}, {"url", "https://x/p.zip"}, {"notes", "必须更新"}};
-        QVERIFY(sim.addFault({{"route", route}, {"code", 1200}, {"msg", "请更新"}, {"data", data}}));
+        const QJsonObject body{{"code", 1200}, {"msg", "请更新"}, {"data", data}};
+        QVERIFY(sim.addFault({{"route", route}, {"body", body}}));
         AppController app;
         QVERIFY(nextReply(app));
         app.setAdvancedOpen(true);

@@ -159,6 +159,18 @@ public:
     void sendSmsCodeRequest(const QString& tel, const QString& type, const QString& captchaId, const QString& base,
                             bool fallbackAllowed);
 
+    // ---- Application core: update check and forced update ----
+    void checkForUpdate();
+    void handleForceUpdateReply(const QJsonObject& reply);
+    void enterForcedUpdate(const QString& minVersion, const QString& latestVersion, const QString& url,
+                           const QString& notes, const QString& digest);
+    Q_INVOKABLE void dismissUpdateDialog();
+
+    // ---- Application core: update package and apply on exit ----
+    Q_INVOKABLE void startForcedUpdate();
+    void verifyUpdatePackage(const QString& path);
+    void applyUpdateOnExit();
+
     // ---- Application core: profile ----
     QString roleLabel() const;
     QString displayName() const;
@@ -318,6 +330,11 @@ private:
                             const QUrlQuery& query, bool auth);
     void addClientHeaders(class QNetworkRequest& request, bool auth) const;
     void sendLoginRequest(const QString& password, bool asUser);
+    // Fetches the manifest and hands its entry for this client's distribution to chosen (null when the
+    // fetch failed or no entry matches).
+    void fetchManifestEntry(std::function<void(const QJsonObject* entry)> chosen);
+    void downloadUpdatePackage();
+    void setUpdateFailure(const QString& error);
     void requestCaptchaId(const QString& tel, const QString& type, const QString& base, bool fallbackAllowed);
     void setUsernameNotifying(const QString& name);
     bool isDemoSession() const;

@@ -58,9 +58,14 @@ class TestFleetChanges : public QObject {
     {
         auto app = std::make_unique<AppController>();
         backend.answer(200, "{}");
+        // A personal session also loads the shop's catalogue (from the built-in user base).
+        QSignalSpy catalog(app.get(), &AppController::catalogChanged);
         app->applyLoginSession(role, backend.base(), QStringLiteral("tok"));
-        if (!QTest::qWaitFor([&] { return !app->statusText().isEmpty() && !app->busy(); }, 5000))
+        const bool personal = role == QLatin1String("user");
+        if (!QTest::qWaitFor([&] { return !app->statusText().isEmpty() && !app->busy() && (!personal || !catalog.isEmpty()); },
+                             10000))
             return nullptr;
+        app->clearToast();
         backend.forget();
         return app;
     }

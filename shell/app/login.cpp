@@ -46,6 +46,12 @@ void AppController::sendLoginRequest(const QString& password, bool asUser)
     connect(reply, &QNetworkReply::finished, this, [this, reply, password, asUser, base, roleText] {
         reply->deleteLater();
         const QJsonObject json = replyObject(reply->readAll());
+        handleForceUpdateReply(json);
+        if (m_forceUpdate) {
+            setBusy(false);
+            setStatusText(QStringLiteral("请更新客户端"));
+            return;
+        }
         const bool transferFailed = reply->error() != QNetworkReply::NoError;
         QString sessionToken;
         QString error;

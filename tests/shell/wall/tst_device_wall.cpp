@@ -260,11 +260,13 @@ private slots:
     // device is idle.
     void idleScopeChips()
     {
+        QTRY_VERIFY(!wall->app.opsGroups().isEmpty());  // loaded after the device list
         selectOnly({0});
         wall->clickChip(QStringLiteral("空闲"));
         QTRY_COMPARE(wall->root()->property("staffScope").toString(), QStringLiteral("idle"));
         QCOMPARE(selection(), QStringList());
-        QCOMPARE(wall->root()->property("focusOpsGroup").toInt(), 0);  // no work group of kind 0 loaded
+        QCOMPARE(wall->root()->property("focusOpsGroup").toInt(), 1);  // kv-sim's work group of kind 0, the inbox
+        QVERIFY(wall->root()->property("viewingInbox").toBool());
         QQuickItem* sell = findText(wall->root(), QStringLiteral("上架可售"));
         QVERIFY(sell);
         QVERIFY(!sell->isEnabled());

@@ -8,6 +8,8 @@
 //   "clip TEXT"    TEXT (the rest of the line, possibly empty) on the clipboard;
 //   "answer ok|cancel"  the next message box, shown now or later, answered so.
 // Every message box that shows is logged as "test box <title>|<text>" (line feeds as "\n").
+// A viewer that a shell starts has no input of the test's: with KV_TEST_INPUT_DIR set, the same
+// lines are also read from the FIFO "<dir>/<device id>.in".
 #include "box_watcher.h"
 #include "cast/app/viewer_main.h"
 #include "cast/session/cast_log.h"
@@ -22,10 +24,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace win = kv::win;
@@ -101,17 +106,36 @@ void perform(const std::string& line)
     }
 }
 
+void readLines(std::istream& in)
+{
+    for (std::string line; std::getline(in, line);) {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [line] { perform(line); }, Qt::QueuedConnection);
+        if (line == "close")
+            return;
+    }
+}
+
+// The device id of the command line (the last --sbid or --device).
+std::string deviceArgument(int argc, char** argv)
+{
+    std::string id;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string_view(argv[i]) == "--sbid" || std::string_view(argv[i]) == "--device")
+            id = argv[i + 1];
+    return id;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::thread([] {
-        for (std::string line; std::getline(std::cin, line);) {
-            if (QCoreApplication* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(app, [line] { perform(line); }, Qt::QueuedConnection);
-            if (line == "close")
-                return;
-        }
-    }).detach();
+    std::thread([] { readLines(std::cin); }).detach();
+    if (const char* dir = std::getenv("KV_TEST_INPUT_DIR"); dir && *dir) {
+        std::thread([path = std::string(dir) + "/" + deviceArgument(argc, argv) + ".in"] {
+            std::ifstream fifo(path);
+            readLines(fifo);
+        }).detach();
+    }
     return kvcast::runCastViewer(argc, argv);
 }

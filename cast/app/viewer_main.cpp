@@ -59,7 +59,7 @@ ChromeStatus chromeStatus()
                         .statGapMs = runtime.decoder.statGapMs,
                         .qualityLevel = runtime.restarts.qualityLevel(),
                         .streamBusy = runtime.streamBusy,
-                        .groupSync = groupSyncOn()};
+                        .groupSync = groupSyncFlag()};
 }
 
 CastWindowHooks windowHooks()
@@ -83,9 +83,15 @@ void connectTouchInput()
     hooks.sendControl = [&sessions](std::string_view text) { return sessions.sendControlText(text); };
     hooks.sendMedia = [&sessions](std::string_view text) { return sessions.sendMediaText(text); };
     hooks.sendRelay = [&sessions](std::string_view text) { return sessions.sendRelayText(text); };
-    hooks.groupSync = groupSyncOn;
+    hooks.groupSync = groupSyncFlag;
     hooks.livePeers = livePeerWindows;
     castTouchInput().setHooks(std::move(hooks));
+}
+
+// The sync chip repaints whenever group sync changes, whoever changed it.
+void connectShellLink()
+{
+    setGroupSyncRepaint([] { invalidateChrome(mainWindow); });
 }
 
 // The stream is stopped at the backend before the sockets close (the backend then ends them
@@ -137,7 +143,7 @@ int runCastViewer(int& argc, char** argv)
     kv::win::startup(argc, argv);
     // Peers are the viewers of the same shell; the window's entry says which one that is.
     kv::win::setShellProcess(config.shellPid);
-    setGroupSyncRepaint([] { invalidateChrome(mainWindow); });
+    connectShellLink();
     mainWindow = registerCastWindowClasses(windowHooks()) ? createCastWindow(config.sbid) : 0;
     if (!mainWindow) {
         std::string ignored;

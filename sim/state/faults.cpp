@@ -26,7 +26,7 @@ bool readInt(const QVariantMap &fields, const QString &key, int min, int max, in
 
 std::optional<FaultRule> FaultRule::fromFields(const QVariantMap &fields, QString *error)
 {
-    static const QStringList known{"route", "backend", "status", "code", "msg", "data", "delayMs", "times"};
+    static const QStringList known{"route", "backend", "status", "code", "msg", "data", "body", "delayMs", "hold", "times"};
     for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
         if (!known.contains(it.key())) {
             *error = QStringLiteral("unknown fault key \"%1\" (known: %2)").arg(it.key(), known.join(", "));
@@ -53,12 +53,27 @@ std::optional<FaultRule> FaultRule::fromFields(const QVariantMap &fields, QStrin
         || !readInt(fields, "delayMs", 0, 600000, &r.delayMs, error)
         || !readInt(fields, "times", -1, 1000000, &r.times, error))
         return std::nullopt;
-    if (r.times == 0 || (!r.replacesRoute() && r.delayMs == 0)) {
-        *error = QStringLiteral("fault does nothing: give status, code, data or delayMs, and times other than 0");
+    if (fields.contains("body")) {
+        const QVariant body = fields.value("body");
+        const QJsonDocument doc = body.typeId() == QMetaType::QVariantMap
+            ? QJsonDocument(QJsonObject::fromVariantMap(body.toMap()))
+            : QJsonDocument::fromJson(body.toString().toUtf8());
+        if (!doc.isObject()) {
+            *error = QStringLiteral("fault body must be a JSON object");
+            return std::nullopt;
+        }
+        r.body = doc.object();
+    }
+    int hold = 0;
+    if (!readInt(fields, "hold", 0, 1, &hold, error))
+        return std::nullopt;
+    r.hold = hold == 1;
+    if (r.times == 0 || (!r.replacesRoute() && !r.late())) {
+        *error = QStringLiteral("fault does nothing: give status, code, data, body, delayMs or hold, and times other than 0");
         return std::nullopt;
     }
-    if (r.data && (r.code != 0 || r.httpStatus != 200)) {
-        *error = QStringLiteral("fault data answers success: give it without status or code");
+    if (r.data && (r.code != 0 || r.httpStatus != 200 || r.body)) {
+        *error = QStringLiteral("fault data answers success: give it without status, code or body");
         return std::nullopt;
     }
     return r;
@@ -94,9 +109,11 @@ std::optional<FaultRule> FaultRule::fromText(const QString &text, QString *error
 QJsonObject FaultRule::toJson() const
 {
     QJsonObject out{{"route", route}, {"backend", backend}, {"status", httpStatus}, {"code", code},
-                    {"msg", msg}, {"delayMs", delayMs}, {"times", times}};
+                    {"msg", msg}, {"delayMs", delayMs}, {"hold", hold ? 1 : 0}, {"times", times}};
     if (data)
         out.insert("data", *data);
+    if (body)
+        out.insert("body", *body);
     return out;
 }
 
@@ -107,6 +124,28 @@ std::optional<FaultRule> FaultPlan::take(const SimRequest &request)
     return takeFirst([&](const FaultRule &r) {
         return (r.route == "*" || r.route == route) && (r.backend.isEmpty() || r.backend == backend);
     });
+}
+
+void HeldReplies::hold(const QString &route, std::function<void()> answer)
+{
+    m_held.emplace_back(route, std::move(answer));
+}
+
+int HeldReplies::release(const QString &route)
+{
+    std::vector<std::function<void()>> due;
+    for (auto it = m_held.begin(); it != m_held.end();) {
+        if (route.isEmpty() || it->first == route) {
+            due.push_back(std::move(it->second));
+            it = m_held.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Answered after the list is settled: an answer may hold or release in turn.
+    for (const auto &answer : due)
+        answer();
+    return int(due.size());
 }
 
 } // namespace kvsim

@@ -372,7 +372,7 @@ void tst_ChromeCommands::chromePartsTakeTheirClicks()
     QVERIFY(isWindow(m_window) && !openDarkMenu());
     // The only cast window: the sync chip asks the shell and sync stays off until it answers.
     QCOMPARE(fixture.shellCmds, part == "sync" ? std::vector<std::string>{"sync_on"} : std::vector<std::string>{});
-    QVERIFY(!groupSyncOn());
+    QVERIFY(!groupSyncFlag());
     QVERIFY(m_sim->requests().isEmpty());
 }
 

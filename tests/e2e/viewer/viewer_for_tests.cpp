@@ -6,31 +6,35 @@
 //   "menu X Y"     a left click at client point X, Y of the dark menu, once one is open;
 //   "pick N"       row N of the package dialog, once it is open, chosen with its "安装" button;
 //   "clip TEXT"    TEXT (the rest of the line, possibly empty) on the clipboard;
-//   "answer ok|cancel"  the next message box, shown now or later, answered so.
+//   "answer ok|cancel"  the next message box, shown now or later, answered so;
+//   "sync 1|0"     the sync chip asking for group sync on or off;
+//   "notify HEX"   the bytes as one message to the shell (notifyShell);
+//   "cmd NAME"     sendShellCmd(NAME);
+//   "ctrl ACTION [HEX]"  sendShellCtrl(ACTION, the escaped key-value text);
+//   "raise"        raiseShellWindow.
+// Each shell message logs "test notify taken=0|1" once it was answered.
 // Every message box that shows is logged as "test box <title>|<text>" (line feeds as "\n").
-// A viewer that a shell starts has no input of the test's: with KV_TEST_INPUT_DIR set, the same
-// lines are also read from the FIFO "<dir>/<device id>.in".
 #include "box_watcher.h"
 #include "cast/app/viewer_main.h"
 #include "cast/session/cast_log.h"
 #include "cast/session/cast_state.h"
+#include "cast/session/group_sync.h"
+#include "cast/session/shell_link.h"
 #include "cast/ui/cast_window.h"
 #include "cast/ui/dark_menu.h"
 #include "platform/win/qt_access.h"
 #include "platform/win/win.h"
 
+#include <QByteArray>
 #include <QListWidget>
 #include <QMetaObject>
 #include <QTest>
 #include <QTimer>
 
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <thread>
 
 namespace win = kv::win;
@@ -73,11 +77,44 @@ void pickPackage(win::Hwnd dialog, int row)
     QTest::mouseClick(win::qtWidget(win::getDlgItem(dialog, 102)), Qt::LeftButton);
 }
 
+std::string unhex(const std::string& text)
+{
+    return QByteArray::fromHex(QByteArray::fromStdString(text)).toStdString();
+}
+
+void logTaken(bool taken)
+{
+    kvcast::logEvent("test notify taken=%d", taken ? 1 : 0);
+}
+
+// The shell link's verbs, whose arguments are words rather than points; false for any other verb.
+bool performShellLink(const std::string& line)
+{
+    std::istringstream words(line);
+    std::string verb, first, second;
+    words >> verb >> first >> second;
+    if (verb == "sync")
+        kvcast::setGroupSync(first == "1", true);
+    else if (verb == "notify")
+        logTaken(kvcast::notifyShell(unhex(first)));
+    else if (verb == "cmd")
+        logTaken(kvcast::sendShellCmd(first));
+    else if (verb == "ctrl")
+        logTaken(kvcast::sendShellCtrl(first, unhex(second)));
+    else if (verb == "raise")
+        kvcast::raiseShellWindow();
+    else
+        return false;
+    return true;
+}
+
 // Runs on the UI thread, where windows, boxes and the clipboard live.
 void perform(const std::string& line)
 {
     if (!boxes)
         boxes = new kvtest::BoxWatcher(logBox);
+    if (performShellLink(line))
+        return;
     std::istringstream words(line);
     std::string verb;
     int x = 0, y = 0;
@@ -106,36 +143,17 @@ void perform(const std::string& line)
     }
 }
 
-void readLines(std::istream& in)
-{
-    for (std::string line; std::getline(in, line);) {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [line] { perform(line); }, Qt::QueuedConnection);
-        if (line == "close")
-            return;
-    }
-}
-
-// The device id of the command line (the last --sbid or --device).
-std::string deviceArgument(int argc, char** argv)
-{
-    std::string id;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string_view(argv[i]) == "--sbid" || std::string_view(argv[i]) == "--device")
-            id = argv[i + 1];
-    return id;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::thread([] { readLines(std::cin); }).detach();
-    if (const char* dir = std::getenv("KV_TEST_INPUT_DIR"); dir && *dir) {
-        std::thread([path = std::string(dir) + "/" + deviceArgument(argc, argv) + ".in"] {
-            std::ifstream fifo(path);
-            readLines(fifo);
-        }).detach();
-    }
+    std::thread([] {
+        for (std::string line; std::getline(std::cin, line);) {
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, [line] { perform(line); }, Qt::QueuedConnection);
+            if (line == "close")
+                return;
+        }
+    }).detach();
     return kvcast::runCastViewer(argc, argv);
 }

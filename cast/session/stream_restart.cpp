@@ -84,7 +84,7 @@ void StreamRestarts::setQuality(win::Hwnd window, int level)
 
 void StreamRestarts::switchDevice(win::Hwnd window, int direction)
 {
-    if (groupSyncOn()) {
+    if (groupSyncFlag()) {
         logEvent("switch blocked while sync on");
         win::messageBox(window, "同步开着时不能换这一路画面", "云机", win::MB_OK | win::MB_ICONINFORMATION);
         return;

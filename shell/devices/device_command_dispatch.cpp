@@ -110,10 +110,8 @@ void AppController::toggleSelect(const QString& sbid)
 QString AppController::ownedSelectedIds() const
 {
     QStringList owned;
-    for (int row = 0; row < devices.rowCount(); ++row) {
-        const DeviceRow r = devices.rowAt(row);
-        if (r.selected && !r.isShared)
-            owned << r.deviceId;
-    }
+    for (int row : devices.selectedRows())
+        if (!devices.isSharedAt(row))
+            owned << devices.idAt(row);
     return owned.join(QLatin1Char(','));
 }

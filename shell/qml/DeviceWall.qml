@@ -138,20 +138,7 @@ Item {
     }
 
     function selectedAllIdle() {
-        const picked = app.devices.selectedIds();
-        if (picked.length === 0)
-            return false;
-        const pending = new Set(picked);
-        const devices = app.devices;
-        for (let i = 0; i < devices.count && pending.size > 0; ++i) {
-            const id = devices.idAt(i);
-            if (!pending.has(id))
-                continue;
-            if (!devices.leaseIdleAt(i))
-                return false;
-            pending.delete(id);
-        }
-        return true;
+        return app.devices.selectedAllIdle();
     }
 
     function isIdleId(sbid) {

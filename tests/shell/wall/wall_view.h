@@ -6,6 +6,7 @@
 #include "core/ThemeManager.h"
 #include "devices/mjpeg_thumb_item.h"
 #include "quick_items.h"
+#include "shell_scene.h"
 #include "sim_process.h"
 
 #include <QQmlContext>
@@ -30,12 +31,6 @@ inline QQuickItem* findText(QQuickItem* root, const QString& text)
         if (QQuickItem* hit = findText(child, text))
             return hit;
     return nullptr;
-}
-
-inline void registerShellTypes()
-{
-    qmlRegisterUncreatableType<DeviceListModel>("KvPc", 1, 0, "DeviceListModel", QStringLiteral("use app.devices"));
-    qmlRegisterType<MjpegThumbItem>("KvPc", 1, 0, "MjpegThumb");
 }
 
 struct WallView {

@@ -1,21 +1,19 @@
 #include "app/AppController.h"
+#include "app/qml_setup.h"
 #include "platform/desk/desk.h"
 #include "core/app_identity.h"
 #include "core/command_line_start.h"
 #include "core/data_paths.h"
 #include "core/startup_log.h"
 #include "core/ThemeManager.h"
-#include "devices/mjpeg_thumb_item.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQmlError>
 #include <QUrl>
-#include <qqml.h>
 
 #include <cstdio>
 #include <cstring>
@@ -41,8 +39,7 @@ int runUserInterface(AppController& controller, ThemeManager& theme)
     const QString programDir = QCoreApplication::applicationDirPath();
     engine.addImportPath(programDir + QStringLiteral("/qml"));
     engine.addImportPath(programDir);
-    engine.rootContext()->setContextProperty(QStringLiteral("app"), &controller);
-    engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
+    setShellContextObjects(engine.rootContext(), &controller, &theme);
     QObject::connect(&engine, &QQmlApplicationEngine::warnings, [](const QList<QQmlError>& warnings) {
         for (const QQmlError& error : warnings)
             appendStartupLog(QStringLiteral("QML ") + error.toString());
@@ -77,13 +74,14 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     applyApplicationIdentity(app);
-    // Messages from viewers to the shell's windows are delivered on this thread.
-    kv::desk::attachEventLoop();
     ensureDataDirs();
     if (!openStartupLog())
         std::fputs("cannot open startup.log\n", stderr);
     qInstallMessageHandler(shellMessageHandler);
     appendStartupLog(QStringLiteral("start exe=") + QCoreApplication::applicationFilePath());
+    // Messages from viewers to the shell's windows are delivered on this thread. After the log, so
+    // that the desktop's warnings reach it.
+    kv::desk::attachEventLoop();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Vantorin"));
@@ -111,8 +109,7 @@ int main(int argc, char** argv)
     options.openSbid = parser.value(openOption).trimmed();
 
     ThemeManager theme;
-    qmlRegisterUncreatableType<DeviceListModel>("KvPc", 1, 0, "DeviceListModel", QStringLiteral("use app.devices"));
-    qmlRegisterType<MjpegThumbItem>("KvPc", 1, 0, "MjpegThumb");
+    registerShellQmlTypes();
 
     AppController controller;
     if (parser.isSet(apiOption))

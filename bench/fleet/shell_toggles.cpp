@@ -1,5 +1,6 @@
 #include "shell_toggles.h"
 
+#include "app/qml_setup.h"
 #include "bench_clock.h"
 #include "core/ThemeManager.h"
 #include "shell_load.h"
@@ -28,7 +29,7 @@ bool spinUntil(Done done, int timeoutMs)
 std::optional<double> shellToggleCostNs(const QString& apiBase, const QString& user, const QString& password,
                                         int toggles, int runs, QString* error)
 {
-    kvtest::registerShellTypes();
+    registerShellQmlTypes();
     ThemeManager theme;
     ShellLoad load(apiBase, user);
     QQmlApplicationEngine engine;

@@ -1,10 +1,12 @@
 #include "cast/session/session_core.h"
 
+#include "cast/net/json_read.h"
 #include "cast/session/cast_log.h"
 #include "cast/session/cast_state.h"
 #include "cast/session/relay_url.h"
 #include "cast/session/session_messages.h"
 #include "cast/video/framequeue.h"
+#include "platform/sys/thread_name.h"
 
 #include <algorithm>
 #include <vector>
@@ -21,7 +23,11 @@ void takeTouchSpace(std::string_view text)
     if (reportedTouchSpace(text, w, h)) {
         touchSpaceWidth = w;
         touchSpaceHeight = h;
+        return;
     }
+    const int reportedW = jsonInt(text, "w", 0), reportedH = jsonInt(text, "h", 0);
+    if (reportedW != 0 || reportedH != 0)
+        logEvent("touch space %dx%d ignored (each side must be 2..%d)", reportedW, reportedH, kMaxTouchSide);
 }
 
 std::string head(const std::string& text)
@@ -98,6 +104,7 @@ bool connectRelay(CastSessions::Core& core, const SessionRun& run, std::atomic<b
 
 void controlSessionMain(CoreRef core, RunRef run, Flag connecting, CastConfig config)
 {
+    kv::sys::nameThisThread("kv-control");
     WsConnection connection;
     std::string error;
     logEvent("ctl ws connect %s", config.mediaUrl.c_str());
@@ -117,6 +124,7 @@ void controlSessionMain(CoreRef core, RunRef run, Flag connecting, CastConfig co
 
 void mediaSessionMain(CoreRef core, RunRef run, Flag connecting, CastConfig config)
 {
+    kv::sys::nameThisThread("kv-media");
     if (run->stopping || !core->running) {
         std::lock_guard lock(core->media.mutex);
         *connecting = false;
@@ -145,6 +153,7 @@ void mediaSessionMain(CoreRef core, RunRef run, Flag connecting, CastConfig conf
 
 void relaySessionMain(CoreRef core, RunRef run, Flag connecting, std::string url, bool fromShell)
 {
+    kv::sys::nameThisThread("kv-relay");
     WsConnection connection;
     if (!connectRelay(*core, *run, *connecting, connection, url))
         return;

@@ -17,9 +17,11 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 class QNetworkAccessManager;
+class ShellCastFilter;
 class QNetworkReply;
 class QTimer;
 
@@ -139,6 +141,8 @@ public:
     QNetworkReply* getJson(const QString& path, const QUrlQuery& query, bool auth);
     QNetworkReply* postForm(const QString& base, const QString& path, const QUrlQuery& query, bool auth);
     QNetworkReply* putForm(const QString& path, const QUrlQuery& query, bool auth);
+    // A GET with no client headers and no token.
+    QNetworkReply* getBare(const QString& url);
     Q_INVOKABLE void setRoleForSmoke(const QString& role);
 
     // ---- Application core: password login and session ----
@@ -146,6 +150,14 @@ public:
     void setRememberPassword(bool on);
     void applyLoginSession(const QString& role, const QString& base, const QString& sessionToken);
     void saveLoginSettings();
+
+    // ---- Application core: SMS code, SMS login, registration and password reset ----
+    Q_INVOKABLE void requestSmsCode(const QString& tel, const QString& type);
+    Q_INVOKABLE void loginWithSms(const QString& tel, const QString& telCode);
+    Q_INVOKABLE void registerAccount(const QString& tel, const QString& password, const QString& telCode);
+    Q_INVOKABLE void resetPassword(const QString& tel, const QString& password, const QString& telCode);
+    void sendSmsCodeRequest(const QString& tel, const QString& type, const QString& captchaId, const QString& base,
+                            bool fallbackAllowed);
 
     // ---- Application core: profile ----
     QString roleLabel() const;
@@ -187,7 +199,8 @@ public:
     // ---- Cast link and group sync ----
     QString groupInfo() const { return m_groupInfo; }
     int openCastCount() const { return castProcesses.size(); }
-    int maxCasts() const { return 30; }
+    static constexpr int kMaxCasts = 30;  // viewers open at once
+    int maxCasts() const { return kMaxCasts; }
     QString castExe() const { return m_castExe; }
     void setCastExe(const QString& path);
     QString castMode() const { return m_castMode; }
@@ -198,6 +211,14 @@ public:
     QString resolveCastExe() const;
     void reapCastProcesses();
     bool raiseCastWindow(const QString& id);
+    // The process is a viewer this shell started and that still runs.
+    bool isStartedCastProcess(qint64 pid) const;
+    // A viewer's command, queued by the ShellCastFilter.
+    void handleCastCommand(const QJsonObject& command);
+    Q_INVOKABLE void toggleSync();
+    Q_INVOKABLE void groupSelected();
+    void broadcastRelayToCastWindows(const QString& url, const QString& id, bool on);
+    QStringList selectedWithoutCastWindow() const;
 
     // ---- Commerce ----
     QVariantList catalog() const { return m_catalog; }
@@ -211,6 +232,18 @@ public:
     double quoteAmount() const { return m_quoteAmount; }
     double quoteUnit() const { return m_quoteUnit; }
     QVariantList redeemCards() const { return m_redeemCards; }
+    Q_INVOKABLE void loadCatalog();
+    Q_INVOKABLE void refreshQuote(const QString& pid, int nums);
+    Q_INVOKABLE void placeOrder(const QString& pid, int nums, const QString& payType, const QString& sbids);
+    Q_INVOKABLE void cancelPayQr();
+    Q_INVOKABLE void prepareRenew(const QString& sbid);
+    Q_INVOKABLE void prepareSwitch();
+    Q_INVOKABLE void openCommerceInBrowser();
+    Q_INVOKABLE void loadRedeemCards(const QString& stateFilter = QStringLiteral("1"));
+    Q_INVOKABLE QStringList parseRedeemCards(const QString& raw) const;
+    Q_INVOKABLE void checkRedeemCode(const QString& card);
+    Q_INVOKABLE void redeemCode(const QString& card, const QString& sbids = QString());
+    void loadDemoCatalog();
 
     // ---- Customer service ----
     bool csOpen() const { return m_csOpen; }
@@ -266,12 +299,20 @@ private:
                             const QUrlQuery& query, bool auth);
     void addClientHeaders(class QNetworkRequest& request, bool auth) const;
     void sendLoginRequest(const QString& password, bool asUser);
+    void requestCaptchaId(const QString& tel, const QString& type, const QString& base, bool fallbackAllowed);
+    void setUsernameNotifying(const QString& name);
     bool isDemoSession() const;
     void bumpThumbRev();
     void forgetCast(const QString& id);
     void watchCastLaunch(const QString& id, QProcess* process);
     void castProcessError(const QString& id, const QPointer<QProcess>& process, QProcess::ProcessError error);
     void castProcessFinished(const QString& id, const QPointer<QProcess>& process, int exitCode);
+    void selectForCastCommand(const QString& id);
+    void startWindowSync();
+    // Sync off: the room and the group text go with it.
+    void endSync();
+    void handleRoomReply(QNetworkReply* reply, const QString& master, int followers);
+    void setGroupInfo(const QString& text);
     void fetchDevicePage();
     void parseDeviceList(const QJsonDocument& doc);
     // Asks for a signed picture URL, one request per key at a time: posts sbid and field to
@@ -285,6 +326,17 @@ private:
     QString signedThumbPath(const QString& sbid);
     QString signedSnapshotUrl(const QString& sbid, const QString& width);
     QString tileUrl(const QString& sbid, bool stream);
+    bool isPersonalSession() const;
+    void setCommerceHint(const QString& text);
+    void parseCatalog(const QJsonDocument& doc);
+    void setQuote(double amount, double unit);
+    void clearQuote();
+    void quoteFromCatalog(const QString& pid, int nums);
+    void settleOrder(const QString& orderId, const QString& sbids, const QString& payload);
+    void showPayQr(const QString& orderId, const QString& payload);
+    void clearPayQr();
+    void pollOrderStatus();
+    void orderPaid(const QString& orderId);
 
     // Members in declaration order; those without m_ are named as their owners call them.
     QJsonArray devicePageRows;
@@ -314,6 +366,8 @@ private:
     QString m_payQrImage, m_payQrHint, m_payOrderId;
     QTimer* payPollTimer = nullptr;
     double m_quoteAmount = 0, m_quoteUnit = 0;
+    quint64 m_quoteSerial = 0;    // only the latest quote choice may set the quote
+    QSet<QString> m_paidOrderIds; // orders already reported paid, so a second "paid" reports nothing
     bool m_canBuyDevice = true;
     QString thumbGatewayBase;
     QString thumbScale = QStringLiteral("15");
@@ -323,6 +377,7 @@ private:
     bool m_syncOn = false;
     QString relayUrl, relayId;
     QVariantList m_redeemCards;
+    quint64 m_redeemListSerial = 0; // only the latest card-list request may fill redeemCards
     QVariantList m_deviceGroups, m_opsGroups;
     QVariantList m_pkgRows;
     QVariantList m_appRows;
@@ -354,4 +409,5 @@ private:
     QString m_updateError;
     QString updatePackagePath;
     bool applyUpdateOnQuit = false;
+    std::unique_ptr<ShellCastFilter> m_castFilter;  // when this controller installed the process's one
 };

@@ -1,6 +1,7 @@
 #include "app/AppController.h"
 
 #include "app/backend_bases.h"
+#include "app/form_fields.h"
 #include "app/login_token.h"
 #include "app/reply_rule.h"
 #include "core/data_paths.h"
@@ -21,8 +22,12 @@ void AppController::login(const QString& password)
     }
     m_savedPassword = password;
     emit savedPasswordChanged();
-    if (!m_advancedOpen)
+    if (!m_advancedOpen) {
+        if (customApi)
+            qInfo().noquote() << "login ignores the API base" << m_apiBase
+                              << "(a custom base is used only while the advanced settings are open); signing in at the built-in bases";
         customApi = false;
+    }
     setBusy(true);
     setStatusText(QStringLiteral("登录中…"));
     sendLoginRequest(password, false);
@@ -34,9 +39,9 @@ void AppController::sendLoginRequest(const QString& password, bool asUser)
     const QString roleText = asUser ? QStringLiteral("user") : QStringLiteral("staff");
     const QString path = asUser ? QStringLiteral("client/login") : QStringLiteral("admin/login");
     QUrlQuery form;
-    form.addQueryItem(QStringLiteral("account"), m_username);
-    form.addQueryItem(QStringLiteral("username"), m_username);
-    form.addQueryItem(QStringLiteral("password"), password);
+    addFormField(form, QStringLiteral("account"), m_username);
+    addFormField(form, QStringLiteral("username"), m_username);
+    addFormField(form, QStringLiteral("password"), password);
     QNetworkReply* reply = postForm(base, path, form, false);
     connect(reply, &QNetworkReply::finished, this, [this, reply, password, asUser, base, roleText] {
         reply->deleteLater();
@@ -83,6 +88,8 @@ void AppController::applyLoginSession(const QString& role, const QString& base, 
     setStatusText(QString());
     refreshStreamConfig();
     refreshDevices();
+    if (m_role == QLatin1String("user"))
+        loadCatalog();
 }
 
 void AppController::saveLoginSettings()

@@ -125,6 +125,58 @@ void Fleet::seed(const FleetParams &params)
     }
 }
 
+Device &Fleet::newDevice()
+{
+    static const char16_t *const models[] = {u"iPhone 13", u"iPhone 14 Pro"};
+    Device d;
+    d.id = QString::number(m_nextNewId++);
+    d.model = QString::fromUtf16(models[m_nextNewId % 2]);
+    d.room = QString::fromUtf16(kRooms[m_nextNewId % 4]);
+    d.opsState = QStringLiteral("新机");
+    m_indexById.insert(d.id, int(m_devices.size()));
+    m_devices.push_back(std::move(d));
+    m_views.clear();
+    return m_devices.back();
+}
+
+QString Fleet::addLeased(const QString &holder, const QDateTime &leaseEnd)
+{
+    Device &d = newDevice();
+    d.holder = holder;
+    d.leaseEnd = leaseEnd;
+    return d.id;
+}
+
+void Fleet::extendLease(const QString &id, int days, const QDateTime &now)
+{
+    const auto it = m_indexById.constFind(id);
+    if (it == m_indexById.constEnd())
+        return;
+    Device &d = m_devices[size_t(it.value())];
+    d.leaseEnd = qMax(d.leaseEnd, now).addDays(days);
+}
+
+QString Fleet::replace(const QString &id)
+{
+    const auto it = m_indexById.constFind(id);
+    if (it == m_indexById.constEnd())
+        return {};
+    const int index = it.value();
+    Device &fresh = newDevice();
+    Device &old = m_devices[size_t(index)];
+    fresh.holder = old.holder;
+    fresh.leaseEnd = old.leaseEnd;
+    fresh.folderId = old.folderId;
+    fresh.name = old.name;
+    old.holder.clear();
+    old.leaseEnd = QDateTime();
+    old.folderId = 0;
+    old.name.clear();
+    old.grantee.clear();
+    old.opsState = QStringLiteral("回收");
+    return fresh.id;
+}
+
 const Device *Fleet::find(const QString &id) const
 {
     const auto it = m_indexById.constFind(id);

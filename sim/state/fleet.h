@@ -57,12 +57,22 @@ public:
     // Indices into devices() of what the account sees, in fleet order; built once per account.
     const std::vector<int> &view(Role role, const QString &account) const;
 
+    // Leases bought, renewed and swapped. A new device takes an id no seeded device has.
+    QString addLeased(const QString &holder, const QDateTime &leaseEnd);
+    // Moves the lease end by days, counted from now when the lease has already run out.
+    void extendLease(const QString &id, int days, const QDateTime &now);
+    // The device goes back to the idle pool; a new one takes its holder, lease, folder and name.
+    QString replace(const QString &id);
+
 private:
+    Device &newDevice();
+
     static constexpr int kWorkGroups = 4;
 
     std::vector<Device> m_devices;
     std::vector<Folder> m_folders; // folder id n sits at n - 1
     QHash<QString, int> m_indexById;
+    quint64 m_nextNewId = 10000000; // above the seeded ids, which have seven digits
     mutable std::unordered_map<QString, std::vector<int>> m_views; // key: role name + "/" + account
 };
 

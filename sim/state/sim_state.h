@@ -7,6 +7,8 @@
 #include "state/fleet.h"
 #include "state/request_log.h"
 #include "state/sessions.h"
+#include "state/shop.h"
+#include "state/sms_codes.h"
 #include "state/streams.h"
 #include "thumbs/thumb_state.h"
 
@@ -20,6 +22,9 @@ struct SimState {
     StreamRegistry streams;
     RequestLog requests;
     FaultPlan faults;
+    HeldReplies held;
+    Shop shop;
+    SmsCodes sms;
     ThumbGatewayState thumbs;
     quint16 adminPort = 0;
     quint16 userPort = 0; // the media sockets live on the user backend's port

@@ -75,6 +75,21 @@ private slots:
         QVERIFY(lastStderr.contains(QStringLiteral("\nreject non-loopback")) || lastStderr.startsWith(QStringLiteral("reject non-loopback")));
     }
 
+    // The desktop link is set up once the log is open: its complaints are in it.
+    void desktopWarningsReachTheLog()
+    {
+        const QString data = qEnvironmentVariable("KV_PC_DATA");
+        const QString notADirectory = qEnvironmentVariable("KV_TEST_SCRATCH") + QStringLiteral("/desk-file");
+        QFile blocker(notADirectory);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KV_DESK_DIR"), notADirectory);
+        QCOMPARE(run(shell(), {QStringLiteral("--smoke")}, env), 2);
+        const QStringList lines = startupLogLines(data);
+        QVERIFY2(!lines.filter(QStringLiteral("desktop directory is not a directory")).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+    }
+
     void dataDirectoryBesideProgramOrFallback()
     {
         // A copy of the program in a folder of its own; KV_PC_DATA unset.

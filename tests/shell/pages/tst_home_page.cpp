@@ -2,6 +2,7 @@
 // each kind of status and probe value, counts that follow in-place changes and always equal a full
 // rebuild, the grid's shape for empty and small fleets, and the menu's clamping at the page edges.
 #include "app/AppController.h"
+#include "app/qml_setup.h"
 #include "core/ThemeManager.h"
 #include "quick_items.h"
 #include "shell_scene.h"
@@ -122,10 +123,9 @@ class TestHomePage : public QObject {
 private slots:
     void initTestCase()
     {
-        kvtest::registerShellTypes();
+        registerShellQmlTypes();
         view = std::make_unique<QQuickView>();
-        view->rootContext()->setContextProperty(QStringLiteral("app"), &app);
-        view->rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
+        setShellContextObjects(view->rootContext(), &app, &theme);
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->setSource(QUrl(QStringLiteral("qrc:/KvPc/HomePage.qml")));
         QVERIFY(page());

@@ -89,7 +89,7 @@ class TestShellPages : public QObject {
 private slots:
     void initTestCase()
     {
-        registerShellTypes();
+        registerShellQmlTypes();
         QVERIFY2(sim.start(), qPrintable(sim.errorString()));
     }
 

@@ -4,17 +4,14 @@
 
 #include "app/AppController.h"
 #include "core/ThemeManager.h"
-#include "devices/mjpeg_thumb_item.h"
+#include "app/qml_setup.h"
 #include "quick_items.h"
-#include "shell_scene.h"
 #include "sim_process.h"
 
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
-#include <qqml.h>
 
 #include <memory>
 
@@ -50,8 +47,7 @@ struct WallView {
     bool show(const QSize& size = QSize(1280, 860))
     {
         view = std::make_unique<QQuickView>();
-        view->rootContext()->setContextProperty(QStringLiteral("app"), &app);
-        view->rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
+        setShellContextObjects(view->rootContext(), &app, &theme);
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->setSource(QUrl(QStringLiteral("qrc:/KvPc/DeviceWall.qml")));
         if (!view->rootObject())

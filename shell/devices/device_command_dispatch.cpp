@@ -24,6 +24,11 @@ QStringList AppController::targetIds(const QString& sbid, bool includeSync) cons
     return {sbid};
 }
 
+int AppController::ctrlTargetCount() const
+{
+    return int(targetIds(QString(), false).size());
+}
+
 void AppController::runCtrl(const QString& action, const QStringList& ids, const QString& text, const QString& arg)
 {
     if (ids.isEmpty()) {

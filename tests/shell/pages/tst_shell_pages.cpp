@@ -220,7 +220,11 @@ private slots:
             QSignalSpy clicked(chip, SIGNAL(clicked()));
             ui->click(chip);
             QVERIFY2(clicked.size() == 1, qPrintable(text));
-            ui->item(QStringLiteral("deviceWall"))->setProperty("viewMode", QStringLiteral("wall"));
+            // Undo what the chip opened or switched, so the next chip is in reach again.
+            QQuickItem* wall = ui->item(QStringLiteral("deviceWall"));
+            wall->setProperty("viewMode", QStringLiteral("wall"));
+            wall->setProperty("switchOpen", false);
+            wall->setProperty("initConfirmOpen", false);
             ui->app.selectAllDevices();
         }
         for (const QString& staffChip : {QStringLiteral("网络"), QStringLiteral("新机"), QStringLiteral("回收")})

@@ -201,6 +201,25 @@ public:
     void refreshStreamConfig();
     QVariantList deviceGroups() const { return m_deviceGroups; }
     QVariantList opsGroups() const { return m_opsGroups; }
+
+    // ---- Device fleet: folders and work groups ----
+    Q_INVOKABLE void refreshDeviceGroups();
+    Q_INVOKABLE void createDeviceGroup(const QString& name);
+    Q_INVOKABLE void renameDeviceGroup(int groupId, const QString& name);
+    Q_INVOKABLE void deleteDeviceGroup(int groupId);
+    Q_INVOKABLE void moveDeviceGroup(const QString& sbid, int groupId);
+    Q_INVOKABLE void refreshOpsGroups();
+    Q_INVOKABLE void createOpsGroup(const QString& name);
+    Q_INVOKABLE void moveSelectedOpsGroup(int groupId);
+
+    // ---- Device fleet: remarks, sharing and transfer ----
+    Q_INVOKABLE void setDeviceRemark(const QString& sbid, const QString& remark);
+    Q_INVOKABLE void authorizeDevice(const QString& sbid, const QString& peer, int hours);
+    Q_INVOKABLE void revokeDeviceAuth(const QString& sbid, bool asSharee);
+    Q_INVOKABLE void revokeDeviceAuth(const QString& sbid);
+    Q_INVOKABLE void moveDevice(const QString& sbid, const QString& peer);
+    Q_INVOKABLE QString authPeerOf(const QString& sbid) const;
+    Q_INVOKABLE bool isSharedOf(const QString& sbid) const;
     QVariantList pkgRows() const { return m_pkgRows; }
     QVariantList appRows() const { return m_appRows; }
     QString pkgShelf() const { return m_pkgShelf; }
@@ -324,6 +343,13 @@ private:
     void watchCastLaunch(const QString& id, QProcess* process);
     void castProcessError(const QString& id, const QPointer<QProcess>& process, QProcess::ProcessError error);
     void castProcessFinished(const QString& id, const QPointer<QProcess>& process, int exitCode);
+    // How a failed fleet change is told: `msg`; `msg` with " · " and `data`; or apiErrorText.
+    enum class ChangeFailure { Msg, MsgAndData, ErrorText };
+    // Sends a fleet change (busy from before it is sent until its reply, where asked) and answers the
+    // reply by the reply rule: on success the success toast and then done, on failure the failure text
+    // or the fallback.
+    void sendFleetChange(bool busy, const std::function<QNetworkReply*()>& send, const QString& success,
+                         const QString& fallback, ChangeFailure failure, std::function<void()> done);
     void selectForCastCommand(const QString& id);
     void startWindowSync();
     // Sync off: the room and the group text go with it.
@@ -396,6 +422,7 @@ private:
     QVariantList m_redeemCards;
     quint64 m_redeemListSerial = 0; // only the latest card-list request may fill redeemCards
     QVariantList m_deviceGroups, m_opsGroups;
+    quint64 m_deviceGroupsSerial = 0, m_opsGroupsSerial = 0;  // only the newest refresh fills its list
     QVariantList m_pkgRows;
     QVariantList m_appRows;
     QString appPickSbid;

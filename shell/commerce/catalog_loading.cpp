@@ -1,5 +1,6 @@
 #include "app/AppController.h"
 
+#include "app/form_fields.h"
 #include "app/reply_rule.h"
 #include "commerce/catalog_rows.h"
 
@@ -110,8 +111,8 @@ void AppController::refreshQuote(const QString& pid, int nums)
         return;
     }
     QUrlQuery form;
-    form.addQueryItem(QStringLiteral("pid"), pid.trimmed());
-    form.addQueryItem(QStringLiteral("nums"), QString::number(qMax(nums, 1)));
+    addFormField(form, QStringLiteral("pid"), pid.trimmed());
+    addFormField(form, QStringLiteral("nums"), QString::number(qMax(nums, 1)));
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("client/product_quote"), form, true);
     connect(reply, &QNetworkReply::finished, this, [this, reply, serial, pid, nums] {
         reply->deleteLater();

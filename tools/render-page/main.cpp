@@ -126,8 +126,12 @@ int main(int argc, char** argv)
     const QCommandLineOption manifestOption(QStringLiteral("manifest"),
                                             QStringLiteral("update manifest URL (the notice page needs one that offers an update)"),
                                             QStringLiteral("url"));
+    const QCommandLineOption orderOption(QStringLiteral("order"),
+                                         QStringLiteral("plan to order (one device, Alipay) before the grab, to show "
+                                                        "its payment code"),
+                                         QStringLiteral("pid"));
     parser.addOptions({pageOption, themeOption, outOption, sizeOption, apiOption, userOption, passOption, dataOption,
-                       settleOption, manifestOption});
+                       settleOption, manifestOption, orderOption});
     if (!parser.parse(rawArgs))
         return fail(parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
@@ -169,6 +173,8 @@ int main(int argc, char** argv)
     // The shell's own update check at start: the given manifest, else none that answers.
     qputenv("KV_PC_MANIFEST_URL", parser.isSet(manifestOption) ? parser.value(manifestOption).toLocal8Bit()
                                                                : QByteArrayLiteral("http://127.0.0.1:9/none"));
+    if (parser.isSet(orderOption) && !signIn)
+        return fail(QStringLiteral("--order needs a signed-in shell: give --api, --user and --pass"));
 
     QTemporaryDir scratch;
     if (parser.isSet(dataOption)) {
@@ -229,6 +235,12 @@ int main(int argc, char** argv)
 
     if (!waitUntil([&] { return window->isExposed(); }, 5000))
         return fail(QStringLiteral("the window was never shown"));
+    if (parser.isSet(orderOption)) {
+        controller.placeOrder(parser.value(orderOption), 1, QStringLiteral("alipay"), QString());
+        if (!waitUntil([&] { return controller.payQrOpen(); }, 10000))
+            return fail(QStringLiteral("the order showed no payment code") +
+                        (controller.toast().isEmpty() ? QString() : QStringLiteral(": ") + controller.toast()));
+    }
     pause(settleMs);
 
     const QImage image = window->grabWindow();

@@ -139,6 +139,10 @@ public:
     QNetworkReply* getJson(const QString& path, const QUrlQuery& query, bool auth);
     QNetworkReply* postForm(const QString& base, const QString& path, const QUrlQuery& query, bool auth);
     QNetworkReply* putForm(const QString& path, const QUrlQuery& query, bool auth);
+    // POSTs one form-data part "file" to apiBase + path (path begins with "/"), with the query item
+    // token first, then query's items, the client and both authorisation headers.
+    QNetworkReply* postMultipart(const QString& path, const QUrlQuery& query, const QString& fileName,
+                                 const QString& mimeType, const QByteArray& content);
     Q_INVOKABLE void setRoleForSmoke(const QString& role);
 
     // ---- Application core: password login and session ----

@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
-#include <QQmlError>
 #include <QUrl>
 #include <qqml.h>
 
@@ -43,10 +42,7 @@ int runUserInterface(AppController& controller, ThemeManager& theme)
     engine.addImportPath(programDir);
     engine.rootContext()->setContextProperty(QStringLiteral("app"), &controller);
     engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
-    QObject::connect(&engine, &QQmlApplicationEngine::warnings, [](const QList<QQmlError>& warnings) {
-        for (const QQmlError& error : warnings)
-            appendStartupLog(QStringLiteral("QML ") + error.toString());
-    });
+    QObject::connect(&engine, &QQmlApplicationEngine::warnings, &appendQmlWarnings);
     const QString localRoot = programDir + QStringLiteral("/qml/Main.qml");
     const QUrl rootUrl = QFile::exists(localRoot) ? QUrl::fromLocalFile(localRoot) : QUrl(QStringLiteral("qrc:/KvPc/Main.qml"));
     appendStartupLog(QStringLiteral("load ") + rootUrl.toString());

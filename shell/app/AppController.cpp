@@ -24,6 +24,7 @@ AppController::AppController(QObject* parent)
     thumbTimer->setInterval(8000);
     connect(thumbTimer, &QTimer::timeout, this, &AppController::refreshThumbs);
     csPollTimer->setInterval(4000);
+    connect(csPollTimer, &QTimer::timeout, this, [this] { pollCs(false); });
     payPollTimer->setInterval(3000);
 
     {

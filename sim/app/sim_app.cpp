@@ -7,6 +7,7 @@
 #include "routes/group_routes.h"
 #include "routes/recorder_routes.h"
 #include "routes/stream_routes.h"
+#include "routes/support_routes.h"
 #include "routes/thumb_routes.h"
 
 #include <QDateTime>
@@ -36,6 +37,7 @@ bool SimApp::configure(const SimOptions &options, QString *error)
     addDeviceCommandRoutes(m_router);
     addStreamRoutes(m_router);
     addThumbRoutes(m_router);
+    addSupportRoutes(m_router);
     addInspectRoutes(m_router);
     addMediaRoutes(m_router, *m_media);
     addGroupRoutes(m_router, *m_media);

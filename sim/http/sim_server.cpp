@@ -18,6 +18,11 @@ namespace {
 
 void writeReply(QHttpServerResponder &responder, const SimReply &reply)
 {
+    if (!reply.fileType.isEmpty()) {
+        responder.write(reply.fileBytes, {{"Content-Type", reply.fileType}},
+                        static_cast<QHttpServerResponder::StatusCode>(reply.httpStatus));
+        return;
+    }
     responder.write(QJsonDocument(reply.body).toJson(QJsonDocument::Compact),
                     {{"Content-Type", "application/json; charset=utf-8"}},
                     static_cast<QHttpServerResponder::StatusCode>(reply.httpStatus));
@@ -48,6 +53,11 @@ bool SimServer::listenLoopback(quint16 port, QString *error)
 
 SimReply SimServer::answer(const SimRequest &request, const std::optional<FaultRule> &fault)
 {
+    if (fault && fault->body) {
+        SimReply reply = SimReply::file(*fault->body, "application/json; charset=utf-8");
+        reply.httpStatus = fault->httpStatus;
+        return reply;
+    }
     if (fault && fault->replacesRoute()) {
         const int code = fault->code != 0 ? fault->code : fault->httpStatus;
         const QString msg = fault->msg.isEmpty() ? QStringLiteral("模拟故障") : fault->msg;

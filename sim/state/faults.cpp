@@ -24,7 +24,7 @@ bool readInt(const QVariantMap &fields, const QString &key, int min, int max, in
 
 std::optional<FaultRule> FaultRule::fromFields(const QVariantMap &fields, QString *error)
 {
-    static const QStringList known{"route", "backend", "status", "code", "msg", "delayMs", "times"};
+    static const QStringList known{"route", "backend", "status", "code", "msg", "body", "delayMs", "times"};
     for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
         if (!known.contains(it.key())) {
             *error = QStringLiteral("unknown fault key \"%1\" (known: %2)").arg(it.key(), known.join(", "));
@@ -36,6 +36,8 @@ std::optional<FaultRule> FaultRule::fromFields(const QVariantMap &fields, QStrin
         r.route = fields.value("route").toString().trimmed();
     r.backend = fields.value("backend").toString().trimmed();
     r.msg = fields.value("msg").toString();
+    if (fields.contains("body"))
+        r.body = fields.value("body").toString().toUtf8();
     if (r.route.isEmpty() || r.route.startsWith(u'/')) {
         *error = QStringLiteral("fault route must be a business route such as admin/login, or *");
         return std::nullopt;
@@ -50,7 +52,7 @@ std::optional<FaultRule> FaultRule::fromFields(const QVariantMap &fields, QStrin
         || !readInt(fields, "times", -1, 1000000, &r.times, error))
         return std::nullopt;
     if (r.times == 0 || (!r.replacesRoute() && r.delayMs == 0)) {
-        *error = QStringLiteral("fault does nothing: give status, code or delayMs, and times other than 0");
+        *error = QStringLiteral("fault does nothing: give status, code, body or delayMs, and times other than 0");
         return std::nullopt;
     }
     return r;
@@ -73,8 +75,11 @@ std::optional<FaultRule> FaultRule::fromText(const QString &text, QString *error
 
 QJsonObject FaultRule::toJson() const
 {
-    return QJsonObject{{"route", route}, {"backend", backend}, {"status", httpStatus}, {"code", code},
-                       {"msg", msg}, {"delayMs", delayMs}, {"times", times}};
+    QJsonObject json{{"route", route}, {"backend", backend}, {"status", httpStatus}, {"code", code},
+                     {"msg", msg}, {"delayMs", delayMs}, {"times", times}};
+    if (body)
+        json.insert("body", QString::fromUtf8(*body));
+    return json;
 }
 
 std::optional<FaultRule> FaultPlan::take(const SimRequest &request)

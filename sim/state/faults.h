@@ -20,15 +20,16 @@ struct FaultRule {
     int httpStatus = 200; // another status answers with it and an envelope of the same code
     int code = 0;         // non-zero: this failure envelope (with msg) in place of the route
     QString msg;
+    std::optional<QByteArray> body; // this text, verbatim (even empty), as the JSON reply in place of the route
     int delayMs = 0;      // the reply (and the route's work) waits this long
     int times = -1;       // how many requests it hits; -1 for every one
 
-    // Keys: route, backend, status, code, msg, delayMs, times; values as numbers or their text.
+    // Keys: route, backend, status, code, msg, body, delayMs, times; values as numbers or their text.
     static std::optional<FaultRule> fromFields(const QVariantMap &fields, QString *error);
     // The command-line form "ROUTE[,key=value]...", e.g. "admin/login,status=500,times=1".
     static std::optional<FaultRule> fromText(const QString &text, QString *error);
 
-    bool replacesRoute() const { return httpStatus != 200 || code != 0; }
+    bool replacesRoute() const { return httpStatus != 200 || code != 0 || body.has_value(); }
     QJsonObject toJson() const;
 };
 

@@ -8,6 +8,7 @@
 #include "state/request_log.h"
 #include "state/sessions.h"
 #include "state/streams.h"
+#include "state/support_desk.h"
 #include "thumbs/thumb_state.h"
 
 namespace kvsim {
@@ -20,6 +21,7 @@ struct SimState {
     StreamRegistry streams;
     RequestLog requests;
     FaultPlan faults;
+    SupportDesk desk;
     ThumbGatewayState thumbs;
     quint16 adminPort = 0;
     quint16 userPort = 0; // the media sockets live on the user backend's port

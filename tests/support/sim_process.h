@@ -66,6 +66,9 @@ public:
     QJsonArray inspect(const QString &path);
     // Adds a fault rule: route, backend, status, code, msg, delayMs, times (see kv-sim --help).
     bool addFault(const QJsonObject &rule);
+    // Makes the support desk write one message of kind "text", "image" or "file" to a customer's
+    // conversation now; the stored message, empty on failure.
+    QJsonObject deskWrite(const QString &customer, const QString &kind);
 
     // Logs in through admin/login on the admin port (staff) or client/login on the user port
     // (customer); the session token, or empty when the login failed.

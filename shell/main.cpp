@@ -1,20 +1,18 @@
 #include "app/AppController.h"
+#include "app/qml_setup.h"
 #include "platform/desk/desk.h"
 #include "core/app_identity.h"
 #include "core/command_line_start.h"
 #include "core/data_paths.h"
 #include "core/startup_log.h"
 #include "core/ThemeManager.h"
-#include "devices/mjpeg_thumb_item.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QUrl>
-#include <qqml.h>
 
 #include <cstdio>
 #include <cstring>
@@ -40,8 +38,7 @@ int runUserInterface(AppController& controller, ThemeManager& theme)
     const QString programDir = QCoreApplication::applicationDirPath();
     engine.addImportPath(programDir + QStringLiteral("/qml"));
     engine.addImportPath(programDir);
-    engine.rootContext()->setContextProperty(QStringLiteral("app"), &controller);
-    engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
+    setShellContextObjects(engine.rootContext(), &controller, &theme);
     QObject::connect(&engine, &QQmlApplicationEngine::warnings, &appendQmlWarnings);
     const QString localRoot = programDir + QStringLiteral("/qml/Main.qml");
     const QUrl rootUrl = QFile::exists(localRoot) ? QUrl::fromLocalFile(localRoot) : QUrl(QStringLiteral("qrc:/KvPc/Main.qml"));
@@ -107,8 +104,7 @@ int main(int argc, char** argv)
     options.openSbid = parser.value(openOption).trimmed();
 
     ThemeManager theme;
-    qmlRegisterUncreatableType<DeviceListModel>("KvPc", 1, 0, "DeviceListModel", QStringLiteral("use app.devices"));
-    qmlRegisterType<MjpegThumbItem>("KvPc", 1, 0, "MjpegThumb");
+    registerShellQmlTypes();
 
     AppController controller;
     if (parser.isSet(apiOption))

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "cast/session/cast_sessions.h"
+#include "cast/session/relay_handover.h"
 #include "cast/video/decodeworker.h"
 #include "cast/video/framequeue.h"
 #include "cast/video/videopipeline.h"
@@ -22,6 +23,8 @@ struct CastRuntime {
     // Set while a quality change, device switch or reconnect restarts the stream.
     std::atomic<bool> streamBusy{false};
     CastSessions sessions;
+    // The shell's relay states, acted on in order off the window thread.
+    RelayHandover relayHandover{sessions};
     DecodeWorker decoder;
     // Created at start-up, initialised by the start step, destroyed at shutdown.
     std::unique_ptr<VideoPipeline> pipeline;

@@ -4,6 +4,10 @@
 #include "cast/app/cast_runtime.h"
 #include "cast/session/cast_state.h"
 #include "cast/app/start_step.h"
+#include "cast/app/shell_link_window.h"
+#include "cast/ui/cast_commands.h"
+#include "cast/ui/pkg_picker.h"
+#include "cast/ui/touch_input.h"
 
 namespace kvcast {
 
@@ -32,10 +36,31 @@ win::LRESULT sessionWindowProc(win::Hwnd window, win::UINT message, win::WPARAM 
     case WM_CAST_REINIT:
         castRuntime().decoder.serveReinit(std::uint64_t(wParam));
         return 0;
+    case win::WM_COMMAND:
+        if (runCastCommand(window, win::loWord(wParam)))
+            return 0;
+        return win::defWindowProc(window, message, wParam, lParam);
+    case WM_CAST_PKG_LIST:
+        showPackagePicker(window);
+        return 0;
     case WM_CAST_SESSION_TAKEN:
         showSessionTaken(window);
         return 0;
+    case win::WM_CREATE:
+        // Known from here on: the shell link names the window before createCastWindow returns.
+        mainWindow = window;
+        announceCastWindow(window);
+        return 0;
+    case win::WM_COPYDATA:
+        return takeShellCopyData(reinterpret_cast<const win::CopyDataStruct*>(lParam));
+    case WM_CAST_PEER_TOUCH:
+    case WM_CAST_PEER_SYNC:
+    case WM_CAST_PEER_ADD:
+    case WM_CAST_PEER_REMOVE:
+        takePeerMessage(window, message, wParam, lParam);
+        return 0;
     case win::WM_DESTROY:
+        leaveCastGroup(window);
         // Workers see the end at once; the decode thread must not sleep out its wait.
         running = false;
         castRuntime().queue.wakeAll();

@@ -1,6 +1,6 @@
-// The main window's messages that belong to the session side of the viewer: start, fatal error,
-// decoder device rebuild, session-taken notice and the end of the window. cast/ui's window
-// procedure passes them here.
+// The main window's messages that its procedure in cast/ui passes on: start, fatal error, decoder
+// device rebuild, session-taken notice, the menus' commands, the loaded package list and the end of
+// the window.
 #pragma once
 
 #include "platform/win/win.h"

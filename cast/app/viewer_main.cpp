@@ -6,10 +6,13 @@
 #include "cast/app/cast_runtime.h"
 #include "cast/session/cast_state.h"
 #include "cast/session/chrome_theme.h"
+#include "cast/session/group_sync.h"
+#include "cast/session/peer_windows.h"
 #include "cast/session/program_dir.h"
 #include "cast/app/session_window.h"
 #include "cast/session/stream_control.h"
 #include "cast/ui/cast_window.h"
+#include "cast/ui/chrome_click.h"
 #include "cast/ui/touch_input.h"
 
 #include <cstdio>
@@ -53,13 +56,15 @@ ChromeStatus chromeStatus()
     const CastRuntime& runtime = castRuntime();
     return ChromeStatus{.firstFrameShown = runtime.decoder.firstFrameShown,
                         .statGapMs = runtime.decoder.statGapMs,
-                        .streamBusy = runtime.streamBusy};
+                        .streamBusy = runtime.streamBusy,
+                        .groupSync = groupSyncOn()};
 }
 
 CastWindowHooks windowHooks()
 {
     CastWindowHooks hooks;
     hooks.otherMessages = sessionWindowProc;
+    hooks.chromeClick = handleChromeClick;
     hooks.status = chromeStatus;
     hooks.videoGeometry = [](int width, int height, bool landscape) {
         if (VideoPipeline* pipeline = castRuntime().pipeline.get())
@@ -68,7 +73,7 @@ CastWindowHooks windowHooks()
     return hooks;
 }
 
-// Touches go out on the sessions; group sync and the peer list come with the shell link.
+// Touches go out on the sessions, and while group sync is on to the peer windows as well.
 void connectTouchInput()
 {
     CastSessions& sessions = castRuntime().sessions;
@@ -76,6 +81,8 @@ void connectTouchInput()
     hooks.sendControl = [&sessions](std::string_view text) { return sessions.sendControlText(text); };
     hooks.sendMedia = [&sessions](std::string_view text) { return sessions.sendMediaText(text); };
     hooks.sendRelay = [&sessions](std::string_view text) { return sessions.sendRelayText(text); };
+    hooks.groupSync = groupSyncOn;
+    hooks.livePeers = livePeerWindows;
     castTouchInput().setHooks(std::move(hooks));
 }
 
@@ -86,6 +93,7 @@ int shutDown()
     running = false;
     CastRuntime& runtime = castRuntime();
     runtime.queue.wakeAll();
+    runtime.relayHandover.stop();
     std::string ignored;
     stopStream(ignored);
     runtime.sessions.stop(castTouchInput().takeFingerDown());
@@ -122,6 +130,9 @@ int runCastViewer(int& argc, char** argv)
     beginEarlyStart();
 
     kv::win::startup(argc, argv);
+    // Peers are the viewers of the same shell; the window's entry says which one that is.
+    kv::win::setShellProcess(config.shellPid);
+    setGroupSyncRepaint([] { invalidateChrome(mainWindow); });
     mainWindow = registerCastWindowClasses(windowHooks()) ? createCastWindow(config.sbid) : 0;
     if (!mainWindow) {
         std::string ignored;

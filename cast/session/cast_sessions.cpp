@@ -9,12 +9,14 @@
 
 namespace kvcast {
 
-// The threads of the current start. CastSessions is driven from one thread at a time (the UI
-// thread, or a worker that restarts the stream), so these need no lock.
+// The threads of the current start. Media and control are driven from one thread at a time (the
+// UI thread, or a worker that restarts the stream); the relay is also handed over by the shell's
+// relay states on a thread of their own, so its part is under relayMutex.
 struct CastSessions::Threads {
     SessionThread control, media, relay;
     RunRef run;       // media and control
     RunRef relayRun;  // the relay has its own: the shell turns it off without touching the others
+    std::mutex relayMutex;
 };
 
 namespace {
@@ -50,6 +52,7 @@ void CastSessions::start(const CastConfig& config)
     threads_->media.connecting = connectingFlag();
     threads_->media.thread = std::thread(mediaSessionMain, core_, threads_->run, threads_->media.connecting, config);
     const std::string relay = relayUrlWithId(config.relayUrl, config.relayId);
+    std::lock_guard lock(threads_->relayMutex);
     if (!relay.empty() && !running(threads_->relay))
         startRelayThread(relay, false);
 }
@@ -65,6 +68,7 @@ void CastSessions::startRelayThread(const std::string& url, bool fromShell)
 void CastSessions::startRelay(const std::string& relayUrl, const std::string& relayId)
 {
     const std::string url = relayUrlWithId(relayUrl, relayId);
+    std::lock_guard lock(threads_->relayMutex);
     if (url.empty() || relayConnected())
         return;
     // A relay thread that already ended (its connect failed, or the room closed) is collected first.
@@ -76,12 +80,18 @@ void CastSessions::startRelay(const std::string& relayUrl, const std::string& re
         }
         if (stillConnecting)
             return;
-        stopRelay();
+        endRelay();
     }
     startRelayThread(url, true);
 }
 
 void CastSessions::stopRelay()
+{
+    std::lock_guard lock(threads_->relayMutex);
+    endRelay();
+}
+
+void CastSessions::endRelay()
 {
     if (threads_->relayRun)
         threads_->relayRun->stopping = true;
@@ -93,16 +103,13 @@ void CastSessions::stop(bool liftFinger)
 {
     if (threads_->run)
         threads_->run->stopping = true;
-    if (threads_->relayRun)
-        threads_->relayRun->stopping = true;
     if (liftFinger)
         sendControlText(touchMessage("touch/up", 0, 0));
     core_->media.closePublished();
     core_->control.closePublished();
-    core_->relay.closePublished();
     threads_->media.finish(core_->media);
     threads_->control.finish(core_->control);
-    threads_->relay.finish(core_->relay);
+    stopRelay();
 }
 
 bool CastSessions::sendControlText(std::string_view text)

@@ -70,7 +70,9 @@ public:
 
 private:
     struct Threads;
+    // Under the relay lock.
     void startRelayThread(const std::string& url, bool fromShell);
+    void endRelay();
 
     std::shared_ptr<Core> core_;  // shared with the threads
     std::unique_ptr<Threads> threads_;

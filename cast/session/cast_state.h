@@ -22,7 +22,7 @@ extern std::atomic<bool> darkTheme;
 extern std::atomic<std::int32_t> touchSpaceWidth;
 extern std::atomic<std::int32_t> touchSpaceHeight;
 
-// UI thread only.
+// Set by the start-up before the workers start; read from any thread after that.
 extern kv::win::Hwnd mainWindow;
 
 }  // namespace kvcast

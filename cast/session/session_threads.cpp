@@ -5,6 +5,7 @@
 #include "cast/session/relay_url.h"
 #include "cast/session/session_messages.h"
 #include "cast/video/framequeue.h"
+#include "platform/sys/thread_name.h"
 
 #include <algorithm>
 #include <vector>
@@ -98,6 +99,7 @@ bool connectRelay(CastSessions::Core& core, const SessionRun& run, std::atomic<b
 
 void controlSessionMain(CoreRef core, RunRef run, Flag connecting, CastConfig config)
 {
+    kv::sys::nameThisThread("kv-control");
     WsConnection connection;
     std::string error;
     logEvent("ctl ws connect %s", config.mediaUrl.c_str());
@@ -117,6 +119,7 @@ void controlSessionMain(CoreRef core, RunRef run, Flag connecting, CastConfig co
 
 void mediaSessionMain(CoreRef core, RunRef run, Flag connecting, CastConfig config)
 {
+    kv::sys::nameThisThread("kv-media");
     if (run->stopping || !core->running) {
         std::lock_guard lock(core->media.mutex);
         *connecting = false;
@@ -145,6 +148,7 @@ void mediaSessionMain(CoreRef core, RunRef run, Flag connecting, CastConfig conf
 
 void relaySessionMain(CoreRef core, RunRef run, Flag connecting, std::string url, bool fromShell)
 {
+    kv::sys::nameThisThread("kv-relay");
     WsConnection connection;
     if (!connectRelay(*core, *run, *connecting, connection, url))
         return;

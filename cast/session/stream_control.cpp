@@ -5,6 +5,7 @@
 #include "cast/net/text_codec.h"
 #include "cast/session/cast_log.h"
 #include "cast/session/cast_state.h"
+#include "platform/sys/thread_name.h"
 
 #include <atomic>
 #include <chrono>
@@ -97,6 +98,7 @@ std::thread earlyThread;
 
 void earlyStartStream()
 {
+    kv::sys::nameThisThread("kv-stream-start");
     std::string error;
     const bool ok = startStream(castConfig(), error);
     earlyError = error;

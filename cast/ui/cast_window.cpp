@@ -17,11 +17,6 @@ CastWindowHooks& hooks()
     return installed;
 }
 
-ChromeStatus chromeStatus()
-{
-    return hooks().status ? hooks().status() : ChromeStatus{};
-}
-
 win::LRESULT passOn(win::Hwnd window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam)
 {
     if (hooks().otherMessages)
@@ -43,7 +38,7 @@ void paintWindow(win::Hwnd window)
     {
         win::Canvas offscreen(buffer);
         paintChrome(offscreen, ChromeView{.layout = state.layout,
-                                          .status = chromeStatus(),
+                                          .status = castChromeStatus(),
                                           .dark = darkTheme,
                                           .topmost = state.topmost,
                                           .hoverPart = state.hoverPart,
@@ -79,6 +74,11 @@ win::Point screenPointToClient(win::Hwnd window, win::LPARAM lParam)
 }
 
 }  // namespace
+
+ChromeStatus castChromeStatus()
+{
+    return hooks().status ? hooks().status() : ChromeStatus{};
+}
 
 win::LRESULT castWndProc(win::Hwnd window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam)
 {
@@ -145,7 +145,7 @@ bool registerCastWindowClasses(CastWindowHooks installed)
 {
     hooks() = std::move(installed);
     const bool video = win::registerClass({.name = "KvCastVideo",
-                                           .proc = castVideoWndProc([] { return chromeStatus().firstFrameShown; }),
+                                           .proc = castVideoWndProc([] { return castChromeStatus().firstFrameShown; }),
                                            .style = 0,
                                            .background = win::ClassBackground::Black});
     const bool main = win::registerClass(

@@ -45,6 +45,9 @@ kv::win::Hwnd createCastWindow(const std::string& deviceId);
 // The window procedure of "KvPcCast".
 kv::win::LRESULT castWndProc(kv::win::Hwnd window, kv::win::UINT message, kv::win::WPARAM wParam, kv::win::LPARAM lParam);
 
+// What the chrome shows of the other parts at this moment (the status hook; defaults without one).
+ChromeStatus castChromeStatus();
+
 // Process-wide window state.
 struct CastWindowState {
     CastGeometry geometry;

@@ -5,6 +5,7 @@
 #include "cast/session/session_messages.h"
 #include "cast/ui/cast_window.h"
 #include "cast/ui/touch_mapping.h"
+#include "platform/sys/thread_name.h"
 
 #include <chrono>
 #include <string>
@@ -95,6 +96,7 @@ namespace {
 // viewer stops running the remaining steps are skipped, the up included.
 void wheelSwipeMain(std::shared_ptr<TouchInput::Core> core, WheelSwipe swipe)
 {
+    kv::sys::nameThisThread("kv-wheel");
     const auto step = [&](std::string_view action, int y, bool pause) {
         if (!core->running.load())
             return false;

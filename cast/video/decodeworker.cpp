@@ -2,6 +2,7 @@
 
 #include "cast/video/clock.h"
 #include "cast/video/videopipeline.h"
+#include "platform/sys/thread_name.h"
 
 #include <chrono>
 #include <cstdarg>
@@ -63,6 +64,7 @@ void DecodeWorker::resendScreenStream()
 
 void DecodeWorker::decodeWorkerMain()
 {
+    kv::sys::nameThisThread("kv-decode");
     while (running_) {
         const FrameQueue::Popped popped = queue_.popPacket();
         if (popped.overflowDropped > 0) {

@@ -45,6 +45,7 @@ struct WindowInfo {
     uid_t uid = 0;      // owner of the entry
     bool visible = false;
     Handle owner = 0;   // the owning window, 0 when not owned
+    pid_t shellPid = 0; // the shell process the window's program was started for, 0 for none
 };
 
 // PostMessage: asynchronous, no answer.
@@ -95,6 +96,7 @@ struct WindowSpec {
     std::string title;
     bool visible = false;
     Handle owner = 0;
+    pid_t shellPid = 0;  // published with the entry (a window property on Windows)
 };
 
 // ---- This process's windows ------------------------------------------------------------------

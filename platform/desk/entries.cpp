@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace kv::desk::detail {
 
@@ -31,7 +32,9 @@ std::uint64_t unsignedOf(const QJsonObject& object, const char* key)
     return ok ? value : 0;
 }
 
-QByteArray encode(const Entry& entry)
+}  // namespace
+
+QByteArray encodeEntry(const Entry& entry)
 {
     QJsonObject object;
     object["handle"] = number(entry.info.handle);
@@ -42,10 +45,11 @@ QByteArray encode(const Entry& entry)
     object["created"] = number(static_cast<std::uint64_t>(entry.created));
     object["visible"] = entry.info.visible;
     object["owner"] = number(entry.info.owner);
+    object["shell"] = static_cast<qint64>(entry.info.shellPid);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-std::optional<Entry> decode(const QByteArray& bytes, uid_t fileOwner)
+std::optional<Entry> decodeEntry(const QByteArray& bytes, uid_t fileOwner)
 {
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
     if (!document.isObject())
@@ -55,16 +59,23 @@ std::optional<Entry> decode(const QByteArray& bytes, uid_t fileOwner)
     entry.info.handle = unsignedOf(object, "handle");
     entry.info.className = object.value("class").toString().toStdString();
     entry.info.title = object.value("title").toString().toStdString();
-    entry.info.pid = static_cast<pid_t>(object.value("pid").toInteger());
+    // A number beyond pid_t would wrap round to another process's pid.
+    const qint64 pid = object.value("pid").toInteger();
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return std::nullopt;
+    entry.info.pid = static_cast<pid_t>(pid);
     entry.info.uid = fileOwner;
     entry.info.visible = object.value("visible").toBool();
     entry.info.owner = unsignedOf(object, "owner");
+    entry.info.shellPid = static_cast<pid_t>(object.value("shell").toInteger());
     entry.processStart = unsignedOf(object, "start");
     entry.created = static_cast<std::int64_t>(unsignedOf(object, "created"));
-    if (entry.info.handle == 0 || entry.info.pid <= 0 || entry.processStart == 0)
+    if (entry.info.handle == 0 || entry.processStart == 0)
         return std::nullopt;
     return entry;
 }
+
+namespace {
 
 bool readWhole(int fd, QByteArray& out)
 {
@@ -111,7 +122,7 @@ std::optional<Entry> readPath(const std::string& directory, const std::string& p
     ::close(fd);
     if (!ok)
         return std::nullopt;
-    std::optional<Entry> entry = decode(bytes, info.st_uid);
+    std::optional<Entry> entry = decodeEntry(bytes, info.st_uid);
     if (!entry) {
         qCWarning(lcDesk) << "unreadable window entry" << path.c_str();
         return std::nullopt;
@@ -135,7 +146,7 @@ bool writeEntry(const std::string& directory, const Entry& entry)
         qCWarning(lcDesk) << "cannot write window entry" << temporary.c_str() << std::strerror(errno);
         return false;
     }
-    const bool written = writeWhole(fd, encode(entry));
+    const bool written = writeWhole(fd, encodeEntry(entry));
     ::close(fd);
     if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
         qCWarning(lcDesk) << "cannot publish window entry" << path.c_str() << std::strerror(errno);

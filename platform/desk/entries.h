@@ -3,6 +3,8 @@
 
 #include "platform/desk/desk.h"
 
+#include <QByteArray>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +17,10 @@ struct Entry {
     std::uint64_t processStart = 0;   // with info.pid: which process owns the window
     std::int64_t created = 0;         // system-wide monotonic nanoseconds: the enumeration order
 };
+
+// The file's content. Decoding takes any bytes; nothing when they are not an entry of a window.
+QByteArray encodeEntry(const Entry& entry);
+std::optional<Entry> decodeEntry(const QByteArray& bytes, uid_t fileOwner);
 
 // Atomic for readers: a temporary file renamed over the entry.
 bool writeEntry(const std::string& directory, const Entry& entry);

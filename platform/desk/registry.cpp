@@ -52,7 +52,7 @@ Handle Registry::add(const WindowSpec& spec, WindowCallbacks callbacks)
         return 0;
     }
     Window window;
-    window.entry.info = {handle, spec.className, spec.title, pid_, 0, spec.visible, spec.owner};
+    window.entry.info = {handle, spec.className, spec.title, pid_, 0, spec.visible, spec.owner, spec.shellPid};
     window.entry.processStart = processStart_;
     window.entry.created = monotonicNanoseconds();
     window.callbacks = std::move(callbacks);

@@ -2,7 +2,9 @@
 // socket's own I/O thread; the blocking calls wait for it there, so one thread can wait in
 // receive() while another sends or closes.
 #include <algorithm>
+#include <cassert>
 #include "platform/http/ws_core.h"
+#include "platform/sys/thread_name.h"
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -180,7 +182,10 @@ beast::error_code WsCore::handshake(const Endpoint& endpoint, const std::string&
 void WsCore::start()
 {
     work_.emplace(ioc.get_executor());
-    thread_ = std::thread([this] { ioc.run(); });
+    thread_ = std::thread([this] {
+        kv::sys::nameThisThread("kv-ws-io");
+        ioc.run();
+    });
 }
 
 }  // namespace detail
@@ -283,6 +288,7 @@ bool WebSocket::close(std::uint16_t status, std::string_view reason, std::error_
         beast::error_code result = core.call([&core, why, limit]() -> net::awaitable<beast::error_code> {
             co_return co_await core.visit([&](auto& ws) -> net::awaitable<beast::error_code> {
                 beast::error_code cec;
+                assert(core.ioc.get_executor().running_in_this_thread());
                 if (!core.closeSent && ws.is_open()) {
                     core.closeSent = true;
                     cec = co_await detail::guarded(ws, limit, ws.async_close(why, detail::asTuple));

@@ -1,23 +1,27 @@
-#include "platform/sys/sys.h"
+#include "platform/sys/open_folder.h"
+
+#include "platform/sys/sys_record.h"
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <QString>
 #include <QUrl>
 
 namespace kv::sys {
 
-bool openFolder(const QString& folder, QString* error)
+bool openFolder(const std::string& folder, std::string* error)
 {
+    if (detail::recordRequest("open", folder))
+        return true;
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty()) {
         if (error)
-            *error = QStringLiteral("xdg-open not found on PATH");
+            *error = "xdg-open not found on PATH";
         return false;
     }
-    // The URL goes as one argument: no shell sees it.
-    if (!QProcess::startDetached(opener, {QUrl::fromLocalFile(folder).toString()})) {
+    if (!QProcess::startDetached(opener, {QUrl::fromLocalFile(QString::fromStdString(folder)).toString()})) {
         if (error)
-            *error = QStringLiteral("cannot start ") + opener;
+            *error = "cannot start " + opener.toStdString();
         return false;
     }
     return true;

@@ -2,11 +2,13 @@
 #include "platform/win/gui_thread.h"
 #include "platform/win/window_record.h"
 
+#include <cassert>
+
 namespace kv::win {
 
 namespace {
 
-Hwnd captured = 0;  // UI thread only
+Hwnd captured = 0;  // UI thread only: each use checks or asserts it
 
 }  // namespace
 
@@ -40,6 +42,7 @@ Hwnd getCapture()
 
 void detail::forgetCapture(Hwnd window)
 {
+    assert(isUiThread());
     if (captured == window)
         releaseCapture();
 }

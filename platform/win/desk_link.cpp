@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <atomic>
+
 namespace kv::win::detail {
 
 namespace {
@@ -17,10 +19,19 @@ bool acceptedFromOtherProcess(UINT message)
     return message >= WM_USER && message <= 0xBFFF;
 }
 
+// Shell process named in the entries of this program's top-level windows.
+std::atomic<std::uint32_t> shellProcess{0};
+
 void onPosted(const desk::PostedMessage& m)
 {
-    if (acceptedFromOtherProcess(m.message))
-        postMessage(m.to, m.message, m.wParam, m.lParam);
+    if (!acceptedFromOtherProcess(m.message) || !findRecord(m.to))
+        return;
+    const Msg msg{m.to, m.message, m.wParam, m.lParam};
+    const auto sender = static_cast<std::uint32_t>(m.sender.pid);
+    postToUi([msg, sender] {
+        const SenderScope scope(sender);
+        dispatchQueued(msg);
+    });
 }
 
 std::int64_t onCopyData(const desk::CopyData& data)
@@ -32,6 +43,7 @@ std::int64_t onCopyData(const desk::CopyData& data)
     block.dwData = data.tag;
     block.cbData = static_cast<std::uint32_t>(data.bytes.size());
     block.lpData = data.bytes.data();
+    const SenderScope scope(static_cast<std::uint32_t>(data.sender.pid));
     return callProc(record, WM_COPYDATA, data.from, reinterpret_cast<LPARAM>(&block));
 }
 
@@ -64,6 +76,7 @@ Hwnd publishWindow(const std::string& className, const std::string& title, bool 
     spec.title = title;
     spec.visible = visible;
     spec.owner = owner;
+    spec.shellPid = static_cast<pid_t>(shellProcess.load());
     desk::WindowCallbacks callbacks;
     callbacks.posted = onPosted;
     callbacks.copyData = onCopyData;
@@ -77,3 +90,18 @@ void withdrawWindow(Hwnd window)
 }
 
 }  // namespace kv::win::detail
+
+namespace kv::win {
+
+void setShellProcess(std::uint32_t pid)
+{
+    detail::shellProcess = pid;
+}
+
+std::uint32_t windowShellProcess(Hwnd window)
+{
+    const std::optional<desk::WindowInfo> info = desk::windowInfo(window);
+    return info ? static_cast<std::uint32_t>(info->shellPid) : 0;
+}
+
+}  // namespace kv::win

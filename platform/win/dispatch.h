@@ -13,4 +13,17 @@ bool dispatchQueued(const Msg& msg, LRESULT* result = nullptr);
 // Nested loops waiting for this window end.
 void noteWindowGone(Hwnd window);
 
+// Names the process that sent the message a procedure handles while the scope lasts (UI thread;
+// scopes nest). Without one, messages count as this process's own.
+class SenderScope {
+public:
+    explicit SenderScope(std::uint32_t pid);
+    ~SenderScope();
+    SenderScope(const SenderScope&) = delete;
+    SenderScope& operator=(const SenderScope&) = delete;
+
+private:
+    std::uint32_t previous_;
+};
+
 }  // namespace kv::win::detail

@@ -3,7 +3,10 @@
 
 #include <QEventLoop>
 
+#include <cassert>
 #include <optional>
+
+#include <unistd.h>
 
 namespace kv::win {
 
@@ -15,12 +18,14 @@ struct LoopFrame {
     MessageFilter filter;
 };
 
-// UI thread only.
+// UI thread only (asserted where they are used).
 std::vector<LoopFrame*> frames;
 std::optional<int> pendingQuit;
+std::uint32_t currentSender = 0;  // 0: this process
 
 void runFrame(Hwnd until, const MessageFilter& filter)
 {
+    assert(detail::isUiThread());
     QEventLoop loop;
     LoopFrame frame{&loop, until, filter};
     frames.push_back(&frame);
@@ -41,6 +46,7 @@ LRESULT callProc(const RecordPtr& record, UINT message, WPARAM wParam, LPARAM lP
 
 bool dispatchQueued(const Msg& msg, LRESULT* result)
 {
+    assert(isUiThread());
     RecordPtr record = findRecord(msg.window);
     if (!record || record->destroying)
         return false;
@@ -52,14 +58,30 @@ bool dispatchQueued(const Msg& msg, LRESULT* result)
     return true;
 }
 
+SenderScope::SenderScope(std::uint32_t pid) : previous_(currentSender)
+{
+    currentSender = pid;
+}
+
+SenderScope::~SenderScope()
+{
+    currentSender = previous_;
+}
+
 void noteWindowGone(Hwnd window)
 {
+    assert(isUiThread());
     for (LoopFrame* frame : frames)
         if (frame->until == window)
             frame->loop->exit();
 }
 
 }  // namespace detail
+
+std::uint32_t messageSenderPid()
+{
+    return currentSender != 0 ? currentSender : static_cast<std::uint32_t>(::getpid());
+}
 
 int runMessageLoop()
 {
@@ -88,6 +110,7 @@ bool runModalLoop(Hwnd until, const MessageFilter& filter)
 void postQuitMessage(int exitCode)
 {
     detail::postToUi([exitCode] {
+        assert(detail::isUiThread());
         pendingQuit = exitCode;
         // Every loop ends: work that workers queued behind the quit must not start (a message box
         // would block with nobody to answer it).

@@ -4,6 +4,8 @@
 
 #include <QTimer>
 
+#include <cassert>
+
 #include <map>
 #include <memory>
 #include <utility>
@@ -24,6 +26,7 @@ using TimerKey = std::pair<Hwnd, std::uintptr_t>;
 // UI thread only.
 std::map<TimerKey, WindowTimer>& timers()
 {
+    assert(detail::isUiThread());
     static std::map<TimerKey, WindowTimer> map;
     return map;
 }

@@ -315,6 +315,11 @@ std::string getClassName(Hwnd window);
 bool isWindowVisible(Hwnd window);
 // The process that owns the window; 0 when it is not a window.
 std::uint32_t windowProcessId(Hwnd window);
+// Top-level windows created from now on name this process as the shell their program was started
+// for (0: none), as a window property would; any process reads it with windowShellProcess (0 when
+// the window names none or is gone). Any thread.
+void setShellProcess(std::uint32_t pid);
+std::uint32_t windowShellProcess(Hwnd window);
 // The owner of a top-level window (GetWindow GW_OWNER), 0 for none.
 Hwnd getOwner(Hwnd window);
 Hwnd getParent(Hwnd window);
@@ -350,6 +355,11 @@ bool postMessage(Hwnd window, UINT message, WPARAM wParam, LPARAM lParam);
 // the result. A window of another process: only WM_COPYDATA is carried (lParam: CopyDataStruct*,
 // wParam: the sending window); the answer, or 0 when nobody took it.
 LRESULT sendMessage(Hwnd window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Inside a window procedure (UI thread): the process that sent the message being handled, as the
+// kernel reported it for copy-data and for messages posted from another process; this process for
+// its own messages.
+std::uint32_t messageSenderPid();
 
 // ---- Message loops ---------------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "app/AppController.h"
 
 #include "app/backend_bases.h"
+#include "castlink/shell_cast_filter.h"
 #include "core/data_paths.h"
 #include "core/saved_password.h"
 
@@ -54,11 +55,20 @@ AppController::AppController(QObject* parent)
         emit apiBaseChanged();
     }
     emit dataDirChanged();
+    if (!ShellCastFilter::installed()) {
+        m_castFilter = std::make_unique<ShellCastFilter>(this);
+        ShellCastFilter::install(m_castFilter.get());
+    }
 }
 
 AppController::~AppController()
 {
-    for (const QPointer<QProcess>& process : std::as_const(castProcesses)) {
+    if (m_castFilter)
+        ShellCastFilter::remove(m_castFilter.get());
+    m_castFilter.reset();
+    // Over a copy: each viewer's finished handler, run during its wait, removes it from castProcesses.
+    const QList<QPointer<QProcess>> viewers = castProcesses.values();
+    for (const QPointer<QProcess>& process : viewers) {
         if (!process)
             continue;
         process->kill();

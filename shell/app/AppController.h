@@ -17,9 +17,11 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 class QNetworkAccessManager;
+class ShellCastFilter;
 class QNetworkReply;
 class QTimer;
 
@@ -139,6 +141,8 @@ public:
     QNetworkReply* getJson(const QString& path, const QUrlQuery& query, bool auth);
     QNetworkReply* postForm(const QString& base, const QString& path, const QUrlQuery& query, bool auth);
     QNetworkReply* putForm(const QString& path, const QUrlQuery& query, bool auth);
+    // A GET with no client headers and no token.
+    QNetworkReply* getBare(const QString& url);
     // POSTs one form-data part "file" to apiBase + path (path begins with "/"), with the query item
     // token first, then query's items, the client and both authorisation headers.
     QNetworkReply* postMultipart(const QString& path, const QUrlQuery& query, const QString& fileName,
@@ -150,6 +154,14 @@ public:
     void setRememberPassword(bool on);
     void applyLoginSession(const QString& role, const QString& base, const QString& sessionToken);
     void saveLoginSettings();
+
+    // ---- Application core: SMS code, SMS login, registration and password reset ----
+    Q_INVOKABLE void requestSmsCode(const QString& tel, const QString& type);
+    Q_INVOKABLE void loginWithSms(const QString& tel, const QString& telCode);
+    Q_INVOKABLE void registerAccount(const QString& tel, const QString& password, const QString& telCode);
+    Q_INVOKABLE void resetPassword(const QString& tel, const QString& password, const QString& telCode);
+    void sendSmsCodeRequest(const QString& tel, const QString& type, const QString& captchaId, const QString& base,
+                            bool fallbackAllowed);
 
     // ---- Application core: profile ----
     QString roleLabel() const;
@@ -191,7 +203,8 @@ public:
     // ---- Cast link and group sync ----
     QString groupInfo() const { return m_groupInfo; }
     int openCastCount() const { return castProcesses.size(); }
-    int maxCasts() const { return 30; }
+    static constexpr int kMaxCasts = 30;  // viewers open at once
+    int maxCasts() const { return kMaxCasts; }
     QString castExe() const { return m_castExe; }
     void setCastExe(const QString& path);
     QString castMode() const { return m_castMode; }
@@ -202,6 +215,14 @@ public:
     QString resolveCastExe() const;
     void reapCastProcesses();
     bool raiseCastWindow(const QString& id);
+    // The process is a viewer this shell started and that still runs.
+    bool isStartedCastProcess(qint64 pid) const;
+    // A viewer's command, queued by the ShellCastFilter.
+    void handleCastCommand(const QJsonObject& command);
+    Q_INVOKABLE void toggleSync();
+    Q_INVOKABLE void groupSelected();
+    void broadcastRelayToCastWindows(const QString& url, const QString& id, bool on);
+    QStringList selectedWithoutCastWindow() const;
 
     // ---- Commerce ----
     QVariantList catalog() const { return m_catalog; }
@@ -278,12 +299,20 @@ private:
                             const QUrlQuery& query, bool auth);
     void addClientHeaders(class QNetworkRequest& request, bool auth) const;
     void sendLoginRequest(const QString& password, bool asUser);
+    void requestCaptchaId(const QString& tel, const QString& type, const QString& base, bool fallbackAllowed);
+    void setUsernameNotifying(const QString& name);
     bool isDemoSession() const;
     void bumpThumbRev();
     void forgetCast(const QString& id);
     void watchCastLaunch(const QString& id, QProcess* process);
     void castProcessError(const QString& id, const QPointer<QProcess>& process, QProcess::ProcessError error);
     void castProcessFinished(const QString& id, const QPointer<QProcess>& process, int exitCode);
+    void selectForCastCommand(const QString& id);
+    void startWindowSync();
+    // Sync off: the room and the group text go with it.
+    void endSync();
+    void handleRoomReply(QNetworkReply* reply, const QString& master, int followers);
+    void setGroupInfo(const QString& text);
     void fetchDevicePage();
     void parseDeviceList(const QJsonDocument& doc);
     // Asks for a signed picture URL, one request per key at a time: posts sbid and field to
@@ -372,4 +401,5 @@ private:
     QString m_updateError;
     QString updatePackagePath;
     bool applyUpdateOnQuit = false;
+    std::unique_ptr<ShellCastFilter> m_castFilter;  // when this controller installed the process's one
 };

@@ -1,4 +1,5 @@
 #include "app/AppController.h"
+#include "app/form_fields.h"
 #include "app/upload_file.h"
 
 #include <QHttpMultiPart>
@@ -9,11 +10,10 @@
 
 namespace {
 
-// QUrlQuery leaves a literal '+' as it is, which a form decoder reads as a blank: a password such as
-// "a+b" would arrive as "a b". Spaces are already %20, so every '+' left is a literal one.
+// Values were escaped where they entered the query (addFormField), so this is the whole encoding.
 QString encodedQuery(const QUrlQuery& query)
 {
-    return query.toString(QUrl::FullyEncoded).replace(QLatin1Char('+'), QLatin1String("%2B"));
+    return query.toString(QUrl::FullyEncoded);
 }
 
 }  // namespace
@@ -35,11 +35,16 @@ QNetworkReply* AppController::getJson(const QString& path, const QUrlQuery& quer
     QUrl url(m_apiBase + QLatin1Char('/') + path);
     QUrlQuery q = query;
     if (auth && !token.isEmpty())
-        q.addQueryItem(QStringLiteral("token"), token);
+        addFormField(q, QStringLiteral("token"), token);
     url.setQuery(encodedQuery(q), QUrl::StrictMode);
     QNetworkRequest request(url);
     addClientHeaders(request, auth);
     return networkManager->get(request);
+}
+
+QNetworkReply* AppController::getBare(const QString& url)
+{
+    return networkManager->get(QNetworkRequest(QUrl(url)));
 }
 
 QNetworkReply* AppController::sendForm(const QByteArray& verb, const QString& base, const QString& path,

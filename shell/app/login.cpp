@@ -1,6 +1,7 @@
 #include "app/AppController.h"
 
 #include "app/backend_bases.h"
+#include "app/form_fields.h"
 #include "app/login_token.h"
 #include "app/reply_rule.h"
 #include "core/data_paths.h"
@@ -34,9 +35,9 @@ void AppController::sendLoginRequest(const QString& password, bool asUser)
     const QString roleText = asUser ? QStringLiteral("user") : QStringLiteral("staff");
     const QString path = asUser ? QStringLiteral("client/login") : QStringLiteral("admin/login");
     QUrlQuery form;
-    form.addQueryItem(QStringLiteral("account"), m_username);
-    form.addQueryItem(QStringLiteral("username"), m_username);
-    form.addQueryItem(QStringLiteral("password"), password);
+    addFormField(form, QStringLiteral("account"), m_username);
+    addFormField(form, QStringLiteral("username"), m_username);
+    addFormField(form, QStringLiteral("password"), password);
     QNetworkReply* reply = postForm(base, path, form, false);
     connect(reply, &QNetworkReply::finished, this, [this, reply, password, asUser, base, roleText] {
         reply->deleteLater();

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kMaxCasts = 30;
-
 QString themeForViewer()
 {
     QSettings settings(settingsFilePath(), QSettings::IniFormat);
@@ -190,6 +188,9 @@ void AppController::openCast(const QString& sbid)
     setStatusText(QStringLiteral("正在打开云机…"));
     qInfo().noquote() << "openCast start" << id << "exe" << program << "pid-pending";
     watchCastLaunch(id, process);
+    // The relay state as it holds then, for a viewer whose window appeared without the relay options.
+    for (const int delay : {900, 1600})
+        QTimer::singleShot(delay, this, [this] { broadcastRelayToCastWindows(relayUrl, relayId, m_syncOn); });
 }
 
 void AppController::watchCastLaunch(const QString& id, QProcess* process)
@@ -236,14 +237,9 @@ void AppController::castProcessFinished(const QString& id, const QPointer<QProce
     if (process)
         process->deleteLater();
     qInfo().noquote() << "openCast finished" << id << "code" << exitCode;
-    if (castProcesses.isEmpty() && m_syncOn) {
-        m_syncOn = false;
-        emit syncOnChanged();
-        relayUrl.clear();
-        relayId.clear();
-        m_groupInfo.clear();
-        emit groupInfoChanged();
-    }
+    // No viewer is left to tell.
+    if (castProcesses.isEmpty() && m_syncOn)
+        endSync();
 }
 
 void AppController::openSelectedCasts()

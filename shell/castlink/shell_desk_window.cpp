@@ -1,5 +1,8 @@
 #include "castlink/shell_desk_window.h"
 
+#include "castlink/shell_cast_filter.h"
+
+#include <QGuiApplication>
 #include <QHash>
 #include <QWindow>
 
@@ -11,7 +14,23 @@ QHash<QWindow*, kv::desk::Handle>& registered()
     return windows;
 }
 
+std::int64_t takeCopyData(const kv::desk::CopyData& data)
+{
+    const ShellCastFilter* filter = ShellCastFilter::installed();
+    return filter && filter->filterCopyData(data) ? 1 : 0;
+}
+
 }  // namespace
+
+void raiseShellWindows()
+{
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (!window || !window->isVisible())
+            continue;
+        window->raise();
+        window->requestActivate();
+    }
+}
 
 kv::desk::Handle shellDeskHandle(QWindow* window)
 {
@@ -23,7 +42,10 @@ kv::desk::Handle shellDeskHandle(QWindow* window)
     spec.className = "KvPcShell";
     spec.title = window->title().toStdString();
     spec.visible = window->isVisible();
-    const kv::desk::Handle handle = kv::desk::registerWindow(spec, {});
+    kv::desk::WindowCallbacks callbacks;
+    callbacks.copyData = takeCopyData;
+    callbacks.raise = [](const kv::desk::RaiseRequest&) { raiseShellWindows(); };
+    const kv::desk::Handle handle = kv::desk::registerWindow(spec, std::move(callbacks));
     if (!handle)
         return 0;
     registered().insert(window, handle);

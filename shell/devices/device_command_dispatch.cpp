@@ -1,5 +1,6 @@
 #include "app/AppController.h"
 
+#include "app/form_fields.h"
 #include "app/reply_rule.h"
 #include "devices/device_commands.h"
 
@@ -44,8 +45,8 @@ void AppController::runCtrl(const QString& action, const QStringList& ids, const
         return;
     }
     QUrlQuery form = deviceTargetFields(ids, m_role);
-    for (const auto& [key, value] : command->extraFields.queryItems(QUrl::FullyDecoded))
-        form.addQueryItem(key, value);
+    for (const auto& [key, value] : command->extraFields)
+        addFormField(form, key, value);
     setBusy(true);
     QNetworkReply* reply = postForm(m_apiBase, deviceCommandPath(command->endpoint, m_role), form, true);
     const QString label = command->label;

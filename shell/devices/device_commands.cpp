@@ -1,5 +1,7 @@
 #include "devices/device_commands.h"
 
+#include "app/form_fields.h"
+
 #include <array>
 
 namespace {
@@ -82,12 +84,12 @@ std::optional<DeviceCommand> resolveDeviceCommand(const QString& action, const Q
     case Extra::PasteText:
         if (t.isEmpty())
             return refuse("粘贴文本不能空");
-        command.extraFields.addQueryItem(QStringLiteral("text"), t);
+        command.extraFields.append({QStringLiteral("text"), t});
         break;
     case Extra::InstallUrl:
         if (t.isEmpty())
             return refuse("安装包 URL 不能空");
-        command.extraFields.addQueryItem(QStringLiteral("url"), t);
+        command.extraFields.append({QStringLiteral("url"), t});
         break;
     case Extra::InstallKey: {
         if (t.isEmpty())
@@ -95,26 +97,26 @@ std::optional<DeviceCommand> resolveDeviceCommand(const QString& action, const Q
         const bool app = a.toLower() == QLatin1String("ipa") || t.toLower().endsWith(QLatin1String(".ipa"));
         command.endpoint = app ? QStringLiteral("install_app") : QStringLiteral("install_plugin");
         for (const char* key : {"objectKey", "object_key", "Key"})
-            command.extraFields.addQueryItem(QString::fromLatin1(key), t);
+            command.extraFields.append({QString::fromLatin1(key), t});
         break;
     }
     case Extra::PluginUrl:
         if (t.isEmpty())
             return refuse("插件 URL 不能空");
-        command.extraFields.addQueryItem(QStringLiteral("url"), t);
+        command.extraFields.append({QStringLiteral("url"), t});
         break;
     case Extra::BundleRequired:
         if (a.isEmpty())
             return refuse("包名不能空");
-        command.extraFields.addQueryItem(QStringLiteral("bundleid"), a);
+        command.extraFields.append({QStringLiteral("bundleid"), a});
         break;
     case Extra::BundleOptional:
         if (!a.isEmpty())
-            command.extraFields.addQueryItem(QStringLiteral("bundleid"), a);
+            command.extraFields.append({QStringLiteral("bundleid"), a});
         break;
     case Extra::ScanUrl:
         if (!t.isEmpty())
-            command.extraFields.addQueryItem(QStringLiteral("url"), t);
+            command.extraFields.append({QStringLiteral("url"), t});
         break;
     }
     return command;
@@ -132,12 +134,12 @@ QUrlQuery deviceTargetFields(const QStringList& ids, const QString& role)
 {
     QUrlQuery form;
     const QString joined = ids.join(QLatin1Char(','));
-    form.addQueryItem(QStringLiteral("ids"), joined);
+    addFormField(form, QStringLiteral("ids"), joined);
     if (ids.size() == 1) {
-        form.addQueryItem(QStringLiteral("id"), ids.first());
-        form.addQueryItem(QStringLiteral("sbid"), ids.first());
+        addFormField(form, QStringLiteral("id"), ids.first());
+        addFormField(form, QStringLiteral("sbid"), ids.first());
     }
     if (role == QLatin1String("user"))
-        form.addQueryItem(QStringLiteral("sbids"), joined);
+        addFormField(form, QStringLiteral("sbids"), joined);
     return form;
 }

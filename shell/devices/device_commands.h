@@ -1,16 +1,18 @@
 #pragma once
 // The batch device commands: which action goes to which endpoint with which fields.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrlQuery>
 
 #include <optional>
+#include <utility>
 
 struct DeviceCommand {
     QString label;     // used in the toasts
     QString endpoint;  // E in "client/E" or "device.E.json"
-    QUrlQuery extraFields;
+    QList<std::pair<QString, QString>> extraFields;  // as typed, after the target fields
 };
 
 // Resolves an action (trimmed, any case, aliases allowed) with its text and arg. On failure returns nothing

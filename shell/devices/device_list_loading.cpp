@@ -1,5 +1,6 @@
 #include "app/AppController.h"
 
+#include "app/form_fields.h"
 #include "app/reply_rule.h"
 #include "devices/device_json.h"
 
@@ -34,9 +35,9 @@ void AppController::refreshDevices()
 void AppController::fetchDevicePage()
 {
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("page"), QString::number(devicePage));
-    query.addQueryItem(QStringLiteral("pagesize"), QString::number(kPageSize));
-    query.addQueryItem(QStringLiteral("limit"), QString::number(kPageSize));
+    addFormField(query, QStringLiteral("page"), QString::number(devicePage));
+    addFormField(query, QStringLiteral("pagesize"), QString::number(kPageSize));
+    addFormField(query, QStringLiteral("limit"), QString::number(kPageSize));
     QNetworkReply* reply = m_role == QLatin1String("user")
         ? getJson(QStringLiteral("client/device_list"), query, true)
         : postForm(m_apiBase, QStringLiteral("ops.device.list.json"), query, true);
@@ -53,12 +54,16 @@ void AppController::fetchDevicePage()
         }
         QString parseError;
         QJsonObject root = replyObject(reply->readAll(), &parseError);
-        if (!parseError.isEmpty() || !isApiOk(root, reply)) {
+        // A page whose data is no list is a failure: taken as empty it would pass a partial fleet
+        // (or none) for the whole one and lose the flags kept by id.
+        const std::optional<QJsonArray> listed = parseError.isEmpty() && isApiOk(root, reply)
+            ? deviceListOf(root) : std::nullopt;
+        if (!listed) {
             setBusy(false);
             setStatusText(QStringLiteral("加载失败"));
             return;
         }
-        const QJsonArray page = deviceListOf(root).value_or(QJsonArray());
+        const QJsonArray& page = *listed;
         for (const QJsonValue& element : page)
             devicePageRows.append(element);
         const QJsonValue countValue = root.value(QStringLiteral("count"));

@@ -1,5 +1,8 @@
 #include "devices/mjpeg_parser.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr QByteArrayView kLengthHeader("Content-Length:");
@@ -15,6 +18,24 @@ void MjpegParser::reset()
     m_buffer.clear();
     m_start = 0;
     m_partLength = -1;
+    std::fill(std::begin(m_scanned), std::end(m_scanned), Scanned{});
+}
+
+qsizetype MjpegParser::find(Search search, QByteArrayView needle, qsizetype from)
+{
+    const qsizetype at = m_start + from;
+    Scanned& scanned = m_scanned[search];
+    // What a miss covered needs no second look; a needle may still straddle its end.
+    qsizetype begin = at;
+    if (scanned.from >= 0 && scanned.from <= at && at <= scanned.end)
+        begin = std::max(at, scanned.end - (needle.size() - 1));
+    const qsizetype hit = QByteArrayView(m_buffer).indexOf(needle, begin);
+    if (hit >= 0) {
+        scanned = {};
+        return hit - m_start;
+    }
+    scanned = {at, m_buffer.size()};
+    return -1;
 }
 
 void MjpegParser::keepLast(qsizetype n)
@@ -30,6 +51,10 @@ void MjpegParser::compact()
         m_start = 0;
     } else if (m_start > 0 && m_start >= m_buffer.size() / 2) {
         m_buffer.remove(0, m_start);
+        // A miss stays a miss on what remains of the bytes it covered.
+        for (Scanned& scanned : m_scanned)
+            scanned = scanned.end >= m_start ? Scanned{std::max<qsizetype>(scanned.from - m_start, 0), scanned.end - m_start}
+                                             : Scanned{};
         m_start = 0;
     }
 }
@@ -50,7 +75,7 @@ void MjpegParser::feed(QByteArrayView bytes, const FrameSink& sink)
 bool MjpegParser::step(const FrameSink& sink)
 {
     if (m_partLength < 0) {
-        const qsizetype headerAt = pending().indexOf(kLengthHeader);
+        const qsizetype headerAt = find(LengthHeader, kLengthHeader, 0);
         return headerAt < 0 ? stepMarkers(sink) : stepHeader(headerAt);
     }
     if (bufferedBytes() < m_partLength)
@@ -66,13 +91,13 @@ bool MjpegParser::step(const FrameSink& sink)
 bool MjpegParser::stepMarkers(const FrameSink& sink)
 {
     const QByteArrayView data = pending();
-    const qsizetype start = data.indexOf(QByteArrayView(kStartMarker, 2));
+    const qsizetype start = find(StartMarker, QByteArrayView(kStartMarker, 2), 0);
     if (start < 0) {
         if (data.size() > kMarkerlessCap)
             keepLast(kMarkerlessKeep);
         return false;
     }
-    const qsizetype end = data.indexOf(QByteArrayView(kEndMarker, 2), start + 2);
+    const qsizetype end = find(EndMarker, QByteArrayView(kEndMarker, 2), start + 2);
     if (end < 0) {
         consume(start);
         return false;
@@ -85,7 +110,7 @@ bool MjpegParser::stepMarkers(const FrameSink& sink)
 bool MjpegParser::stepHeader(qsizetype headerAt)
 {
     const QByteArrayView data = pending();
-    const qsizetype lineEnd = data.indexOf(kLineEnd, headerAt);
+    const qsizetype lineEnd = find(LineEnd, kLineEnd, headerAt);
     if (lineEnd < 0)
         return false;
     const qsizetype valueAt = headerAt + kLengthHeader.size();
@@ -95,7 +120,7 @@ bool MjpegParser::stepHeader(qsizetype headerAt)
         consume(lineEnd + kLineEnd.size()); // only the bad header line goes; the next one is looked for
         return true;
     }
-    const qsizetype blank = data.indexOf(kBlankLine, lineEnd);
+    const qsizetype blank = find(BlankLine, kBlankLine, lineEnd);
     if (blank < 0)
         return false;
     m_partLength = length;

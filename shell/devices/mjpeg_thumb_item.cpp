@@ -1,5 +1,7 @@
 #include "devices/mjpeg_thumb_item.h"
 
+#include "devices/thumb_transport.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -122,12 +124,8 @@ void MjpegThumbItem::startStream()
     request.setRawHeader("Accept", "*/*");
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     // The gateway speaks HTTP/2 so that one connection carries every tile's stream (over HTTP/1.1 a
-    // host gets six connections, fewer than the streams that run at once). Over TLS the protocol is
-    // negotiated; in clear there is no negotiation, so the gateway is addressed with prior knowledge.
-    if (target.scheme() == QLatin1String("http"))
-        request.setAttribute(QNetworkRequest::Http2DirectAttribute, true);
-    else
-        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, true);
+    // host gets six connections, fewer than the streams that run at once).
+    chooseThumbTransport(request);
     reply = sharedNetwork()->get(request);
     connect(reply, &QNetworkReply::readyRead, this, &MjpegThumbItem::onReadyRead);
     connect(reply, &QNetworkReply::finished, this, &MjpegThumbItem::onFinished);
@@ -215,6 +213,8 @@ void MjpegThumbItem::onFinished()
         return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply->error();
+    if (error != QNetworkReply::NoError)
+        checkPriorKnowledge(reply);
     reply->deleteLater();
     reply = nullptr;
     parser.reset();
@@ -247,6 +247,7 @@ void MjpegThumbItem::onStall()
     if (!wantsStream() || !reply)
         return;
     ++stallCount;
+    checkPriorKnowledge(reply);
     dropReply();
     scheduleReconnect(std::min(kStallRetryStepMs * stallCount, kStallRetryMaxMs));
 }

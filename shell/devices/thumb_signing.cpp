@@ -1,5 +1,6 @@
 #include "app/AppController.h"
 
+#include "app/form_fields.h"
 #include "app/reply_rule.h"
 #include "devices/thumb_signing.h"
 
@@ -57,8 +58,8 @@ void AppController::requestSign(const QString& key, const QString& action, const
         return;
     pendingSignKeys.insert(key);
     QUrlQuery form;
-    form.addQueryItem(QStringLiteral("sbid"), sbid);
-    form.addQueryItem(field.first, field.second);
+    addFormField(form, QStringLiteral("sbid"), sbid);
+    addFormField(form, field.first, field.second);
     const QString path = (m_role == QLatin1String("user") ? QStringLiteral("client/") : QStringLiteral("screen/")) + action;
     QNetworkReply* reply = postForm(m_apiBase, path, form, true);
     connect(reply, &QNetworkReply::finished, this, [this, reply, key, done = std::move(done)] {

@@ -83,6 +83,11 @@ Item {
             if (app.rememberPassword && passwordField.text === "")
                 passwordField.text = app.savedPassword;
         }
+        // A registration without a session hands the number back for the password login.
+        function onUsernameChanged() {
+            if (accountField.text !== app.username)
+                accountField.text = app.username;
+        }
         function onToastChanged() {
             if (page.authDialog !== "" && app.toast.indexOf("成功") >= 0)
                 page.authDialog = "";

@@ -1,7 +1,7 @@
 #include "app/AppController.h"
 
 #include "app/reply_rule.h"
-#include "platform/sys/sys.h"
+#include "platform/sys/open_folder.h"
 #include "support/cs_attachment.h"
 
 #include <QDir>
@@ -79,7 +79,7 @@ void AppController::downloadCsFile(qint64 msgId, const QString& fileName)
         }
         file.close();
         showToast(QStringLiteral("已保存到下载：") + QFileInfo(target).fileName());
-        if (QString error; !kv::sys::openFolder(folder, &error))
-            qWarning().noquote() << "cannot open the downloads folder:" << error;
+        if (std::string error; !kv::sys::openFolder(folder.toStdString(), &error))
+            qWarning().noquote() << "cannot open the downloads folder:" << QString::fromStdString(error);
     });
 }

@@ -55,6 +55,14 @@ bool applySetting(const QString &key, const QString &value, SimOptions *options,
         options->seed = seed;
         return true;
     }
+    if (key == QLatin1String("captcha-answer")) {
+        if (value.isEmpty()) {
+            *error = QStringLiteral("captcha-answer must not be empty");
+            return false;
+        }
+        options->captchaAnswer = value;
+        return true;
+    }
     if (key == QLatin1String("admin-port"))
         return readPort(key, value, &options->adminPort, error);
     if (key == QLatin1String("user-port"))
@@ -89,14 +97,16 @@ ParseResult parseOptions(const QStringList &arguments, SimOptions *options, QStr
     const QCommandLineOption port("port", "0: pick free ports for both backends and the gateway.", "0");
     const QCommandLineOption devices("devices", "Size of the seeded fleet, default 24.", "N");
     const QCommandLineOption seed("seed", "Seed of the fleet, default 1.", "S");
+    const QCommandLineOption captcha("captcha-answer", "The picture captcha answer code requests must carry, default 7351.",
+                                     "TEXT");
     const QCommandLineOption staff("staff", "A staff account (repeatable).", "NAME:PASS");
     const QCommandLineOption customer("customer", "A customer account (repeatable).", "NAME:PASS");
     const QCommandLineOption config("config", "Settings and accounts from a JSON or INI file (repeatable).", "FILE");
-    const QCommandLineOption fault("fault", "A fault rule ROUTE[,status=N][,code=N][,msg=T][,body=T][,delayMs=N]"
+    const QCommandLineOption fault("fault", "A fault rule ROUTE[,status=N][,code=N][,msg=T][,data=JSON][,body=T][,delayMs=N]"
                                             "[,times=N][,backend=admin|user] (repeatable).", "RULE");
     const QCommandLineOption mediaFault("media-fault", "A media socket fault dropAfter=N|stallAfter=N|corruptAt=N"
                                                        "|truncateAt=N[,count=C][,sbid=ID][,times=N] (repeatable).", "RULE");
-    parser.addOptions({help, adminPort, userPort, thumbPort, port, devices, seed, staff, customer, config, fault, mediaFault});
+    parser.addOptions({help, adminPort, userPort, thumbPort, port, devices, seed, captcha, staff, customer, config, fault, mediaFault});
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -119,7 +129,7 @@ ParseResult parseOptions(const QStringList &arguments, SimOptions *options, QStr
     // The command line wins over the file.
     const QList<QPair<QCommandLineOption, QString>> settings{
         {adminPort, "admin-port"}, {userPort, "user-port"}, {thumbPort, "thumb-port"},
-        {devices, "devices"}, {seed, "seed"}};
+        {devices, "devices"}, {seed, "seed"}, {captcha, "captcha-answer"}};
     for (const auto &s : settings) {
         if (parser.isSet(s.first) && !applySetting(s.second, parser.value(s.first), options, message))
             return ParseResult::Error;

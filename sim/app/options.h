@@ -22,6 +22,7 @@ struct SimOptions {
     bool pickPorts = false; // --port 0: free ports for both
     int devices = 24;
     quint64 seed = 1;
+    QString captchaAnswer = QStringLiteral("7351"); // the picture captcha answer a code request must carry
     QList<AccountSpec> staff;
     QList<AccountSpec> customers;
     QList<FaultRule> faults;
@@ -34,7 +35,7 @@ enum class ParseResult { Run, Help, Error };
 ParseResult parseOptions(const QStringList &arguments, SimOptions *options, QString *message);
 
 // One of the settings both the command line and the config file carry: devices, seed, admin-port,
-// user-port. False with the reason for an unknown key or a bad value.
+// user-port, thumb-port, captcha-answer. False with the reason for an unknown key or a bad value.
 bool applySetting(const QString &key, const QString &value, SimOptions *options, QString *error);
 
 // "NAME:PASS"; the password may itself hold ':'.

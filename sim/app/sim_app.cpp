@@ -5,7 +5,9 @@
 #include "routes/device_command_routes.h"
 #include "routes/device_list_routes.h"
 #include "routes/group_routes.h"
+#include "routes/pkg_shelf_routes.h"
 #include "routes/recorder_routes.h"
+#include "routes/sms_routes.h"
 #include "routes/stream_routes.h"
 #include "routes/support_routes.h"
 #include "routes/thumb_routes.h"
@@ -26,6 +28,7 @@ bool SimApp::configure(const SimOptions &options, QString *error)
     }
     m_state.fleet.seed(FleetParams{options.devices, options.seed, m_state.accounts.names(Role::Customer),
                                    QDateTime::currentDateTimeUtc().date()});
+    m_state.sms.captchaAnswer = options.captchaAnswer;
     for (const FaultRule &rule : options.faults)
         m_state.faults.add(rule);
     m_media = std::make_unique<MediaHub>(m_state);
@@ -33,10 +36,12 @@ bool SimApp::configure(const SimOptions &options, QString *error)
         m_media->faults().add(fault);
 
     addAccountRoutes(m_router);
+    addSmsRoutes(m_router);
     addDeviceListRoutes(m_router);
     addDeviceCommandRoutes(m_router);
     addStreamRoutes(m_router);
     addThumbRoutes(m_router);
+    addPkgShelfRoutes(m_router);
     addSupportRoutes(m_router);
     addInspectRoutes(m_router);
     addMediaRoutes(m_router, *m_media);

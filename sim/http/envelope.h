@@ -18,6 +18,10 @@ constexpr int NotFound = 404;
 constexpr int MethodNotAllowed = 405;
 constexpr int StreamHeld = 500;
 constexpr int WrongPassword = 1001;
+constexpr int WrongCaptcha = 1002;
+constexpr int WrongSmsCode = 1003;
+constexpr int UnknownMobile = 1004;
+constexpr int AccountExists = 1005;
 } // namespace Code
 
 struct SimReply {

@@ -53,6 +53,8 @@ bool SimServer::listenLoopback(quint16 port, QString *error)
 
 SimReply SimServer::answer(const SimRequest &request, const std::optional<FaultRule> &fault)
 {
+    if (fault && fault->data)
+        return SimReply::ok(*fault->data);
     if (fault && fault->body) {
         SimReply reply = SimReply::file(*fault->body, "application/json; charset=utf-8");
         reply.httpStatus = fault->httpStatus;

@@ -58,23 +58,7 @@ QJsonObject MediaFault::toJson() const
 
 std::optional<MediaFault> MediaFaultPlan::take(const QString &sbid)
 {
-    for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
-        if (!it->sbid.isEmpty() && it->sbid != sbid)
-            continue;
-        MediaFault hit = *it;
-        if (it->times > 0 && --it->times == 0)
-            m_faults.erase(it);
-        return hit;
-    }
-    return std::nullopt;
-}
-
-QJsonArray MediaFaultPlan::toJson() const
-{
-    QJsonArray out;
-    for (const MediaFault &f : m_faults)
-        out.append(f.toJson());
-    return out;
+    return takeFirst([&](const MediaFault &f) { return f.sbid.isEmpty() || f.sbid == sbid; });
 }
 
 QByteArray corruptUnit(const QByteArray &unit)

@@ -4,12 +4,13 @@
 // truncated. A rule is taken by the next
 // media socket of its device (or of any device) that starts a stream.
 
-#include <QJsonArray>
+#include "state/counted_rules.h"
+
+#include <QJsonObject>
 #include <QString>
 #include <QVariantMap>
 
 #include <optional>
-#include <vector>
 
 namespace kvsim {
 
@@ -31,15 +32,10 @@ struct MediaFault {
     bool hits(int at, quint64 n) const { return at > 0 && n >= quint64(at) && n < quint64(at) + quint64(count); }
 };
 
-class MediaFaultPlan {
+class MediaFaultPlan : public CountedRules<MediaFault> {
 public:
-    void add(const MediaFault &fault) { m_faults.push_back(fault); }
-    void clear() { m_faults.clear(); }
+    // The first fault for this device (or any device), counted against its times.
     std::optional<MediaFault> take(const QString &sbid);
-    QJsonArray toJson() const;
-
-private:
-    std::vector<MediaFault> m_faults;
 };
 
 // What a fault does to the unit of one frame.

@@ -68,6 +68,8 @@ void MediaHub::accept(std::unique_ptr<QWebSocket> socket)
     const QString room = QUrlQuery(url).queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded);
     if (path == QLatin1String("/relay") && m_rooms.find(room)) {
         auto connection = std::make_unique<RelayConnection>(std::move(socket), room, number, *this);
+        m_relay.opened(room, number);
+        connect(connection.get(), &RelayConnection::finished, this, [this, number] { m_relay.closed(number); });
         connect(connection.get(), &RelayConnection::finished, this,
                 [this](RelayConnection *c) { eraseOwned(m_relays, c); }, Qt::QueuedConnection);
         m_relays.push_back(std::move(connection));

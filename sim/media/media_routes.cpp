@@ -25,6 +25,8 @@ void addMediaRoutes(Router &router, MediaHub &hub)
     router.add("GET", "/__sim/relay", Access::Open, [&hub](const RouteContext &ctx) {
         return SimReply::ok(hub.relay().toJson(query(ctx, "id"), query(ctx, "since").toLongLong()));
     });
+    router.add("GET", "/__sim/relay_sockets", Access::Open,
+               [&hub](const RouteContext &ctx) { return SimReply::ok(hub.relay().socketsJson(query(ctx, "id"))); });
     router.add("POST", "/__sim/media_fault", Access::Open, [&hub](const RouteContext &ctx) {
         const QJsonDocument doc = QJsonDocument::fromJson(ctx.request.body);
         if (!doc.isObject())

@@ -21,4 +21,29 @@ QJsonArray RelayLog::toJson(const QString &room, qint64 since) const
     return out;
 }
 
+void RelayLog::opened(const QString &room, int connection)
+{
+    m_sockets.append(RelaySocket{connection, room, true});
+    if (m_sockets.size() > kKept)
+        m_sockets.remove(0, m_sockets.size() - kKept);
+}
+
+void RelayLog::closed(int connection)
+{
+    for (RelaySocket &socket : m_sockets) {
+        if (socket.connection == connection)
+            socket.open = false;
+    }
+}
+
+QJsonArray RelayLog::socketsJson(const QString &room) const
+{
+    QJsonArray out;
+    for (const RelaySocket &s : m_sockets) {
+        if (room.isEmpty() || s.room == room)
+            out.append(QJsonObject{{"connection", s.connection}, {"room", s.room}, {"open", s.open}});
+    }
+    return out;
+}
+
 } // namespace kvsim

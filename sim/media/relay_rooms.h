@@ -19,8 +19,14 @@ public:
     const RelayRoom &open(const QString &account, const QStringList &followers);
     const RelayRoom *find(const QString &id) const;
 
+    // On demand (POST /__sim/rooms): the room in the reply's top level beside an empty "data", as
+    // some backends answer.
+    bool topLevelReply() const { return m_topLevelReply; }
+    void setTopLevelReply(bool on) { m_topLevelReply = on; }
+
 private:
     QHash<QString, RelayRoom> m_rooms;
+    bool m_topLevelReply = false;
 };
 
 } // namespace kvsim

@@ -1,5 +1,7 @@
 #include "routes/device_command_routes.h"
 
+#include "http/form_codec.h"
+
 #include <QJsonArray>
 
 namespace kvsim {
@@ -34,13 +36,26 @@ SimReply runCommand(const RouteContext &ctx, const QString &endpoint)
         return SimReply::fail(Code::BadRequest, QStringLiteral("缺少包名"));
     for (const QString &id : ids)
         ctx.state.screens.apply(id, endpoint, text, bundle);
-    return SimReply::ok(QJsonObject{{QStringLiteral("accepted"), int(ids.size())}});
+    // The paste's success is read from code 200 by its senders.
+    return SimReply::ok(QJsonObject{{QStringLiteral("accepted"), int(ids.size())}},
+                        endpoint == QLatin1String("paste") ? 200 : 0);
+}
+
+// What a device's screen shows, for tests.
+SimReply screenReport(const RouteContext &ctx)
+{
+    const DeviceScreen &screen = ctx.state.screens.of(fieldValue(ctx.request.query, QLatin1String("sbid")));
+    return SimReply::ok(QJsonArray{QJsonObject{{QStringLiteral("foreground"), screen.foreground},
+                                               {QStringLiteral("pastedText"), screen.pastedText},
+                                               {QStringLiteral("lastCommand"), screen.lastCommand},
+                                               {QStringLiteral("orientationLocked"), screen.orientationLocked}}});
 }
 
 } // namespace
 
 void addDeviceCommandRoutes(Router &router)
 {
+    router.add(QStringLiteral("GET"), QStringLiteral("/__sim/screen"), Access::Open, screenReport);
     for (const char *name : kEndpoints) {
         const QString endpoint = QString::fromLatin1(name);
         const bool unprefixed = endpoint == QLatin1String("home") || endpoint == QLatin1String("two_home");

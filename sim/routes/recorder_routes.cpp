@@ -16,6 +16,7 @@ SimReply reset(const RouteContext &ctx)
 {
     ctx.state.requests.clear();
     ctx.state.faults.clear();
+    ctx.state.sms.resetSettings();
     return SimReply::ok(QJsonValue::Null);
 }
 

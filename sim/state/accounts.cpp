@@ -1,5 +1,7 @@
 #include "state/accounts.h"
 
+#include <QRegularExpression>
+
 namespace kvsim {
 
 namespace {
@@ -24,7 +26,8 @@ QString roleName(Role role)
     return role == Role::Staff ? QStringLiteral("staff") : QStringLiteral("user");
 }
 
-bool AccountBook::add(Role role, const QString &givenName, const QString &password, QString *error)
+bool AccountBook::add(Role role, const QString &givenName, const QString &password, QString *error,
+                      const QString &mobile)
 {
     // Logins trim the account name they are sent, so the stored name is trimmed too.
     const QString name = givenName.trimmed();
@@ -37,7 +40,8 @@ bool AccountBook::add(Role role, const QString &givenName, const QString &passwo
         *error = QStringLiteral("%1 account \"%2\" is given twice").arg(roleName(role), name);
         return false;
     }
-    t.emplace(name, Account{name, password, role});
+    static const QRegularExpression phone(QStringLiteral("^\\d{11}$"));
+    t.emplace(name, Account{name, password, role, !mobile.isEmpty() || !phone.match(name).hasMatch() ? mobile : name});
     (role == Role::Staff ? m_staffOrder : m_customerOrder).append(name);
     return true;
 }
@@ -53,6 +57,27 @@ const Account *AccountBook::find(Role role, const QString &name) const
     const Table &t = table(role);
     const auto it = t.find(name);
     return it == t.end() ? nullptr : &it->second;
+}
+
+const Account *AccountBook::findByMobile(Role role, const QString &mobile) const
+{
+    if (mobile.isEmpty())
+        return nullptr;
+    for (const auto &[name, account] : table(role)) {
+        if (account.mobile == mobile)
+            return &account;
+    }
+    return nullptr;
+}
+
+bool AccountBook::setPassword(Role role, const QString &name, const QString &password)
+{
+    Table &t = table(role);
+    const auto it = t.find(name);
+    if (it == t.end() || password.isEmpty())
+        return false;
+    it->second.password = password;
+    return true;
 }
 
 QStringList AccountBook::names(Role role) const

@@ -1,5 +1,7 @@
 #include "state/faults.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QStringList>
 
 namespace kvsim {
@@ -24,7 +26,7 @@ bool readInt(const QVariantMap &fields, const QString &key, int min, int max, in
 
 std::optional<FaultRule> FaultRule::fromFields(const QVariantMap &fields, QString *error)
 {
-    static const QStringList known{"route", "backend", "status", "code", "msg", "body", "delayMs", "times"};
+    static const QStringList known{"route", "backend", "status", "code", "msg", "data", "body", "delayMs", "times"};
     for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
         if (!known.contains(it.key())) {
             *error = QStringLiteral("unknown fault key \"%1\" (known: %2)").arg(it.key(), known.join(", "));
@@ -36,6 +38,8 @@ std::optional<FaultRule> FaultRule::fromFields(const QVariantMap &fields, QStrin
         r.route = fields.value("route").toString().trimmed();
     r.backend = fields.value("backend").toString().trimmed();
     r.msg = fields.value("msg").toString();
+    if (fields.contains("data"))
+        r.data = QJsonValue::fromVariant(fields.value("data"));
     if (fields.contains("body"))
         r.body = fields.value("body").toString().toUtf8();
     if (r.route.isEmpty() || r.route.startsWith(u'/')) {
@@ -52,7 +56,11 @@ std::optional<FaultRule> FaultRule::fromFields(const QVariantMap &fields, QStrin
         || !readInt(fields, "times", -1, 1000000, &r.times, error))
         return std::nullopt;
     if (r.times == 0 || (!r.replacesRoute() && r.delayMs == 0)) {
-        *error = QStringLiteral("fault does nothing: give status, code, body or delayMs, and times other than 0");
+        *error = QStringLiteral("fault does nothing: give status, code, data, body or delayMs, and times other than 0");
+        return std::nullopt;
+    }
+    if (r.data && (r.code != 0 || r.httpStatus != 200 || r.body)) {
+        *error = QStringLiteral("fault data answers success: give it without status, code or body");
         return std::nullopt;
     }
     return r;
@@ -68,41 +76,41 @@ std::optional<FaultRule> FaultRule::fromText(const QString &text, QString *error
             *error = QStringLiteral("fault \"%1\": expected key=value after the route").arg(text);
             return std::nullopt;
         }
-        fields.insert(parts[i].left(eq).trimmed(), parts[i].mid(eq + 1));
+        const QString key = parts[i].left(eq).trimmed();
+        const QString value = parts[i].mid(eq + 1);
+        if (key != "data") {
+            fields.insert(key, value);
+            continue;
+        }
+        // Wrapped in an array so that a bare scalar or null is valid JSON text.
+        const QJsonDocument doc = QJsonDocument::fromJson("[" + value.toUtf8() + "]");
+        if (!doc.isArray() || doc.array().size() != 1) {
+            *error = QStringLiteral("fault data \"%1\" is not one JSON value").arg(value);
+            return std::nullopt;
+        }
+        fields.insert(key, doc.array().first().toVariant());
     }
     return fromFields(fields, error);
 }
 
 QJsonObject FaultRule::toJson() const
 {
-    QJsonObject json{{"route", route}, {"backend", backend}, {"status", httpStatus}, {"code", code},
-                     {"msg", msg}, {"delayMs", delayMs}, {"times", times}};
+    QJsonObject out{{"route", route}, {"backend", backend}, {"status", httpStatus}, {"code", code},
+                    {"msg", msg}, {"delayMs", delayMs}, {"times", times}};
+    if (data)
+        out.insert("data", *data);
     if (body)
-        json.insert("body", QString::fromUtf8(*body));
-    return json;
+        out.insert("body", QString::fromUtf8(*body));
+    return out;
 }
 
 std::optional<FaultRule> FaultPlan::take(const SimRequest &request)
 {
     const QString route = request.route();
     const QString backend = backendName(request.backend);
-    for (auto it = m_rules.begin(); it != m_rules.end(); ++it) {
-        if ((it->route != "*" && it->route != route) || (!it->backend.isEmpty() && it->backend != backend))
-            continue;
-        const FaultRule hit = *it;
-        if (it->times > 0 && --it->times == 0)
-            m_rules.erase(it);
-        return hit;
-    }
-    return std::nullopt;
-}
-
-QJsonArray FaultPlan::toJson() const
-{
-    QJsonArray out;
-    for (const FaultRule &r : m_rules)
-        out.append(r.toJson());
-    return out;
+    return takeFirst([&](const FaultRule &r) {
+        return (r.route == "*" || r.route == route) && (r.backend.isEmpty() || r.backend == backend);
+    });
 }
 
 } // namespace kvsim

@@ -7,6 +7,7 @@
 #include "state/fleet.h"
 #include "state/request_log.h"
 #include "state/sessions.h"
+#include "state/sms_codes.h"
 #include "state/streams.h"
 #include "state/support_desk.h"
 #include "thumbs/thumb_state.h"
@@ -22,6 +23,7 @@ struct SimState {
     RequestLog requests;
     FaultPlan faults;
     SupportDesk desk;
+    SmsCodes sms;
     ThumbGatewayState thumbs;
     quint16 adminPort = 0;
     quint16 userPort = 0; // the media sockets live on the user backend's port

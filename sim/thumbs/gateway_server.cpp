@@ -15,7 +15,10 @@ constexpr QByteArrayView kHttp2Preface("PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n");
 
 } // namespace
 
-GatewayServer::GatewayServer(HttpHandler handler, QObject *parent) : QObject(parent), m_handler(std::move(handler)) {}
+GatewayServer::GatewayServer(HttpHandler handler, std::function<bool()> speaksHttp2, QObject *parent)
+    : QObject(parent), m_handler(std::move(handler)), m_speaksHttp2(std::move(speaksHttp2))
+{
+}
 
 bool GatewayServer::listenLoopback(quint16 port, QString *error)
 {
@@ -42,13 +45,13 @@ void GatewayServer::accept(QTcpServer *server)
 void GatewayServer::sniff(QTcpSocket *socket)
 {
     const QByteArray start = socket->peek(kHttp2Preface.size());
-    const bool http2 = kHttp2Preface.startsWith(start);
+    const bool http2 = m_speaksHttp2() && kHttp2Preface.startsWith(start);
     if (http2 && start.size() < kHttp2Preface.size())
         return; // the preface so far: wait for the rest
     socket->disconnect(this);
     socket->disconnect(socket);
     if (http2)
-        new H2Connection(socket, m_handler, this);
+        new H2Connection(socket, m_handler, m_speaksHttp2, this);
     else
         new H1Connection(socket, m_handler, this);
 }

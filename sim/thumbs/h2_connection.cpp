@@ -110,6 +110,11 @@ struct H2Connection::Callbacks {
         const auto it = c->m_streams.find(frame->hd.stream_id);
         if (it == c->m_streams.end() || it->second.response)
             return 0;
+        if (!c->m_speaksHttp2()) {
+            // Not from inside nghttp2's own call.
+            QMetaObject::invokeMethod(c, &H2Connection::close, Qt::QueuedConnection);
+            return 0;
+        }
         it->second.response = new H2Response(c, frame->hd.stream_id);
         c->m_handler(it->second.request, it->second.response);
         return 0;
@@ -136,8 +141,8 @@ struct H2Connection::Callbacks {
     }
 };
 
-H2Connection::H2Connection(QTcpSocket *socket, HttpHandler handler, QObject *parent)
-    : QObject(parent), m_socket(socket), m_handler(std::move(handler))
+H2Connection::H2Connection(QTcpSocket *socket, HttpHandler handler, std::function<bool()> speaksHttp2, QObject *parent)
+    : QObject(parent), m_socket(socket), m_handler(std::move(handler)), m_speaksHttp2(std::move(speaksHttp2))
 {
     m_socket->setParent(this);
     nghttp2_session_callbacks *callbacks = nullptr;

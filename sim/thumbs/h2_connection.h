@@ -7,6 +7,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <map>
 
 struct nghttp2_session;
@@ -41,8 +42,10 @@ private:
 class H2Connection : public QObject {
     Q_OBJECT
 public:
-    // Takes the socket; ends by deleting itself (and the socket) when the connection is over.
-    H2Connection(QTcpSocket *socket, HttpHandler handler, QObject *parent = nullptr);
+    // Takes the socket; ends by deleting itself (and the socket) when the connection is over. A request
+    // that arrives while speaksHttp2 says no closes the connection unanswered, as a gateway restarted
+    // without HTTP/2 would.
+    H2Connection(QTcpSocket *socket, HttpHandler handler, std::function<bool()> speaksHttp2, QObject *parent = nullptr);
     ~H2Connection() override;
 
 private:
@@ -62,6 +65,7 @@ private:
 
     QTcpSocket *m_socket;
     HttpHandler m_handler;
+    std::function<bool()> m_speaksHttp2;
     nghttp2_session *m_session = nullptr;
     std::map<int, Incoming> m_streams;
     bool m_flushing = false;

@@ -59,7 +59,9 @@ QByteArray malformedBlock(quint64 n)
 } // namespace
 
 ThumbGateway::ThumbGateway(SimState &state, QObject *parent)
-    : QObject(parent), m_state(state), m_server([this](const HttpRequestHead &r, HttpResponse *w) { handle(r, w); })
+    : QObject(parent), m_state(state),
+      m_server([this](const HttpRequestHead &r, HttpResponse *w) { handle(r, w); },
+               [this] { return !m_state.thumbs.settings.http1Only; })
 {
     m_tick.setTimerType(Qt::PreciseTimer);
     m_tick.setInterval(1000 / m_state.thumbs.settings.fps);

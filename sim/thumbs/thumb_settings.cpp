@@ -25,6 +25,14 @@ bool ThumbSettings::fromJson(const QJsonObject &json, ThumbSettings *out, QStrin
 {
     ThumbSettings settings;
     for (auto it = json.begin(); it != json.end(); ++it) {
+        if (it.key() == QLatin1String("http1Only")) {
+            if (!it.value().isBool()) {
+                *error = QStringLiteral("http1Only must be true or false");
+                return false;
+            }
+            settings.http1Only = it.value().toBool();
+            continue;
+        }
         const Field *field = nullptr;
         for (const Field &f : kFields)
             if (it.key() == QLatin1String(f.name))
@@ -50,6 +58,7 @@ QJsonObject ThumbSettings::toJson() const
     QJsonObject json;
     for (const Field &f : kFields)
         json.insert(QLatin1String(f.name), this->*(f.member));
+    json.insert(QLatin1String("http1Only"), http1Only);
     return json;
 }
 

@@ -12,9 +12,11 @@ struct ThumbSettings {
     int stallAfter = -1;   // parts per stream, after which it stays open and silent; -1 never
     int malformedEvery = 0; // every Nth part comes after a malformed one (bad length, garbage); 0 never
     int scale = 15;        // the scale the stream configuration names
+    bool http1Only = false; // refuse HTTP/2 prior knowledge as an HTTP/1.1-only server does (400, close)
 
     // Starts from the defaults and takes the members given (fps, ttlSeconds, stallAfter,
-    // malformedEvery, scale: integers). False with the reason for a bad value or an unknown member.
+    // malformedEvery, scale: integers; http1Only: a boolean). False with the reason for a bad value
+    // or an unknown member.
     static bool fromJson(const QJsonObject &json, ThumbSettings *out, QString *error);
     QJsonObject toJson() const;
 };

@@ -1,11 +1,12 @@
 #pragma once
 // A QML scene of the shell's module in an engine, with the program's context objects: "app" (the
-// AppController) and "Theme" (the ThemeManager).
+// AppController) and "Theme" (the ThemeManager). The test registers the module's C++ types itself
+// (registerShellQmlTypes, or stand-ins of its own).
+
+#include "app/qml_setup.h"
 
 #include <QByteArray>
-#include <QObject>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickWindow>
 #include <QUrl>
 
@@ -13,11 +14,10 @@ namespace kvtest {
 
 // Loads url, or data as if it were the file at url (so the module's components resolve by name), and
 // returns its window; null when nothing loaded or the root is not a window.
-inline QQuickWindow* loadShellScene(QQmlApplicationEngine& engine, QObject* app, QObject* theme, const QUrl& url,
+inline QQuickWindow* loadShellScene(QQmlApplicationEngine& engine, AppController* app, ThemeManager* theme, const QUrl& url,
                                     const QByteArray& data = {})
 {
-    engine.rootContext()->setContextProperty(QStringLiteral("app"), app);
-    engine.rootContext()->setContextProperty(QStringLiteral("Theme"), theme);
+    setShellContextObjects(engine.rootContext(), app, theme);
     if (data.isEmpty())
         engine.load(url);
     else

@@ -4,20 +4,18 @@
 #include "app/AppController.h"
 #include "core/app_identity.h"
 #include "core/ThemeManager.h"
-#include "devices/mjpeg_thumb_item.h"
+#include "app/qml_setup.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QEventLoop>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
-#include <qqml.h>
 
 #include <optional>
 
@@ -173,8 +171,7 @@ int main(int argc, char** argv)
 
     ThemeManager theme;
     theme.setMode(themeName);
-    qmlRegisterUncreatableType<DeviceListModel>("KvPc", 1, 0, "DeviceListModel", QStringLiteral("use app.devices"));
-    qmlRegisterType<MjpegThumbItem>("KvPc", 1, 0, "MjpegThumb");
+    registerShellQmlTypes();
     AppController controller;
 
     if (signIn) {
@@ -189,8 +186,7 @@ int main(int argc, char** argv)
     }
 
     QQmlApplicationEngine engine;
-    engine.rootContext()->setContextProperty(QStringLiteral("app"), &controller);
-    engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
+    setShellContextObjects(engine.rootContext(), &controller, &theme);
     if (wallPage)
         engine.loadData(kWallFrame, QUrl(QStringLiteral("qrc:/KvPc/render-wall.qml")));
     else

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -147,9 +148,16 @@ private slots:
         QCOMPARE(app->statusText(), QStringLiteral("同时最多 30 路投屏"));
         QCOMPARE(app->openCastCount(), 30);
         QVERIFY(!castOpen(deviceAt(30)));
-        const QString first = deviceAt(0);
-        app.reset();  // the controller kills every viewer it started
-        QVERIFY(viewerPids(first).isEmpty());
+        QList<qint64> pids;
+        for (int row = 0; row < 30; ++row) {
+            QTRY_VERIFY_WITH_TIMEOUT(!viewerPids(deviceAt(row)).isEmpty(), 10000);
+            pids << viewerPids(deviceAt(row));
+        }
+        // The controller ends every viewer it started itself; none is left to die with its QProcess.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Destroyed while process")));
+        app.reset();
+        for (const qint64 pid : std::as_const(pids))
+            QVERIFY2(!QFile::exists(QStringLiteral("/proc/%1").arg(pid)), qPrintable(QString::number(pid)));
     }
 
     void shellOpensTheDeviceAfterAutomaticLogin()

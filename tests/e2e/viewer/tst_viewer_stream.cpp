@@ -1,7 +1,7 @@
 // The real viewer on kv-sim's live stream: the first frame is presented and logged, frames keep
 // coming on the media socket beside a control socket, a click on the picture touches the device's
 // screen there, and closing the window stops the stream and
-// the sockets and ends the program normally; decoding that goes wrong three times
+// the sockets and ends the program normally; its threads carry their names; decoding that goes wrong three times
 // in a row is followed by a wash, a key-frame resynchronisation and live video again.
 #include "viewer_run.h"
 
@@ -30,6 +30,19 @@ bool liveAfter(const ViewerRun& run, const QByteArray& mark)
         if (line.contains("stat gap_ms=") && fpsOf(line) >= 15)
             return true;
     return false;
+}
+
+// The names of a process's threads, as top -H and a debugger show them.
+QStringList threadNames(qint64 pid)
+{
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly))
+            names << QString::fromUtf8(comm.readAll()).trimmed();
+    }
+    return names;
 }
 
 }  // namespace
@@ -75,6 +88,9 @@ void tst_ViewerStream::presentsTheLiveStream()
         via << socket.toObject().value("via").toString();
     via.sort();
     QCOMPARE(via, QStringList({"control", "media"}));
+    const QStringList threads = threadNames(run.viewer().processId());
+    for (const char* name : {"kv-decode", "kv-media", "kv-control", "kv-ws-io"})
+        QVERIFY2(threads.contains(QLatin1String(name)), qPrintable(threads.join(u' ')));
 
     // A click in the middle of the picture is a touch down and up in the middle of the device's
     // screen, on the control socket and on the media socket.

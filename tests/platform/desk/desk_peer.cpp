@@ -86,7 +86,7 @@ std::string run(const QStringList& words)
     const QString verb = words.value(0);
     if (verb == "register" && words.size() >= 3) {
         const desk::WindowSpec spec {words[1].toStdString(), unhex(words[2]), words.value(3) != "hidden",
-                                     number(words.value(4))};
+                                     number(words.value(4)), static_cast<pid_t>(words.value(5).toInt())};
         return "registered " + std::to_string(desk::registerWindow(spec, callbacks()));
     }
     if (verb == "unregister" && words.size() == 2) {

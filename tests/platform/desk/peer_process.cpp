@@ -93,10 +93,12 @@ QString PeerProcess::command(const QString& line)
     return nextAnswer();
 }
 
-kv::desk::Handle PeerProcess::registerWindow(const QString& className, const QString& title, bool visible)
+kv::desk::Handle PeerProcess::registerWindow(const QString& className, const QString& title, bool visible,
+                                             pid_t shellPid)
 {
-    const QString answer = command(QString("register %1 %2 %3").arg(className, hex(title.toUtf8()),
-                                                                      visible ? "shown" : "hidden"));
+    const QString answer = command(QString("register %1 %2 %3 0 %4")
+                                       .arg(className, hex(title.toUtf8()), visible ? "shown" : "hidden")
+                                       .arg(shellPid));
     return answer.startsWith("registered ") ? answer.mid(11).toULongLong() : 0;
 }
 

@@ -22,7 +22,8 @@ public:
     void write(const QString& line);  // the answer is read later with nextAnswer()
     QString nextAnswer();
 
-    kv::desk::Handle registerWindow(const QString& className, const QString& title, bool visible = true);
+    kv::desk::Handle registerWindow(const QString& className, const QString& title, bool visible = true,
+                                    pid_t shellPid = 0);
 
     // Event lines without the "event " prefix, in arrival order.
     const QStringList& events() const { return events_; }

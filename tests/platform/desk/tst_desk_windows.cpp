@@ -2,6 +2,8 @@
 #include "peer_process.h"
 #include "test_window.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -39,6 +41,8 @@ private slots:
     void windowsOfADeadProcessAreGone_data();
     void windowsOfADeadProcessAreGone();
     void unregisteredWindowIsGone();
+    void entryNamesItsProcessExactly_data();
+    void entryNamesItsProcessExactly();
 };
 
 void tst_DeskWindows::initTestCase()
@@ -55,7 +59,7 @@ void tst_DeskWindows::enumeratesEveryProcessInCreationOrder()
     QVERIFY(peer.start());
     TestWindow first("KvPcShellTest", "Vantorin 主窗口");
     const Handle second = peer.registerWindow("KvPcCast", "iPhone(dev-1)");
-    const Handle third = peer.registerWindow("KvPcCast", "iPhone(dev-2)", false);
+    const Handle third = peer.registerWindow("KvPcCast", "iPhone(dev-2)", false, ::getpid());
     TestWindow fourth("KvPcShellTest", "Vantorin 设置");
     QVERIFY(first.handle && second && third && fourth.handle);
 
@@ -69,6 +73,9 @@ void tst_DeskWindows::enumeratesEveryProcessInCreationOrder()
     QVERIFY(list[1].visible);
     QVERIFY(!list[2].visible);
     QCOMPARE(list[1].uid, ::geteuid());
+    // The shell a window's program was started for is published with its entry.
+    QCOMPARE(list[1].shellPid, pid_t(0));
+    QCOMPARE(list[2].shellPid, ::getpid());
     QCOMPARE(windowPid(second), pid_t(peer.pid()));
     // Handles are unique across processes and survive their decimal form.
     QCOMPARE(std::stoull(std::to_string(second)), second);
@@ -170,6 +177,36 @@ void tst_DeskWindows::unregisteredWindowIsGone()
     QVERIFY(!isWindow(window));
     QVERIFY(!setTitle(window, "again"));
     QVERIFY(windows().empty());
+}
+
+void tst_DeskWindows::entryNamesItsProcessExactly_data()
+{
+    QTest::addColumn<qint64>("pidOffset");
+    QTest::addColumn<bool>("window");
+    QTest::newRow("own pid") << qint64(0) << true;
+    QTest::newRow("wraps round to own pid") << (qint64(1) << 32) << false;
+    QTest::newRow("negative") << -(qint64(1) << 40) << false;
+}
+
+// An entry copied under another handle with its pid changed: a pid beyond pid_t must not read as
+// the live process it would wrap round to.
+void tst_DeskWindows::entryNamesItsProcessExactly()
+{
+    QFETCH(qint64, pidOffset);
+    QFETCH(bool, window);
+    TestWindow real("KvPcShellTest", "Vantorin");
+    QFile file(QString::fromStdString(directory() + "/" + std::to_string(real.handle) + ".win"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject entry = QJsonDocument::fromJson(file.readAll()).object();
+    const Handle copy = real.handle + 1000;
+    entry["handle"] = QString::number(copy);
+    entry["pid"] = qint64(::getpid()) + pidOffset;
+    QFile copied(QString::fromStdString(directory() + "/" + std::to_string(copy) + ".win"));
+    QVERIFY(copied.open(QIODevice::WriteOnly));
+    copied.write(QJsonDocument(entry).toJson());
+    copied.close();
+    QCOMPARE(isWindow(copy), window);
+    ::unlink(copied.fileName().toLocal8Bit().constData());
 }
 
 QTEST_GUILESS_MAIN(tst_DeskWindows)

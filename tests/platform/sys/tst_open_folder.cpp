@@ -1,7 +1,9 @@
 // Opening a folder hands its file URL to the xdg-open found on the PATH; without one it fails with a
-// reason and starts nothing.
-#include "platform/sys/sys.h"
+// reason; under a test record it is only written down.
+#include "platform/sys/open_folder.h"
 #include "fake_opener.h"
+
+#include <QFile>
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,18 +19,35 @@ private slots:
         QTemporaryDir root;
         const QString folder = root.filePath(QStringLiteral("下载 with 'quotes' & $HOME"));
         QVERIFY(QDir().mkpath(folder));
-        QString error;
-        QVERIFY2(kv::sys::openFolder(folder, &error), qPrintable(error));
+        std::string error;
+        QVERIFY2(kv::sys::openFolder(folder.toStdString(), &error), error.c_str());
         QTRY_COMPARE(opener.calls(), QStringList{QUrl::fromLocalFile(folder).toString()});
+    }
+
+    void aTestRecordStartsNothing()
+    {
+        kvtest::FakeOpener opener;
+        QTemporaryDir root;
+        const QString record = root.filePath(QStringLiteral("sys.txt"));
+        qputenv("KV_SYS_RECORD", record.toUtf8());
+        std::string error;
+        const bool opened = kv::sys::openFolder("/srv/下载", &error);
+        qunsetenv("KV_SYS_RECORD");
+        QVERIFY(opened);
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("open /srv/下载\n"));
+        QTest::qWait(200); // a started opener would have written by now
+        QVERIFY(opener.calls().isEmpty());
     }
 
     void missingOpenerIsAFailure()
     {
         kvtest::FakeOpener opener;
         opener.hide();
-        QString error;
-        QVERIFY(!kv::sys::openFolder(QDir::tempPath(), &error));
-        QVERIFY(error.contains(QStringLiteral("xdg-open")));
+        std::string error;
+        QVERIFY(!kv::sys::openFolder(QDir::tempPath().toStdString(), &error));
+        QVERIFY(QString::fromStdString(error).contains(QStringLiteral("xdg-open")));
         QVERIFY(opener.calls().isEmpty());
     }
 };

@@ -1,6 +1,7 @@
 // Windows of registered classes: the messages their procedures receive and the order they come in.
 #include "recorder.h"
 
+#include "peer_process.h"
 #include "platform/desk/desk.h"
 
 #include <QKeyEvent>
@@ -406,7 +407,10 @@ void tst_WindowMessages::desktopMessages()
 {
     auto rec = std::make_shared<Recorder>();
     std::string copied;
+    std::vector<std::uint32_t> senders;  // of each copy-data and WM_APP + 0x0B, in arrival order
     rec->handler = [&](Hwnd, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+        if (m == WM_COPYDATA || m == WM_APP + 0x0B)
+            senders.push_back(messageSenderPid());
         if (m == WM_COPYDATA) {
             const auto* block = reinterpret_cast<const CopyDataStruct*>(l);
             if (block->dwData != 0x4B565043)
@@ -443,6 +447,21 @@ void tst_WindowMessages::desktopMessages()
     QTRY_VERIFY(rec->last(WM_APP + 0x0B));
     QCOMPARE(rec->last(WM_APP + 0x0B)->lParam, LPARAM((5000 << 16) | 2500));
     QCOMPARE(rec->count(WM_SIZING), 0);
+
+    // The procedure learns which process sent a message from another process, as the kernel
+    // reports it; its own threads' messages count as this process's.
+    const auto self = std::uint32_t(QCoreApplication::applicationPid());
+    QCOMPARE(senders, (std::vector<std::uint32_t>{self, self}));
+    PeerProcess peer;
+    QVERIFY(peer.start());
+    QCOMPARE(peer.command(QString("send 0 %1 %2 %3").arg(h).arg(0x4B565043).arg(PeerProcess::hex("{}"))),
+             QString("sent 42"));
+    QCOMPARE(peer.command(QString("post %1 %2 1 7").arg(h).arg(WM_APP + 0x0B)), QString("posted 1"));
+    QTRY_COMPARE(senders.size(), std::size_t(4));
+    QVERIFY(postMessage(h, WM_APP + 0x0B, 1, 8));
+    QTRY_COMPARE(senders.size(), std::size_t(5));
+    const auto peerPid = std::uint32_t(peer.pid());
+    QCOMPARE(senders, (std::vector<std::uint32_t>{self, self, peerPid, peerPid, self}));
 
     // A raise request makes the window the foreground window.
     auto otherRec = std::make_shared<Recorder>();

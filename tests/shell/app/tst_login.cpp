@@ -114,6 +114,24 @@ private slots:
         QCOMPARE(formValue(request, QStringLiteral("password")), SimProcess::secretDigest(QStringLiteral("a+b c&d=%")));
     }
 
+    // QUrlQuery would read a typed "%41" as an escape and send "A"; every field must arrive as typed.
+    void typedValuesArriveAsTyped_data()
+    {
+        QTest::addColumn<QString>("value");
+        for (const char* value : {"a%41b", "p%2Bq", "x%20y", "a+b&c=d", "%", "%%41", "中文 空格"})
+            QTest::newRow(value) << QString::fromUtf8(value);
+    }
+    void typedValuesArriveAsTyped()
+    {
+        QFETCH(QString, value);
+        auto app = controllerOnSim();
+        QVERIFY(loginAndWait(*app, value, value));
+        const QJsonObject request = sim.requests(QStringLiteral("admin/login")).first().toObject();
+        QCOMPARE(formValue(request, QStringLiteral("account")), value);
+        QCOMPARE(formValue(request, QStringLiteral("username")), value);
+        QCOMPARE(formValue(request, QStringLiteral("password")), SimProcess::secretDigest(value));
+    }
+
     void rememberedPasswordIsStoredProtected()
     {
         auto app = controllerOnSim();

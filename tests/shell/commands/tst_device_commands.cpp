@@ -90,6 +90,11 @@ private slots:
         QTest::newRow("user restart") << "user" << "restart" << 1 << "" << "" << "/backend/client/reboot" << none;
         QTest::newRow("paste trimmed") << "user" << "paste" << 1 << "  hi 你好 " << "" << "/backend/client/paste"
                                        << QStringList{"text=hi 你好"};
+        for (const char* typed : {"a%41b", "p%2Bq", "x%20y", "a+b&c=d", "%", "%%41", "中文 空格"})
+            QTest::addRow("paste %s", typed) << "staff" << "paste" << 1 << QString::fromUtf8(typed) << ""
+                                             << "/backend/device.paste.json" << QStringList{QStringLiteral("text=") + QString::fromUtf8(typed)};
+        QTest::newRow("install url with an escape") << "user" << "install" << 1 << "http://h/a%20b.ipa" << ""
+                                                    << "/backend/client/install_app" << QStringList{"url=http://h/a%20b.ipa"};
         QTest::newRow("install_key ipa by name") << "staff" << "install_key" << 1 << "pkgs/A.IPA" << ""
                                                  << "/backend/device.install_app.json"
                                                  << QStringList{"objectKey=pkgs/A.IPA", "object_key=pkgs/A.IPA", "Key=pkgs/A.IPA"};

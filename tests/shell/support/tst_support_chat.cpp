@@ -4,7 +4,6 @@
 #include "app/AppController.h"
 #include "core/data_paths.h"
 #include "core/startup_log.h"
-#include "fake_opener.h"
 #include "signed_in_controller.h"
 #include "sim_process.h"
 
@@ -25,6 +24,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
+#include <QScopeGuard>
 
 #include <unistd.h>
 
@@ -145,6 +145,15 @@ class TestSupportChat : public QObject {
 
     bool waitSent(AppController& app) { return QTest::qWaitFor([&] { return !app.csBusy(); }, 10000); }
 
+    // What the desktop was asked to do (platform/sys writes it down in place of doing it).
+    QString sysRecordPath() const { return files.filePath(QStringLiteral("sys-record.txt")); }
+    QStringList sysRecord() const
+    {
+        QFile file(sysRecordPath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                              : QStringList();
+    }
+
     QJsonArray uploads(qint64 since) { return sim.requests(QStringLiteral("cs/upload"), since); }
     qint64 lastSeq()
     {
@@ -161,7 +170,12 @@ private slots:
         QVERIFY(openStartupLog());
         qInstallMessageHandler(shellMessageHandler);
     }
-    void init() { sim.reset(); }
+    void init()
+    {
+        sim.reset();
+        QFile::remove(sysRecordPath());
+        qputenv("KV_SYS_RECORD", sysRecordPath().toUtf8());
+    }
 
     void openingLoadsHistoryAndTheDeskAnswers()
     {
@@ -506,7 +520,6 @@ private slots:
         QFETCH(QJsonObject, fault);
         QFETCH(QString, toast);
         QFETCH(QByteArray, saved);
-        kvtest::FakeOpener opener;
         auto app = customer();
         QVERIFY(app);
         const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
@@ -531,7 +544,6 @@ private slots:
 
     void downloadCleansTheNameAndKeepsTheFirstCopy()
     {
-        kvtest::FakeOpener opener;
         auto app = openDesk();
         QVERIFY(app);
         const QJsonObject desk = sim.deskWrite(kCustomer, QStringLiteral("file"));
@@ -542,7 +554,7 @@ private slots:
 
         app->downloadCsFile(id, QStringLiteral("a/b:c.txt"));
         QTRY_COMPARE(app->toast(), QStringLiteral("已保存到下载：a_b_c.txt"));
-        QTRY_COMPARE(opener.calls(), QStringList{QUrl::fromLocalFile(downloads).toString()});
+        QCOMPARE(sysRecord(), QStringList{QStringLiteral("open ") + downloads});
 
         app->clearToast();
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
@@ -558,13 +570,18 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QVERIFY(file.readAll().startsWith("值班记录"));
         }
-        QTRY_COMPARE(opener.calls().size(), 2);
+        QCOMPARE(sysRecord(), (QStringList{QStringLiteral("open ") + downloads, QStringLiteral("open ") + downloads}));
     }
 
     void downloadWithoutAnOpenerIsSavedAndLogged()
     {
-        kvtest::FakeOpener opener;
-        opener.hide();
+        qunsetenv("KV_SYS_RECORD");
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", files.filePath(QStringLiteral("no-such-folder")).toUtf8());
+        const auto restore = qScopeGuard([&] {
+            qputenv("PATH", path);
+            qputenv("KV_SYS_RECORD", sysRecordPath().toUtf8());
+        });
         auto app = customer();
         QVERIFY(app);
         const qint64 id = sim.deskWrite(kCustomer, QStringLiteral("image")).value(QStringLiteral("id")).toInteger();

@@ -4,12 +4,11 @@
 #include "app/AppController.h"
 #include "core/ThemeManager.h"
 #include "core/data_paths.h"
-#include "devices/mjpeg_thumb_item.h"
+#include "app/qml_setup.h"
 #include "thumb_sim.h"
 
 #include <QFile>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -66,8 +65,7 @@ class TestDeviceThumb : public QObject {
                 return false;
         }
         engine = std::make_unique<QQmlApplicationEngine>();
-        engine->rootContext()->setContextProperty(QStringLiteral("app"), app.get());
-        engine->rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
+        setShellContextObjects(engine->rootContext(), app.get(), &theme);
         engine->loadData(kScene, QUrl(QStringLiteral("qrc:/KvPc/ThumbScene.qml")));
         if (engine->rootObjects().isEmpty())
             return false;
@@ -79,7 +77,7 @@ class TestDeviceThumb : public QObject {
 private slots:
     void initTestCase()
     {
-        qmlRegisterType<MjpegThumbItem>("KvPc", 1, 0, "MjpegThumb");
+        registerShellQmlTypes();
         theme.setMode(QStringLiteral("dark"));
         QVERIFY2(thumbs.start(), qPrintable(thumbs.sim.errorString()));
     }

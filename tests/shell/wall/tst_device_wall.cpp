@@ -76,7 +76,7 @@ class TestDeviceWall : public QObject {
 private slots:
     void initTestCase()
     {
-        registerShellTypes();
+        registerShellQmlTypes();
         QVERIFY2(sim.start(), qPrintable(sim.errorString()));
         wall = std::make_unique<WallView>();
         QVERIFY(wall->signIn(sim, QStringLiteral("ops"), QStringLiteral("staff-pw")));

@@ -32,7 +32,7 @@ class TestPersonalWall : public QObject {
 private slots:
     void initTestCase()
     {
-        registerShellTypes();
+        registerShellQmlTypes();
         QVERIFY2(sim.start(), qPrintable(sim.errorString()));
         wall = std::make_unique<WallView>();
         QVERIFY(wall->signIn(sim, QStringLiteral("alice"), QStringLiteral("cust-pw")));

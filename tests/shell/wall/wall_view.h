@@ -4,16 +4,14 @@
 
 #include "app/AppController.h"
 #include "core/ThemeManager.h"
-#include "devices/mjpeg_thumb_item.h"
+#include "app/qml_setup.h"
 #include "quick_items.h"
 #include "sim_process.h"
 
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
-#include <qqml.h>
 
 #include <memory>
 
@@ -30,12 +28,6 @@ inline QQuickItem* findText(QQuickItem* root, const QString& text)
         if (QQuickItem* hit = findText(child, text))
             return hit;
     return nullptr;
-}
-
-inline void registerShellTypes()
-{
-    qmlRegisterUncreatableType<DeviceListModel>("KvPc", 1, 0, "DeviceListModel", QStringLiteral("use app.devices"));
-    qmlRegisterType<MjpegThumbItem>("KvPc", 1, 0, "MjpegThumb");
 }
 
 struct WallView {
@@ -55,8 +47,7 @@ struct WallView {
     bool show(const QSize& size = QSize(1280, 860))
     {
         view = std::make_unique<QQuickView>();
-        view->rootContext()->setContextProperty(QStringLiteral("app"), &app);
-        view->rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
+        setShellContextObjects(view->rootContext(), &app, &theme);
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->setSource(QUrl(QStringLiteral("qrc:/KvPc/DeviceWall.qml")));
         if (!view->rootObject())

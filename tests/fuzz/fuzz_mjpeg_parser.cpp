@@ -1,0 +1,64 @@
+// The MJPEG cutter on any stream a thumbnail gateway may send, fed in pieces of any size: what it
+// holds stays within its caps, every frame is bytes of the stream, and where neither the caps nor a
+// mix of the two framings come into play, the pieces give the same frames as the whole stream.
+#include "fuzz_check.h"
+
+#include "devices/mjpeg_parser.h"
+
+#include <QList>
+
+#include <vector>
+
+namespace {
+
+constexpr QByteArrayView kLengthHeader("Content-Length:");
+constexpr QByteArrayView kStartMarker("\xFF\xD8", 2);
+
+QList<QByteArray> feedInPieces(const QByteArray& stream, const std::vector<qsizetype>& pieces)
+{
+    MjpegParser parser;
+    QList<QByteArray> frames;
+    const auto sink = [&](QByteArrayView jpeg) {
+        FUZZ_CHECK(!jpeg.isEmpty() && jpeg.size() <= MjpegParser::kMaxPartLength);
+        frames.append(jpeg.toByteArray());
+    };
+    qsizetype at = 0;
+    for (std::size_t i = 0; at < stream.size(); ++i) {
+        const qsizetype n = std::min(pieces.empty() ? stream.size() : pieces[i % pieces.size()], stream.size() - at);
+        parser.feed(QByteArrayView(stream).sliced(at, n), sink);
+        at += n;
+        if (parser.partOpen())
+            FUZZ_CHECK(parser.bufferedBytes() < MjpegParser::kMaxPartLength);
+        else
+            FUZZ_CHECK(parser.bufferedBytes() <= MjpegParser::kBufferCap);
+    }
+    return frames;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    kvfuzz::Input input(data, size);
+    // The body repeated, so that the caps are reached from small inputs.
+    const std::uint8_t repeatByte = input.byte();
+    const int repeats = repeatByte % 8 == 0 ? 1 + (repeatByte >> 3) * 512 : 1;
+    std::vector<qsizetype> pieces(input.byte() % 16);
+    for (qsizetype& piece : pieces)
+        piece = 1 + input.u16() % 4096;
+    const std::string_view body = input.rest();
+    QByteArray stream;
+    for (int i = 0; i < repeats; ++i)
+        stream.append(body.data(), qsizetype(body.size()));
+
+    const QList<QByteArray> frames = feedInPieces(stream, pieces);
+    const bool small = stream.size() <= MjpegParser::kMarkerlessKeep;
+    if (small) {
+        for (const QByteArray& frame : frames)
+            FUZZ_CHECK(stream.contains(frame));
+    }
+    // With one framing only, where the pieces end cannot change what is cut.
+    if (small && (!stream.contains(kLengthHeader) || !stream.contains(kStartMarker)))
+        FUZZ_CHECK(frames == feedInPieces(stream, {}));
+    return 0;
+}

@@ -70,13 +70,14 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     applyApplicationIdentity(app);
-    // Messages from viewers to the shell's windows are delivered on this thread.
-    kv::desk::attachEventLoop();
     ensureDataDirs();
     if (!openStartupLog())
         std::fputs("cannot open startup.log\n", stderr);
     qInstallMessageHandler(shellMessageHandler);
     appendStartupLog(QStringLiteral("start exe=") + QCoreApplication::applicationFilePath());
+    // Messages from viewers to the shell's windows are delivered on this thread. After the log, so
+    // that the desktop's warnings reach it.
+    kv::desk::attachEventLoop();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Vantorin"));

@@ -15,6 +15,7 @@
 #include "cast/ui/chrome_click.h"
 #include "cast/ui/touch_input.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -56,8 +57,9 @@ ChromeStatus chromeStatus()
     const CastRuntime& runtime = castRuntime();
     return ChromeStatus{.firstFrameShown = runtime.decoder.firstFrameShown,
                         .statGapMs = runtime.decoder.statGapMs,
+                        .qualityLevel = runtime.restarts.qualityLevel(),
                         .streamBusy = runtime.streamBusy,
-                        .groupSync = groupSyncOn()};
+                        .groupSync = groupSyncFlag()};
 }
 
 CastWindowHooks windowHooks()
@@ -81,9 +83,15 @@ void connectTouchInput()
     hooks.sendControl = [&sessions](std::string_view text) { return sessions.sendControlText(text); };
     hooks.sendMedia = [&sessions](std::string_view text) { return sessions.sendMediaText(text); };
     hooks.sendRelay = [&sessions](std::string_view text) { return sessions.sendRelayText(text); };
-    hooks.groupSync = groupSyncOn;
+    hooks.groupSync = groupSyncFlag;
     hooks.livePeers = livePeerWindows;
     castTouchInput().setHooks(std::move(hooks));
+}
+
+// The sync chip repaints whenever group sync changes, whoever changed it.
+void connectShellLink()
+{
+    setGroupSyncRepaint([] { invalidateChrome(mainWindow); });
 }
 
 // The stream is stopped at the backend before the sockets close (the backend then ends them
@@ -93,6 +101,9 @@ int shutDown()
     running = false;
     CastRuntime& runtime = castRuntime();
     runtime.queue.wakeAll();
+    // A stream restart still running must leave before the parts it uses go.
+    if (!runtime.restarts.waitIdle(std::chrono::seconds(10)))
+        logLine("restart still running at shutdown\n");
     runtime.relayHandover.stop();
     std::string ignored;
     stopStream(ignored);
@@ -132,7 +143,7 @@ int runCastViewer(int& argc, char** argv)
     kv::win::startup(argc, argv);
     // Peers are the viewers of the same shell; the window's entry says which one that is.
     kv::win::setShellProcess(config.shellPid);
-    setGroupSyncRepaint([] { invalidateChrome(mainWindow); });
+    connectShellLink();
     mainWindow = registerCastWindowClasses(windowHooks()) ? createCastWindow(config.sbid) : 0;
     if (!mainWindow) {
         std::string ignored;

@@ -31,7 +31,7 @@ void change(bool on)
 
 }  // namespace
 
-bool groupSyncOn()
+bool groupSyncFlag()
 {
     return groupSync.load();
 }
@@ -57,6 +57,7 @@ void setGroupSync(bool want, bool tellShell)
 void takeGroupSync(bool on)
 {
     apply(on);
+    logEvent("sync peer=%d", on ? 1 : 0);
 }
 
 void groupSyncOnFromShell()

@@ -3,14 +3,14 @@
 // sync chip, by a peer (WM_CAST_PEER_SYNC) and by the shell's relay state; only the chip tells the
 // shell.
 //
-// groupSyncOn may be read on any thread; the rest belongs to the UI thread.
+// groupSyncFlag may be read on any thread; the rest belongs to the UI thread.
 #pragma once
 
 #include <functional>
 
 namespace kvcast {
 
-bool groupSyncOn();
+bool groupSyncFlag();
 
 // Once at start-up: what repaints the chip when the flag changes.
 void setGroupSyncRepaint(std::function<void()> repaint);
@@ -20,7 +20,7 @@ void setGroupSyncRepaint(std::function<void()> repaint);
 // tellShell the shell hears "sync_on" or "sync_off".
 void setGroupSync(bool want, bool tellShell);
 
-// A peer's flag (WM_CAST_PEER_SYNC) or the shell's relay state turning sync on: applied here only.
+// A peer's flag (WM_CAST_PEER_SYNC): applied here only, never passed on.
 void takeGroupSync(bool on);
 
 // The shell's relay state with on: the flag turns on and the peers hear of it.

@@ -43,7 +43,7 @@ bool reportedTouchSpace(std::string_view text, int& width, int& height)
 {
     const int w = jsonInt(text, "w", 0);
     const int h = jsonInt(text, "h", 0);
-    if (w <= 1 || h <= 1)
+    if (w <= 1 || h <= 1 || w > kMaxTouchSide || h > kMaxTouchSide)
         return false;
     width = w;
     height = h;

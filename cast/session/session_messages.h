@@ -20,7 +20,9 @@ std::string touchMessage(std::string_view action, int x, int y);
 // {"action":"group/touch","body":{"type":"down|move|up","relX","relY","finger":0}}, five decimals: relay.
 std::string groupTouchMessage(std::string_view type, double relX, double relY);
 
-// The device's touch space from a text message of either session: integer "w" and "h", both above 1.
+// The device's touch space from a text message of either session: integer "w" and "h", both above 1
+// and at most kMaxTouchSide (larger is no screen, and would overflow the touch arithmetic).
+constexpr int kMaxTouchSide = 32768;
 bool reportedTouchSpace(std::string_view text, int& width, int& height);
 
 }  // namespace kvcast

@@ -1,5 +1,6 @@
 #include "cast/session/session_core.h"
 
+#include "cast/net/json_read.h"
 #include "cast/session/cast_log.h"
 #include "cast/session/cast_state.h"
 #include "cast/session/relay_url.h"
@@ -22,7 +23,11 @@ void takeTouchSpace(std::string_view text)
     if (reportedTouchSpace(text, w, h)) {
         touchSpaceWidth = w;
         touchSpaceHeight = h;
+        return;
     }
+    const int reportedW = jsonInt(text, "w", 0), reportedH = jsonInt(text, "h", 0);
+    if (reportedW != 0 || reportedH != 0)
+        logEvent("touch space %dx%d ignored (each side must be 2..%d)", reportedW, reportedH, kMaxTouchSide);
 }
 
 std::string head(const std::string& text)

@@ -35,7 +35,7 @@ void togglePin(win::Hwnd window)
 void rotate(win::Hwnd window)
 {
     rotateCastWindow(window);
-    sendDeviceCommand(castConfig(), castWindowState().geometry.landscape ? "unlock_orientation" : "lock_orientation");
+    sendDeviceCommand(castConfigCopy(), castWindowState().geometry.landscape ? "unlock_orientation" : "lock_orientation");
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ bool handleChromeClick(win::Hwnd window, int x, int y)
     } else if (layout.qualityChip.contains(p)) {
         menuBeside(window, layout.qualityChip, qualityMenu(castChromeStatus().qualityLevel));
     } else if (layout.syncChip.contains(p)) {
-        const bool want = !groupSyncOn();
+        const bool want = !groupSyncFlag();
         logEvent("sync chip click want=%d", want ? 1 : 0);
         requestGroupSync(want);
     } else if (layout.masterChip.contains(p)) {

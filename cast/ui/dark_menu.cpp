@@ -130,7 +130,7 @@ win::Point darkMenuSize(const std::vector<MenuItem>& items)
 win::Point darkMenuPosition(const win::Rect& work, win::Point screen, int height)
 {
     win::Point at{screen.x + 4, screen.y};
-    if (work.right < at.x + kDarkMenuWidth + 4)
+    if (work.right < at.x + kDarkMenuWidth)
         at.x = screen.x - kDarkMenuWidth - 4;
     if (work.bottom < at.y + height)
         at.y = std::max(work.bottom - height, work.top);

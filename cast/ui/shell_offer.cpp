@@ -15,7 +15,7 @@ bool offerShellCommand(std::string_view cmd)
 
 bool offerShellCtrl(std::string_view action, std::string_view extra)
 {
-    return groupSyncOn() && sendShellCtrl(action, extra);
+    return groupSyncFlag() && sendShellCtrl(action, extra);
 }
 
 void requestGroupSync(bool want)

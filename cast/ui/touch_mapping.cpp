@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace kvcast {
@@ -47,9 +48,10 @@ std::optional<WheelSwipe> planWheelSwipe(int delta, int x, int y0, int spaceHeig
     int steps = delta / 120;
     if (steps == 0)
         steps = dir;
-    const int length = std::max(int(std::abs(steps) * (s * 0.08)), 36);
-    const int distance = std::min(length, s / 3);
-    const int y1 = std::clamp(y0 + dir * distance, 0, s - 1);
+    // In double, and in range before it becomes an int again: any touch space and delta stay defined.
+    const double length = std::max(std::abs(steps) * (s * 0.08), 36.0);
+    const int distance = int(std::min(length, double(s / 3)));
+    const int y1 = int(std::clamp(std::int64_t(y0) + dir * std::int64_t(distance), std::int64_t(0), std::int64_t(s) - 1));
     if (y1 == y0)
         return std::nullopt;
     return WheelSwipe{x, y0, y1, std::int16_t(delta)};

@@ -35,6 +35,7 @@ enum class Error {
     notConnected,         // the WebSocket was closed
     invalidBufferType,    // send() of anything but a whole binary or UTF-8 message; empty buffer
     extraCaFile,          // KV_HTTP_EXTRA_CA names a file without usable certificates
+    bodyTooLarge,         // a response body over the request's body limit
 };
 const std::error_category& errorCategory();
 std::error_code make_error_code(Error e);
@@ -107,8 +108,13 @@ public:
     void setWebSocketUpgrade();
 
     // Sends the request and reads the whole response. True once a complete response arrived,
-    // whatever its status; a body cut off before its announced end is a failure.
+    // whatever its status; a body cut off before its announced end, or one longer than the body
+    // limit (Error::bodyTooLarge, found as soon as it is announced or overrun), is a failure.
     bool send(std::string_view body, std::error_code& ec);
+
+    // Bytes of response body accepted at most; far above any reply the programs read.
+    static constexpr std::size_t kDefaultBodyLimit = 16 * 1024 * 1024;
+    void setBodyLimit(std::size_t bytes) { bodyLimit_ = bytes; }
 
     int status() const { return status_; }  // 0 until a response arrived
     const std::string& body() const { return body_; }
@@ -122,6 +128,7 @@ private:
     std::string path_;
     bool secure_;
     bool upgrade_ = false;
+    std::size_t bodyLimit_ = kDefaultBodyLimit;
     std::vector<std::pair<std::string, std::string>> headers_;
     int status_ = 0;
     std::string body_;

@@ -47,6 +47,7 @@ bool isHeaderValue(std::string_view value)
 struct Exchange {
     Endpoint endpoint;
     Timeouts limits;
+    std::size_t bodyLimit = 0;
     bhttp::request<bhttp::string_body> request;
     int status = 0;
     std::string body;
@@ -54,7 +55,7 @@ struct Exchange {
 
 // Reads the response, each wait for data within the receive time-out. Interim (1xx) responses
 // are skipped. The body must end where the response says it ends: a connection that closes
-// before the announced length (or the last chunk) fails the read.
+// before the announced length (or the last chunk) fails the read, and so does a body over the limit.
 template <class Stream>
 net::awaitable<beast::error_code> readResponse(Stream& stream, Exchange& x)
 {
@@ -63,7 +64,7 @@ net::awaitable<beast::error_code> readResponse(Stream& stream, Exchange& x)
     const bool head = x.request.method() == bhttp::verb::head;
     for (;;) {
         bhttp::response_parser<bhttp::string_body> parser;
-        parser.body_limit(boost::none);
+        parser.body_limit(x.bodyLimit);
         if (head)
             parser.skip(true);
         while (!parser.is_done()) {
@@ -78,6 +79,9 @@ net::awaitable<beast::error_code> readResponse(Stream& stream, Exchange& x)
                 co_return ec;
         }
         const int status = parser.get().result_int();
+        // Beast takes any three digits; below 100 is no status, and 0 would read as no response at all.
+        if (status < 100)
+            co_return beast::error_code(bhttp::error::bad_status);
         if (status / 100 == 1)
             continue;
         x.status = status;
@@ -183,6 +187,10 @@ bool Request::send(std::string_view body, std::error_code& ec)
                 ec = hec;
                 return false;
             }
+            if (response.result_int() < 100) {
+                ec = beast::error_code(beast::http::error::bad_status);
+                return false;
+            }
             status_ = response.result_int();
             body_ = std::move(response.body());
             if (hec)
@@ -196,6 +204,7 @@ bool Request::send(std::string_view body, std::error_code& ec)
         detail::Exchange x;
         x.endpoint = endpoint;
         x.limits = session_->currentTimeouts();
+        x.bodyLimit = bodyLimit_;
         x.request.method_string(beast::string_view(method_.data(), method_.size()));
         x.request.target(beast::string_view(path_.data(), path_.size()));
         x.request.version(11);
@@ -209,6 +218,10 @@ bool Request::send(std::string_view body, std::error_code& ec)
         auto done = net::co_spawn(ioc, detail::runExchange(session_, x), net::use_future);
         ioc.run();
         const beast::error_code xec = done.get();
+        if (xec == beast::http::error::body_limit) {
+            ec = Error::bodyTooLarge;
+            return false;
+        }
         if (xec) {
             ec = xec;
             return false;

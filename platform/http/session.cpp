@@ -21,6 +21,7 @@ public:
         case Error::notConnected: return "WebSocket not connected";
         case Error::invalidBufferType: return "invalid WebSocket buffer";
         case Error::extraCaFile: return "KV_HTTP_EXTRA_CA holds no usable certificate";
+        case Error::bodyTooLarge: return "response body over the limit";
         }
         return "unknown error";
     }

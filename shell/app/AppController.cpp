@@ -27,6 +27,7 @@ AppController::AppController(QObject* parent)
     csPollTimer->setInterval(4000);
     connect(csPollTimer, &QTimer::timeout, this, [this] { pollCs(false); });
     payPollTimer->setInterval(3000);
+    connect(payPollTimer, &QTimer::timeout, this, &AppController::pollOrderStatus);
 
     {
         QSettings settings(settingsFilePath(), QSettings::IniFormat);
@@ -59,6 +60,14 @@ AppController::AppController(QObject* parent)
         m_castFilter = std::make_unique<ShellCastFilter>(this);
         ShellCastFilter::install(m_castFilter.get());
     }
+
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] {
+            if (applyUpdateOnQuit)
+                applyUpdateOnExit();
+        });
+    }
+    QTimer::singleShot(0, this, &AppController::checkForUpdate);
 }
 
 AppController::~AppController()
@@ -153,4 +162,10 @@ void AppController::navigate(const QString& page)
         return;
     m_currentPage = p;
     emit currentPageChanged();
+    if (p == QLatin1String("buy") || p == QLatin1String("renew") || p == QLatin1String("redeem")
+        || p == QLatin1String("commerce")) {
+        loadCatalog();
+        if (p == QLatin1String("redeem"))
+            loadRedeemCards(QStringLiteral("1"));
+    }
 }

@@ -163,6 +163,18 @@ public:
     void sendSmsCodeRequest(const QString& tel, const QString& type, const QString& captchaId, const QString& base,
                             bool fallbackAllowed);
 
+    // ---- Application core: update check and forced update ----
+    void checkForUpdate();
+    void handleForceUpdateReply(const QJsonObject& reply);
+    void enterForcedUpdate(const QString& minVersion, const QString& latestVersion, const QString& url,
+                           const QString& notes, const QString& digest);
+    Q_INVOKABLE void dismissUpdateDialog();
+
+    // ---- Application core: update package and apply on exit ----
+    Q_INVOKABLE void startForcedUpdate();
+    void verifyUpdatePackage(const QString& path);
+    void applyUpdateOnExit();
+
     // ---- Application core: profile ----
     QString roleLabel() const;
     QString displayName() const;
@@ -193,6 +205,25 @@ public:
     void refreshStreamConfig();
     QVariantList deviceGroups() const { return m_deviceGroups; }
     QVariantList opsGroups() const { return m_opsGroups; }
+
+    // ---- Device fleet: folders and work groups ----
+    Q_INVOKABLE void refreshDeviceGroups();
+    Q_INVOKABLE void createDeviceGroup(const QString& name);
+    Q_INVOKABLE void renameDeviceGroup(int groupId, const QString& name);
+    Q_INVOKABLE void deleteDeviceGroup(int groupId);
+    Q_INVOKABLE void moveDeviceGroup(const QString& sbid, int groupId);
+    Q_INVOKABLE void refreshOpsGroups();
+    Q_INVOKABLE void createOpsGroup(const QString& name);
+    Q_INVOKABLE void moveSelectedOpsGroup(int groupId);
+
+    // ---- Device fleet: remarks, sharing and transfer ----
+    Q_INVOKABLE void setDeviceRemark(const QString& sbid, const QString& remark);
+    Q_INVOKABLE void authorizeDevice(const QString& sbid, const QString& peer, int hours);
+    Q_INVOKABLE void revokeDeviceAuth(const QString& sbid, bool asSharee);
+    Q_INVOKABLE void revokeDeviceAuth(const QString& sbid);
+    Q_INVOKABLE void moveDevice(const QString& sbid, const QString& peer);
+    Q_INVOKABLE QString authPeerOf(const QString& sbid) const;
+    Q_INVOKABLE bool isSharedOf(const QString& sbid) const;
     QVariantList pkgRows() const { return m_pkgRows; }
     QVariantList appRows() const { return m_appRows; }
     QString pkgShelf() const { return m_pkgShelf; }
@@ -236,6 +267,18 @@ public:
     double quoteAmount() const { return m_quoteAmount; }
     double quoteUnit() const { return m_quoteUnit; }
     QVariantList redeemCards() const { return m_redeemCards; }
+    Q_INVOKABLE void loadCatalog();
+    Q_INVOKABLE void refreshQuote(const QString& pid, int nums);
+    Q_INVOKABLE void placeOrder(const QString& pid, int nums, const QString& payType, const QString& sbids);
+    Q_INVOKABLE void cancelPayQr();
+    Q_INVOKABLE void prepareRenew(const QString& sbid);
+    Q_INVOKABLE void prepareSwitch();
+    Q_INVOKABLE void openCommerceInBrowser();
+    Q_INVOKABLE void loadRedeemCards(const QString& stateFilter = QStringLiteral("1"));
+    Q_INVOKABLE QStringList parseRedeemCards(const QString& raw) const;
+    Q_INVOKABLE void checkRedeemCode(const QString& card);
+    Q_INVOKABLE void redeemCode(const QString& card, const QString& sbids = QString());
+    void loadDemoCatalog();
 
     // ---- Customer service ----
     bool csOpen() const { return m_csOpen; }
@@ -299,6 +342,11 @@ private:
                             const QUrlQuery& query, bool auth);
     void addClientHeaders(class QNetworkRequest& request, bool auth) const;
     void sendLoginRequest(const QString& password, bool asUser);
+    // Fetches the manifest and hands its entry for this client's distribution to chosen (null when the
+    // fetch failed or no entry matches).
+    void fetchManifestEntry(std::function<void(const QJsonObject* entry)> chosen);
+    void downloadUpdatePackage();
+    void setUpdateFailure(const QString& error);
     void requestCaptchaId(const QString& tel, const QString& type, const QString& base, bool fallbackAllowed);
     void setUsernameNotifying(const QString& name);
     bool isDemoSession() const;
@@ -307,6 +355,13 @@ private:
     void watchCastLaunch(const QString& id, QProcess* process);
     void castProcessError(const QString& id, const QPointer<QProcess>& process, QProcess::ProcessError error);
     void castProcessFinished(const QString& id, const QPointer<QProcess>& process, int exitCode);
+    // How a failed fleet change is told: `msg`; `msg` with " · " and `data`; or apiErrorText.
+    enum class ChangeFailure { Msg, MsgAndData, ErrorText };
+    // Sends a fleet change (busy from before it is sent until its reply, where asked) and answers the
+    // reply by the reply rule: on success the success toast and then done, on failure the failure text
+    // or the fallback.
+    void sendFleetChange(bool busy, const std::function<QNetworkReply*()>& send, const QString& success,
+                         const QString& fallback, ChangeFailure failure, std::function<void()> done);
     void selectForCastCommand(const QString& id);
     void startWindowSync();
     // Sync off: the room and the group text go with it.
@@ -326,6 +381,17 @@ private:
     QString signedThumbPath(const QString& sbid);
     QString signedSnapshotUrl(const QString& sbid, const QString& width);
     QString tileUrl(const QString& sbid, bool stream);
+    bool isPersonalSession() const;
+    void setCommerceHint(const QString& text);
+    void parseCatalog(const QJsonDocument& doc);
+    void setQuote(double amount, double unit);
+    void clearQuote();
+    void quoteFromCatalog(const QString& pid, int nums);
+    void settleOrder(const QString& orderId, const QString& sbids, const QString& payload);
+    void showPayQr(const QString& orderId, const QString& payload);
+    void clearPayQr();
+    void pollOrderStatus();
+    void orderPaid(const QString& orderId);
     void pollCs(bool reset);
     void appendCsMessage(const QJsonObject& obj);
     void appendCsEcho(const QString& kind, const QString& body, const QString& fileName, bool hasFile);
@@ -360,6 +426,8 @@ private:
     QString m_payQrImage, m_payQrHint, m_payOrderId;
     QTimer* payPollTimer = nullptr;
     double m_quoteAmount = 0, m_quoteUnit = 0;
+    quint64 m_quoteSerial = 0;    // only the latest quote choice may set the quote
+    QSet<QString> m_paidOrderIds; // orders already reported paid, so a second "paid" reports nothing
     bool m_canBuyDevice = true;
     QString thumbGatewayBase;
     QString thumbScale = QStringLiteral("15");
@@ -369,7 +437,9 @@ private:
     bool m_syncOn = false;
     QString relayUrl, relayId;
     QVariantList m_redeemCards;
+    quint64 m_redeemListSerial = 0; // only the latest card-list request may fill redeemCards
     QVariantList m_deviceGroups, m_opsGroups;
+    quint64 m_deviceGroupsSerial = 0, m_opsGroupsSerial = 0;  // only the newest refresh fills its list
     QVariantList m_pkgRows;
     QVariantList m_appRows;
     QString appPickSbid;

@@ -22,8 +22,12 @@ void AppController::login(const QString& password)
     }
     m_savedPassword = password;
     emit savedPasswordChanged();
-    if (!m_advancedOpen)
+    if (!m_advancedOpen) {
+        if (customApi)
+            qInfo().noquote() << "login ignores the API base" << m_apiBase
+                              << "(a custom base is used only while the advanced settings are open); signing in at the built-in bases";
         customApi = false;
+    }
     setBusy(true);
     setStatusText(QStringLiteral("登录中…"));
     sendLoginRequest(password, false);
@@ -42,6 +46,12 @@ void AppController::sendLoginRequest(const QString& password, bool asUser)
     connect(reply, &QNetworkReply::finished, this, [this, reply, password, asUser, base, roleText] {
         reply->deleteLater();
         const QJsonObject json = replyObject(reply->readAll());
+        handleForceUpdateReply(json);
+        if (m_forceUpdate) {
+            setBusy(false);
+            setStatusText(QStringLiteral("请更新客户端"));
+            return;
+        }
         const bool transferFailed = reply->error() != QNetworkReply::NoError;
         QString sessionToken;
         QString error;
@@ -84,6 +94,8 @@ void AppController::applyLoginSession(const QString& role, const QString& base, 
     setStatusText(QString());
     refreshStreamConfig();
     refreshDevices();
+    if (m_role == QLatin1String("user"))
+        loadCatalog();
 }
 
 void AppController::saveLoginSettings()

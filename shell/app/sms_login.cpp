@@ -1,6 +1,7 @@
 #include "app/AppController.h"
 
 #include "app/backend_bases.h"
+#include "app/form_fields.h"
 #include "app/login_token.h"
 #include "app/reply_rule.h"
 
@@ -79,10 +80,10 @@ void AppController::sendSmsCodeRequest(const QString& tel, const QString& type, 
 {
     setBusy(true);
     QUrlQuery form;
-    form.addQueryItem(QStringLiteral("tel"), tel);
-    form.addQueryItem(QStringLiteral("type"), type);
-    form.addQueryItem(QStringLiteral("uuid"), captchaId);
-    form.addQueryItem(QStringLiteral("code"), QStringLiteral(KV_CAPTCHA_ANSWER));
+    addFormField(form, QStringLiteral("tel"), tel);
+    addFormField(form, QStringLiteral("type"), type);
+    addFormField(form, QStringLiteral("uuid"), captchaId);
+    addFormField(form, QStringLiteral("code"), QStringLiteral(KV_CAPTCHA_ANSWER));
     QNetworkReply* reply = postForm(base, QStringLiteral("mobile/getPhoneCode"), form, false);
     connect(reply, &QNetworkReply::finished, this, [this, reply, tel, type, base, fallbackAllowed] {
         reply->deleteLater();
@@ -129,13 +130,19 @@ void AppController::loginWithSms(const QString& tel, const QString& telCode)
     setBusy(true);
     setStatusText(QStringLiteral("登录中…"));
     QUrlQuery form;
-    form.addQueryItem(QStringLiteral("tel"), number);
-    form.addQueryItem(QStringLiteral("tel_uuid"), smsTelUuid);
-    form.addQueryItem(QStringLiteral("tel_code"), code);
+    addFormField(form, QStringLiteral("tel"), number);
+    addFormField(form, QStringLiteral("tel_uuid"), smsTelUuid);
+    addFormField(form, QStringLiteral("tel_code"), code);
     QNetworkReply* reply = postForm(base, QStringLiteral("api/smslogin"), form, false);
     connect(reply, &QNetworkReply::finished, this, [this, reply, base] {
         reply->deleteLater();
         const QJsonObject json = replyObject(reply->readAll());
+        handleForceUpdateReply(json);
+        if (m_forceUpdate) {
+            setBusy(false);
+            setStatusText(QStringLiteral("请更新客户端"));
+            return;
+        }
         const bool transferFailed = reply->error() != QNetworkReply::NoError;
         QString sessionToken;
         QString error;
@@ -166,12 +173,12 @@ void AppController::registerAccount(const QString& tel, const QString& password,
     setBusy(true);
     const QString base = userBase();
     QUrlQuery form;
-    form.addQueryItem(QStringLiteral("tel"), number);
-    form.addQueryItem(QStringLiteral("username"), number);
-    form.addQueryItem(QStringLiteral("password"), password);
-    form.addQueryItem(QStringLiteral("tel_code"), code);
-    form.addQueryItem(QStringLiteral("tel_uuid"), smsTelUuid);
-    form.addQueryItem(QStringLiteral("register_orgin"), QStringLiteral("1"));
+    addFormField(form, QStringLiteral("tel"), number);
+    addFormField(form, QStringLiteral("username"), number);
+    addFormField(form, QStringLiteral("password"), password);
+    addFormField(form, QStringLiteral("tel_code"), code);
+    addFormField(form, QStringLiteral("tel_uuid"), smsTelUuid);
+    addFormField(form, QStringLiteral("register_orgin"), QStringLiteral("1"));
     QNetworkReply* reply = postForm(base, QStringLiteral("user/register"), form, false);
     connect(reply, &QNetworkReply::finished, this, [this, reply, number, base] {
         reply->deleteLater();
@@ -210,11 +217,11 @@ void AppController::resetPassword(const QString& tel, const QString& password, c
     }
     setBusy(true);
     QUrlQuery form;
-    form.addQueryItem(QStringLiteral("tel"), number);
-    form.addQueryItem(QStringLiteral("username"), number);
-    form.addQueryItem(QStringLiteral("password"), password);
-    form.addQueryItem(QStringLiteral("tel_code"), code);
-    form.addQueryItem(QStringLiteral("tel_uuid"), smsTelUuid);
+    addFormField(form, QStringLiteral("tel"), number);
+    addFormField(form, QStringLiteral("username"), number);
+    addFormField(form, QStringLiteral("password"), password);
+    addFormField(form, QStringLiteral("tel_code"), code);
+    addFormField(form, QStringLiteral("tel_uuid"), smsTelUuid);
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("forget"), form, false);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();

@@ -104,4 +104,8 @@ void AppController::parseDeviceList(const QJsonDocument& doc)
         refreshStreamConfig();
     else if (!token.isEmpty())
         bumpThumbRev();
+    if (m_role == QLatin1String("user"))
+        refreshDeviceGroups();
+    else
+        refreshOpsGroups();
 }

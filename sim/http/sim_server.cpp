@@ -1,6 +1,7 @@
 #include "http/sim_server.h"
 
 #include "http/loopback_listen.h"
+#include "routes/update_routes.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -53,10 +54,12 @@ bool SimServer::listenLoopback(quint16 port, QString *error)
 
 SimReply SimServer::answer(const SimRequest &request, const std::optional<FaultRule> &fault)
 {
+    if (fault && fault->body)
+        return SimReply{fault->httpStatus, *fault->body};
     if (fault && fault->data)
         return SimReply::ok(*fault->data);
-    if (fault && fault->body) {
-        SimReply reply = SimReply::file(*fault->body, "application/json; charset=utf-8");
+    if (fault && fault->raw) {
+        SimReply reply = SimReply::file(*fault->raw, "application/json; charset=utf-8");
         reply.httpStatus = fault->httpStatus;
         return reply;
     }
@@ -84,17 +87,24 @@ bool SimServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
         return true;
     }
     m_state.requests.record(r);
+    if (answerUpdateHost(r, m_state, responder, socket))
+        return true;
     const std::optional<FaultRule> fault = r.route().isEmpty() ? std::nullopt : m_state.faults.take(r);
-    if (!fault || fault->delayMs == 0) {
+    if (!fault || !fault->late()) {
         writeReply(responder, answer(r, fault));
         return true;
     }
-    // A slow reply: the route runs when the delay is over, unless the client has gone by then.
+    // A late reply: the route runs when the delay is over or the test releases it, unless the client
+    // has gone by then.
     auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
-    QTimer::singleShot(fault->delayMs, this, [this, held, r, fault, guard = QPointer<QTcpSocket>(socket)] {
+    auto reply = [this, held, r, fault, guard = QPointer<QTcpSocket>(socket)] {
         if (guard && guard->state() == QAbstractSocket::ConnectedState)
             writeReply(*held, answer(r, fault));
-    });
+    };
+    if (fault->hold)
+        m_state.held.hold(r.route(), std::move(reply));
+    else
+        QTimer::singleShot(fault->delayMs, this, std::move(reply));
     return true;
 }
 

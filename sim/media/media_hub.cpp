@@ -67,7 +67,7 @@ void MediaHub::accept(std::unique_ptr<QWebSocket> socket)
     }
     const QString room = QUrlQuery(url).queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded);
     if (path == QLatin1String("/relay") && m_rooms.find(room)) {
-        auto connection = std::make_unique<RelayConnection>(std::move(socket), room, number, *this);
+        auto connection = std::make_unique<RelayConnection>(std::move(socket), room, number, *this, m_rooms.holdClose());
         m_relay.opened(room, number);
         connect(connection.get(), &RelayConnection::finished, this, [this, number] { m_relay.closed(number); });
         connect(connection.get(), &RelayConnection::finished, this,

@@ -15,7 +15,8 @@ class MediaHub;
 class RelayConnection : public QObject {
     Q_OBJECT
 public:
-    RelayConnection(std::unique_ptr<QWebSocket> socket, QString room, int number, MediaHub &hub);
+    // holdClose: the client's close is never answered (see RelayRooms::holdClose).
+    RelayConnection(std::unique_ptr<QWebSocket> socket, QString room, int number, MediaHub &hub, bool holdClose);
     ~RelayConnection() override;
 
 signals:

@@ -23,10 +23,15 @@ public:
     // some backends answer.
     bool topLevelReply() const { return m_topLevelReply; }
     void setTopLevelReply(bool on) { m_topLevelReply = on; }
+    // On demand: relay sockets opened from now on never answer a client's close, so the client
+    // gives up on its close handshake and cuts the connection.
+    bool holdClose() const { return m_holdClose; }
+    void setHoldClose(bool on) { m_holdClose = on; }
 
 private:
     QHash<QString, RelayRoom> m_rooms;
     bool m_topLevelReply = false;
+    bool m_holdClose = false;
 };
 
 } // namespace kvsim

@@ -1,14 +1,17 @@
 #include "media/touch_log.h"
 
-#include <QDateTime>
 #include <QJsonObject>
+
+#include <chrono>
 
 namespace kvsim {
 
 void TouchLog::record(TouchRecord touch)
 {
     touch.seq = m_nextSeq++;
-    touch.atMs = QDateTime::currentMSecsSinceEpoch();
+    touch.atUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                     std::chrono::system_clock::now().time_since_epoch()).count();
+    touch.atMs = touch.atUs / 1000;
     m_records.append(std::move(touch));
     if (m_records.size() > kKept)
         m_records.remove(0, m_records.size() - kKept);
@@ -21,7 +24,8 @@ QJsonArray TouchLog::toJson(const QString &sbid, qint64 since) const
         if (t.seq <= since || (!sbid.isEmpty() && t.sbid != sbid))
             continue;
         out.append(QJsonObject{{"seq", t.seq}, {"sbid", t.sbid}, {"via", t.via}, {"connection", t.connection},
-                               {"action", t.action}, {"x", t.x}, {"y", t.y}, {"finger", t.finger}, {"atMs", t.atMs}});
+                               {"action", t.action}, {"x", t.x}, {"y", t.y}, {"finger", t.finger}, {"atMs", t.atMs},
+                               {"atUs", t.atUs}});
     }
     return out;
 }

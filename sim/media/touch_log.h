@@ -22,6 +22,7 @@ struct TouchRecord {
     int y = 0;
     int finger = 0;
     qint64 atMs = 0;  // milliseconds since the epoch
+    qint64 atUs = 0;  // the same instant in microseconds, for delays below a millisecond
 };
 
 class TouchLog {

@@ -17,6 +17,8 @@ SimReply reset(const RouteContext &ctx)
     ctx.state.requests.clear();
     ctx.state.faults.clear();
     ctx.state.sms.resetSettings();
+    ctx.state.held.release({});
+    ctx.state.updates.reset();
     return SimReply::ok(QJsonValue::Null);
 }
 
@@ -33,6 +35,13 @@ SimReply addFault(const RouteContext &ctx)
     return SimReply::ok(ctx.state.faults.toJson());
 }
 
+SimReply release(const RouteContext &ctx)
+{
+    const QJsonObject rule = QJsonDocument::fromJson(ctx.request.body).object();
+    const int released = ctx.state.held.release(rule.value(QStringLiteral("route")).toString().trimmed());
+    return SimReply::ok(QJsonObject{{"released", released}, {"held", ctx.state.held.count()}});
+}
+
 } // namespace
 
 void addInspectRoutes(Router &router)
@@ -40,6 +49,7 @@ void addInspectRoutes(Router &router)
     router.add("GET", "/__sim/requests", Access::Open, requests);
     router.add("POST", "/__sim/reset", Access::Open, reset);
     router.add("POST", "/__sim/fault", Access::Open, addFault);
+    router.add("POST", "/__sim/release", Access::Open, release);
 }
 
 } // namespace kvsim

@@ -3,6 +3,7 @@
 #include "http/multipart_form.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QSet>
 
 namespace kvsim {
@@ -59,6 +60,7 @@ void RequestLog::record(const SimRequest &request)
         headers.insert(QString::fromLatin1(it.key()), QString::fromUtf8(it.value()));
     m_entries.push_back(QJsonObject{
         {"seq", m_next++},
+        {"atMs", QDateTime::currentMSecsSinceEpoch()},
         {"backend", backendName(request.backend)},
         {"port", int(request.port)},
         {"remote", request.remote},

@@ -7,9 +7,11 @@
 #include "state/fleet.h"
 #include "state/request_log.h"
 #include "state/sessions.h"
+#include "state/shop.h"
 #include "state/sms_codes.h"
 #include "state/streams.h"
 #include "state/support_desk.h"
+#include "state/update_host.h"
 #include "thumbs/thumb_state.h"
 
 namespace kvsim {
@@ -23,7 +25,10 @@ struct SimState {
     RequestLog requests;
     FaultPlan faults;
     SupportDesk desk;
+    HeldReplies held;
+    Shop shop;
     SmsCodes sms;
+    UpdateHost updates;
     ThumbGatewayState thumbs;
     quint16 adminPort = 0;
     quint16 userPort = 0; // the media sockets live on the user backend's port

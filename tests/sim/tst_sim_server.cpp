@@ -142,6 +142,8 @@ void tst_SimServer::badOptions_data()
     QTest::newRow("account twice") << QStringList{"--staff", "a:1", "--staff", "a:2"} << QByteArray() << "given twice";
     QTest::newRow("unknown fault key") << QStringList{"--fault", "admin/login,colour=red"} << QByteArray() << "unknown fault key";
     QTest::newRow("fault that does nothing") << QStringList{"--fault", "admin/login"} << QByteArray() << "does nothing";
+    QTest::newRow("fault hold not 0 or 1") << QStringList{"--fault", "pay,hold=2"} << QByteArray() << "hold must be";
+    QTest::newRow("fault body not an object") << QStringList{"--fault", "pay,body=[1]"} << QByteArray() << "body must be";
     QTest::newRow("unknown option") << QStringList{"--bogus"} << QByteArray() << "bogus";
     QTest::newRow("missing config") << QStringList{"--config", "/nonexistent/kv.json"} << QByteArray() << "cannot read config";
     QTest::newRow("broken JSON") << QStringList() << QByteArray("{\"staff\": ") << "not valid JSON";

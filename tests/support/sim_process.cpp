@@ -206,6 +206,21 @@ QJsonObject SimProcess::deskWrite(const QString &customer, const QString &kind)
     return r.json.value("data").toObject();
 }
 
+int SimProcess::release(const QString &route)
+{
+    const QJsonObject which = route.isEmpty() ? QJsonObject() : QJsonObject{{"route", route}};
+    const Reply r = post(inspectUrl(QStringLiteral("release")), QJsonDocument(which).toJson(), "application/json");
+    return r.json.value("data").toObject().value("released").toInt(-1);
+}
+
+QJsonObject SimProcess::shop(const QJsonObject &settings)
+{
+    const Reply r = settings.isEmpty()
+        ? get(inspectUrl(QStringLiteral("commerce")))
+        : post(inspectUrl(QStringLiteral("commerce")), QJsonDocument(settings).toJson(), "application/json");
+    return r.json.value("code").toInt(-1) == 0 ? r.json.value("data").toObject() : QJsonObject();
+}
+
 QString SimProcess::login(const QString &url, const QString &name, const QString &password)
 {
     const Reply r = post(url, "account=" + QUrl::toPercentEncoding(name) + "&password="

@@ -66,6 +66,11 @@ public:
     QJsonArray inspect(const QString &path);
     // Adds a fault rule: route, backend, status, code, msg, delayMs, times (see kv-sim --help).
     bool addFault(const QJsonObject &rule);
+    // Answers the replies that hold rules ({"hold": 1}) kept back, of one route or all; how many.
+    int release(const QString &route = {});
+    // The shop's stock, settings, orders and cards, after applying settings when given (stock,
+    // settleOnStub, productsShape, pay, grantCards; see kv-sim's commerce routes). Empty on failure.
+    QJsonObject shop(const QJsonObject &settings = {});
     // Makes the support desk write one message of kind "text", "image" or "file" to a customer's
     // conversation now; the stored message, empty on failure.
     QJsonObject deskWrite(const QString &customer, const QString &kind);

@@ -121,8 +121,12 @@ int main(int argc, char** argv)
     const QCommandLineOption settleOption(QStringLiteral("settle"),
                                           QStringLiteral("milliseconds to let the page settle before the grab"),
                                           QStringLiteral("ms"), QStringLiteral("800"));
+    const QCommandLineOption orderOption(QStringLiteral("order"),
+                                         QStringLiteral("plan to order (one device, Alipay) before the grab, to show "
+                                                        "its payment code"),
+                                         QStringLiteral("pid"));
     parser.addOptions({pageOption, themeOption, outOption, sizeOption, apiOption, userOption, passOption, dataOption,
-                       settleOption});
+                       settleOption, orderOption});
     if (!parser.parse(rawArgs))
         return fail(parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
@@ -156,6 +160,8 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("the page \"%1\" needs a signed-in shell: give --api, --user and --pass").arg(page));
     if (page == QLatin1String("login") && signIn)
         return fail(QStringLiteral("the login page is shown only while signed out"));
+    if (parser.isSet(orderOption) && !signIn)
+        return fail(QStringLiteral("--order needs a signed-in shell: give --api, --user and --pass"));
 
     QTemporaryDir scratch;
     if (parser.isSet(dataOption)) {
@@ -203,6 +209,12 @@ int main(int argc, char** argv)
 
     if (!waitUntil([&] { return window->isExposed(); }, 5000))
         return fail(QStringLiteral("the window was never shown"));
+    if (parser.isSet(orderOption)) {
+        controller.placeOrder(parser.value(orderOption), 1, QStringLiteral("alipay"), QString());
+        if (!waitUntil([&] { return controller.payQrOpen(); }, 10000))
+            return fail(QStringLiteral("the order showed no payment code") +
+                        (controller.toast().isEmpty() ? QString() : QStringLiteral(": ") + controller.toast()));
+    }
     pause(settleMs);
 
     const QImage image = window->grabWindow();

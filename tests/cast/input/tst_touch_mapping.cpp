@@ -143,6 +143,8 @@ void TstTouchMapping::wheelSwipe_data()
     QTest::newRow("already at the top: nothing") << -240 << 0 << 1334 << -1;
     QTest::newRow("zero delta: nothing") << 0 << 500 << 1334 << -1;
     QTest::newRow("no touch space: nothing to move in") << 120 << 0 << 0 << -1;
+    QTest::newRow("largest space, fastest turn: a third") << 32767 << 0 << 2147483647 << 715827882;
+    QTest::newRow("largest space, from the bottom up") << -32768 << 2147483646 << 2147483647 << 1431655764;
 }
 
 void TstTouchMapping::wheelSwipe()

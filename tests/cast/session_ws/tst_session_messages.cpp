@@ -51,6 +51,10 @@ void tst_SessionMessages::touchSpace_data()
     QTest::newRow("device size") << R"({"code":0,"w":1170,"h":2532})" << true << 1170 << 2532;
     QTest::newRow("w 0") << R"({"w":0,"h":2532})" << false << 0 << 0;
     QTest::newRow("h 1") << R"({"w":100,"h":1})" << false << 0 << 0;
+    QTest::newRow("largest side") << R"({"w":32768,"h":32768})" << true << 32768 << 32768;
+    QTest::newRow("w over the largest side") << R"({"w":32769,"h":2532})" << false << 0 << 0;
+    QTest::newRow("h of INT_MAX") << R"({"w":1170,"h":2147483647})" << false << 0 << 0;
+    QTest::newRow("negative") << R"({"w":-1170,"h":2532})" << false << 0 << 0;
     QTest::newRow("none") << R"({"action":"screen/stream","code":0,"size":"320x568"})" << false << 0 << 0;
 }
 

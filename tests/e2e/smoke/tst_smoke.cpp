@@ -1,6 +1,7 @@
 // The real shell's headless smoke check against kv-sim on the shell's built-in bases.
 #include "sim_process.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <QUrlQuery>
@@ -20,11 +21,11 @@ class TestSmoke : public QObject {
         QString err;
     };
 
-    Run smoke(const QString& user, const QString& pass)
+    Run smoke(const QString& user, const QString& pass, const QStringList& more = {})
     {
         QProcess p;
         p.start(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kv_pc_shell"),
-                {QStringLiteral("--smoke"), QStringLiteral("--user"), user, QStringLiteral("--pass"), pass});
+                QStringList{QStringLiteral("--smoke"), QStringLiteral("--user"), user, QStringLiteral("--pass"), pass} + more);
         Run run;
         if (!p.waitForFinished(60000))
             return run;
@@ -90,6 +91,20 @@ private slots:
         QVERIFY(!run.err.contains(QStringLiteral("[smoke] timeout")));
         // The password given on the command line never reaches the log or standard error.
         QVERIFY(!run.err.contains(QStringLiteral("wrong\n")));
+    }
+
+    // Without the advanced settings a login keeps to the built-in bases, and the start-up log says
+    // that the base of the command line was not used.
+    void apiBaseAloneIsIgnoredAndLogged()
+    {
+        const QString unused = QStringLiteral("http://127.0.0.1:1/backend");
+        const Run run = smoke(QStringLiteral("ops"), QStringLiteral("staff-pw"), {QStringLiteral("--api"), unused});
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        QCOMPARE(sim.requests(QStringLiteral("admin/login")).size(), 1);
+        QFile log(qEnvironmentVariable("KV_PC_DATA") + QStringLiteral("/logs/startup.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
+        QCOMPARE(lines.filter(QStringLiteral("login ignores the API base ") + unused).size(), 1);
     }
 
     void silentBackendTimesOut()

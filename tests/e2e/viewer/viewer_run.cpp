@@ -1,5 +1,6 @@
 #include "viewer_run.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QtTest>
@@ -39,9 +40,14 @@ bool ViewerRun::startViewer(const QStringList& viewerArgs, const QString& progra
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("KV_WEB_TOKEN", m_token);
+    env.insert(m_extraEnv);
     m_viewer.setProcessEnvironment(env);
-    m_viewer.start(program.isEmpty() ? qEnvironmentVariable("KV_BIN_DIR") + "/kv-pc-cast"
-                                     : QCoreApplication::applicationDirPath() + "/" + program,
+    QString path = qEnvironmentVariable("KV_BIN_DIR") + "/kv-pc-cast";
+    if (QDir::isAbsolutePath(program))
+        path = program;
+    else if (!program.isEmpty())
+        path = QCoreApplication::applicationDirPath() + "/" + program;
+    m_viewer.start(path,
                    QStringList{"--api", m_sim->adminBase(), "--sbid", m_sbid, "--log-file", m_dir.filePath("cast.log")}
                        + viewerArgs);
     if (!m_viewer.waitForStarted()) {
@@ -82,7 +88,12 @@ QJsonArray ViewerRun::mediaSockets() const
 
 void ViewerRun::tapVideo(int x, int y)
 {
-    m_viewer.write(QStringLiteral("tap %1 %2\n").arg(x).arg(y).toUtf8());
+    send(QStringLiteral("tap %1 %2").arg(x).arg(y));
+}
+
+void ViewerRun::send(const QString& line)
+{
+    m_viewer.write((line + "\n").toUtf8());
     m_viewer.waitForBytesWritten();
 }
 

@@ -18,8 +18,10 @@ public:
     // Starts kv-sim (with more options, e.g. a --media-fault) and signs in; false with error().
     bool startSim(const QStringList& simArgs = {});
     // Starts the viewer on the first device with these options added. program: another build of the
-    // viewer in the tests' folder (kv-pc-cast-closable) instead of kv-pc-cast.
+    // viewer in the tests' folder (kv-pc-cast-closable) instead of kv-pc-cast, or an absolute path.
     bool startViewer(const QStringList& viewerArgs = {}, const QString& program = {});
+    // One more environment variable for the viewer started next.
+    void setViewerEnvironment(const QString& name, const QString& value) { m_extraEnv.insert(name, value); }
     QString error() const { return m_error; }
 
     SimProcess& sim() { return *m_sim; }
@@ -40,12 +42,15 @@ public:
     bool closeWindow(int* exitCode);
     // kv-pc-cast-closable only: a left click at that client point of the video child.
     void tapVideo(int x, int y);
+    // kv-pc-cast-closable only: one line of its input (see viewer_for_tests.cpp).
+    void send(const QString& line);
     // The touches kv-sim received for the device (GET /__sim/touches).
     QJsonArray touches() const;
 
 private:
     std::unique_ptr<SimProcess> m_sim;
     QProcess m_viewer;
+    QProcessEnvironment m_extraEnv;
     QTemporaryDir m_dir;
     QString m_token;
     QString m_sbid;

@@ -119,6 +119,11 @@ private slots:
         QTest::newRow("interim response skipped")
             << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 204 No Content\r\n\r\n") << true << QByteArray();
         QTest::newRow("not http") << QByteArray("SSH-2.0-OpenSSH\r\n\r\n") << false << QByteArray();
+        // Three digits below 100 are no status; taken, 0 would read as "no response yet".
+        QTest::newRow("status 000") << QByteArray("HTTP/1.1 000 OK\r\nContent-Length: 2\r\n\r\nok") << false
+                                    << QByteArray();
+        QTest::newRow("status 099") << QByteArray("HTTP/1.1 099 OK\r\nContent-Length: 2\r\n\r\nok") << false
+                                    << QByteArray();
     }
 
     void bodyMustReachItsEnd()
@@ -137,6 +142,47 @@ private slots:
             QCOMPARE(QByteArray::fromStdString(sent.body), body);
         else
             QVERIFY(sent.ec);
+    }
+
+    // A body over the limit fails as soon as it is announced or overrun, whatever the server goes on
+    // to send: the default stops a server that announces 256 MiB.
+    void bodyIsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<qint64>("limit");  // 0: the default
+        QTest::addColumn<bool>("ok");
+        const QByteArray ten = "0123456789";
+        QTest::newRow("at the limit") << "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n" + ten << qint64(10) << true;
+        QTest::newRow("one over") << "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n" + ten + "x" << qint64(10) << false;
+        QTest::newRow("chunked over") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n012345\r\n6\r\n678901\r\n0\r\n\r\n")
+                                      << qint64(10) << false;
+        QTest::newRow("to the end of the connection, over")
+            << "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + ten + ten << qint64(10) << false;
+        QTest::newRow("256 MiB announced, default limit")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 268435456\r\n\r\n") + ten << qint64(0) << false;
+    }
+    void bodyIsBounded()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(qint64, limit);
+        QFETCH(bool, ok);
+        LocalServer server([raw](const HttpRequest&) {
+            HttpAnswer answer;
+            answer.raw = raw.toStdString();
+            return answer;
+        });
+        std::error_code ec;
+        auto connection = Connection::open(*session, "127.0.0.1", server.port(), ec);
+        QVERIFY(connection);
+        auto request = Request::open(*connection, "GET", "/", false, ec);
+        QVERIFY(request);
+        if (limit > 0)
+            request->setBodyLimit(std::size_t(limit));
+        QCOMPARE(request->send({}, ec), ok);
+        if (ok)
+            QCOMPARE(request->body().size(), std::size_t(limit));
+        else
+            QCOMPARE(ec, make_error_code(Error::bodyTooLarge));
     }
 
     void headRequestHasNoBody()

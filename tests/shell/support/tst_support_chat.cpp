@@ -512,7 +512,7 @@ private slots:
         QTest::newRow("JSON code 404") << QJsonObject() << QStringLiteral("附件不存在") << QByteArray();
         QTest::newRow("JSON code 200") << QJsonObject{{"body", "{\"code\":200,\"msg\":\"ok\"}"}}
                                        << QStringLiteral("已保存到下载：reply.txt") << QByteArray("{\"code\":200,\"msg\":\"ok\"}");
-        QTest::newRow("empty body") << QJsonObject{{"body", ""}} << QStringLiteral("空文件") << QByteArray();
+        QTest::newRow("empty body") << QJsonObject{{"raw", ""}} << QStringLiteral("空文件") << QByteArray();
         QTest::newRow("transport error") << QJsonObject{{"status", 500}} << QStringLiteral("下载失败") << QByteArray();
     }
     void downloadReplies()

@@ -136,6 +136,29 @@ private slots:
         QCOMPARE(lines.filter(QStringLiteral("login ignores the API base ") + unused).size(), 1);
     }
 
+    // With --demo the demo session starts first; the smoke check's real login ends it, so only the
+    // real fleet (or a real refusal) decides.
+    void demoThenRealLogin_data()
+    {
+        QTest::addColumn<QString>("pass");
+        QTest::addColumn<int>("code");
+        QTest::newRow("right password") << QStringLiteral("staff-pw") << 0;
+        QTest::newRow("wrong password") << QStringLiteral("wrong") << 1;
+    }
+    void demoThenRealLogin()
+    {
+        QFETCH(QString, pass);
+        QFETCH(int, code);
+        const int fleet = fleetSize(QStringLiteral("ops"), QStringLiteral("staff-pw"), true);
+        sim.reset();
+        const Run run = smoke(QStringLiteral("ops"), pass, {QStringLiteral("--demo")});
+        QCOMPARE(run.code, code);
+        QVERIFY2(!run.err.contains(QStringLiteral("演示")), qPrintable(run.err));
+        if (code == 0)
+            QVERIFY2(run.err.contains(QStringLiteral("[smoke] %1 台设备\n").arg(fleet)), qPrintable(run.err));
+        QCOMPARE(sim.requests(QStringLiteral("admin/login")).size(), 1);
+    }
+
     void silentBackendTimesOut()
     {
         for (const char* route : {"admin/login", "client/login"})

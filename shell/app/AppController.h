@@ -196,6 +196,8 @@ public:
     Q_INVOKABLE void selectAllDevices();
     Q_INVOKABLE void toggleSelect(const QString& sbid);
     Q_INVOKABLE QString ownedSelectedIds() const;
+    // How many devices a batch command of the selection reaches now: the size of targetIds("", false).
+    Q_INVOKABLE int ctrlTargetCount() const;
     DeviceListModel* deviceModel() { return &devices; }
     int thumbRev() const { return m_thumbRev; }
     Q_INVOKABLE QString thumbUrl(const QString& sbid);

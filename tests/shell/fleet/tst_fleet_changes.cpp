@@ -59,8 +59,12 @@ class TestFleetChanges : public QObject {
         auto app = std::make_unique<AppController>();
         backend.answer(200, "{}");
         app->applyLoginSession(role, backend.base(), QStringLiteral("tok"));
-        if (!QTest::qWaitFor([&] { return !app->statusText().isEmpty() && !app->busy(); }, 5000))
+        // A personal session also loads the catalogue; its outcome and notice are not the call's.
+        const bool personal = role == QLatin1String("user");
+        if (!QTest::qWaitFor([&] { return !app->statusText().isEmpty() && !app->busy()
+                                          && (!personal || !app->commerceHint().isEmpty()); }, 5000))
             return nullptr;
+        app->clearToast();
         backend.forget();
         return app;
     }

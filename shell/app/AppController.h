@@ -147,6 +147,10 @@ public:
 
     // ---- Application core: password login and session ----
     Q_INVOKABLE void login(const QString& password);
+    // Ends any session: timers, viewers, the session's data; back to the login page. Sends nothing.
+    Q_INVOKABLE void logout();
+    // The offline demo session: a personal account "demo", six devices and the demo catalogue.
+    Q_INVOKABLE void demoEnter();
     void setRememberPassword(bool on);
     void applyLoginSession(const QString& role, const QString& base, const QString& sessionToken);
     void saveLoginSettings();
@@ -158,6 +162,18 @@ public:
     Q_INVOKABLE void resetPassword(const QString& tel, const QString& password, const QString& telCode);
     void sendSmsCodeRequest(const QString& tel, const QString& type, const QString& captchaId, const QString& base,
                             bool fallbackAllowed);
+
+    // ---- Application core: update check and forced update ----
+    void checkForUpdate();
+    void handleForceUpdateReply(const QJsonObject& reply);
+    void enterForcedUpdate(const QString& minVersion, const QString& latestVersion, const QString& url,
+                           const QString& notes, const QString& digest);
+    Q_INVOKABLE void dismissUpdateDialog();
+
+    // ---- Application core: update package and apply on exit ----
+    Q_INVOKABLE void startForcedUpdate();
+    void verifyUpdatePackage(const QString& path);
+    void applyUpdateOnExit();
 
     // ---- Application core: profile ----
     QString roleLabel() const;
@@ -180,6 +196,8 @@ public:
     Q_INVOKABLE void selectAllDevices();
     Q_INVOKABLE void toggleSelect(const QString& sbid);
     Q_INVOKABLE QString ownedSelectedIds() const;
+    // How many devices a batch command of the selection reaches now: the size of targetIds("", false).
+    Q_INVOKABLE int ctrlTargetCount() const;
     DeviceListModel* deviceModel() { return &devices; }
     int thumbRev() const { return m_thumbRev; }
     Q_INVOKABLE QString thumbUrl(const QString& sbid);
@@ -321,6 +339,11 @@ private:
                             const QUrlQuery& query, bool auth);
     void addClientHeaders(class QNetworkRequest& request, bool auth) const;
     void sendLoginRequest(const QString& password, bool asUser);
+    // Fetches the manifest and hands its entry for this client's distribution to chosen (null when the
+    // fetch failed or no entry matches).
+    void fetchManifestEntry(std::function<void(const QJsonObject* entry)> chosen);
+    void downloadUpdatePackage();
+    void setUpdateFailure(const QString& error);
     void requestCaptchaId(const QString& tel, const QString& type, const QString& base, bool fallbackAllowed);
     void setUsernameNotifying(const QString& name);
     bool isDemoSession() const;
@@ -371,6 +394,7 @@ private:
     QJsonArray devicePageRows;
     int devicePage = 1;
     quint64 deviceLoadSerial = 0;  // only the newest load may fill devicePageRows
+    quint64 m_sessionSerial = 0;   // moved when a session begins or ends: older replies change nothing
     QNetworkAccessManager* networkManager = nullptr;
     DeviceListModel devices;
     QString m_role = QStringLiteral("staff");

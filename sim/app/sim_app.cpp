@@ -11,6 +11,7 @@
 #include "routes/recorder_routes.h"
 #include "routes/sharing_routes.h"
 #include "routes/sms_routes.h"
+#include "routes/update_routes.h"
 #include "routes/stream_routes.h"
 #include "routes/thumb_routes.h"
 #include "routes/work_group_routes.h"
@@ -40,6 +41,7 @@ bool SimApp::configure(const SimOptions &options, QString *error)
 
     addAccountRoutes(m_router);
     addSmsRoutes(m_router);
+    addUpdateRoutes(m_router);
     addDeviceListRoutes(m_router);
     addFolderRoutes(m_router);
     addWorkGroupRoutes(m_router);

@@ -90,6 +90,8 @@ private slots:
         setPose(QStringLiteral("portrait"));
         wall->root()->setProperty("viewMode", QStringLiteral("wall"));
         wall->app.clearSelection();
+        // A menu left open by the previous case would take the next click to close itself.
+        QMetaObject::invokeMethod(wall->item(QStringLiteral("deviceMenu")), "close");
     }
 
     void marquee_data()

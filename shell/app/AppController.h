@@ -221,6 +221,9 @@ public:
     Q_INVOKABLE void refreshOpsGroups();
     Q_INVOKABLE void createOpsGroup(const QString& name);
     Q_INVOKABLE void moveSelectedOpsGroup(int groupId);
+    // A new session starts without the last one's folders and work groups; replies still on their way
+    // for that session fill nothing.
+    void forgetGroupLists();
 
     // ---- Device fleet: remarks, sharing and transfer ----
     Q_INVOKABLE void setDeviceRemark(const QString& sbid, const QString& remark);

@@ -200,6 +200,8 @@ public:
     Q_INVOKABLE void selectAllDevices();
     Q_INVOKABLE void toggleSelect(const QString& sbid);
     Q_INVOKABLE QString ownedSelectedIds() const;
+    // ownedSelectedIds() is not empty; asked on every selection change, so it builds no text.
+    Q_INVOKABLE bool hasOwnedSelection() const;
     // How many devices a batch command of the selection reaches now: the size of targetIds("", false).
     Q_INVOKABLE int ctrlTargetCount() const;
     DeviceListModel* deviceModel() { return &devices; }

@@ -4,6 +4,7 @@
 #include "cast/session/cast_messages.h"
 #include "cast/session/cast_state.h"
 #include "cast/ui/cast_window.h"
+#include "cast/ui/touch_input.h"
 
 namespace kvcast {
 
@@ -27,7 +28,7 @@ DecodeWorker::Hooks decodeHooks(CastRuntime& runtime)
 {
     return {
         .logEvent = [](const std::string& line) { logEvent("%s", line.c_str()); },
-        .resendScreenStream = [&runtime] { return runtime.sessions.resendScreenStream(castConfig()); },
+        .resendScreenStream = [&runtime] { return runtime.sessions.resendScreenStream(castConfigCopy()); },
         .postReinit =
             [](std::uint64_t request) {
                 return mainWindow != 0 && win::postMessage(mainWindow, WM_CAST_REINIT, win::WPARAM(request), 0);
@@ -41,12 +42,24 @@ DecodeWorker::Hooks decodeHooks(CastRuntime& runtime)
     };
 }
 
+RestartParts restartParts(CastRuntime& runtime)
+{
+    return {.queue = runtime.queue,
+            .sessions = runtime.sessions,
+            .streamBusy = runtime.streamBusy,
+            .firstFrameShown = runtime.decoder.firstFrameShown,
+            .running = running,
+            .takeFingerDown = [] { return castTouchInput().takeFingerDown(); },
+            .repaintChrome = [] { invalidateChrome(mainWindow); }};
+}
+
 }  // namespace
 
 CastRuntime::CastRuntime()
     : queue(running),
       sessions(queue, running, sessionHooks(*this)),
-      decoder(queue, running, streamBusy, decodeHooks(*this))
+      decoder(queue, running, streamBusy, decodeHooks(*this)),
+      restarts(restartParts(*this))
 {
 }
 

@@ -7,6 +7,7 @@
 
 #include "cast/session/cast_sessions.h"
 #include "cast/session/relay_handover.h"
+#include "cast/session/stream_restart.h"
 #include "cast/video/decodeworker.h"
 #include "cast/video/framequeue.h"
 #include "cast/video/videopipeline.h"
@@ -26,6 +27,8 @@ struct CastRuntime {
     // The shell's relay states, acted on in order off the window thread.
     RelayHandover relayHandover{sessions};
     DecodeWorker decoder;
+    // Quality change, device switch and reconnect.
+    StreamRestarts restarts;
     // Created at start-up, initialised by the start step, destroyed at shutdown.
     std::unique_ptr<VideoPipeline> pipeline;
 };

@@ -6,6 +6,8 @@
 #include "cast/app/start_step.h"
 #include "cast/app/shell_link_window.h"
 #include "cast/ui/cast_commands.h"
+#include "cast/ui/cast_window.h"
+#include "cast/ui/menu_commands.h"
 #include "cast/ui/pkg_picker.h"
 #include "cast/ui/touch_input.h"
 
@@ -14,6 +16,28 @@ namespace kvcast {
 namespace win = kv::win;
 
 namespace {
+
+// The menus' quality, switch and reconnect entries.
+bool runRestartCommand(win::Hwnd window, int id)
+{
+    StreamRestarts& restarts = castRuntime().restarts;
+    switch (id) {
+    case kCmdQualityLow:
+    case kCmdQualityStandard:
+    case kCmdQualityHigh: restarts.setQuality(window, id - kCmdQualityLow); return true;
+    case kCmdPreviousDevice: restarts.switchDevice(window, -1); return true;
+    case kCmdNextDevice: restarts.switchDevice(window, +1); return true;
+    case kCmdReconnect: restarts.reconnect(window); return true;
+    default: return false;
+    }
+}
+
+void qualityDone(win::Hwnd window, bool failed)
+{
+    if (failed)
+        win::messageBox(window, "画质切换失败，请重试或重连。", "云机", win::MB_OK | win::MB_ICONWARNING);
+    invalidateChrome(window);
+}
 
 void showSessionTaken(win::Hwnd window)
 {
@@ -37,9 +61,15 @@ win::LRESULT sessionWindowProc(win::Hwnd window, win::UINT message, win::WPARAM 
         castRuntime().decoder.serveReinit(std::uint64_t(wParam));
         return 0;
     case win::WM_COMMAND:
-        if (runCastCommand(window, win::loWord(wParam)))
+        if (runCastCommand(window, win::loWord(wParam)) || runRestartCommand(window, win::loWord(wParam)))
             return 0;
         return win::defWindowProc(window, message, wParam, lParam);
+    case WM_CAST_QUALITY_DONE:
+        qualityDone(window, lParam == 1);
+        return 0;
+    case WM_CAST_DEVICE_CHANGED:
+        showCastDevice(window, castConfigCopy().sbid);
+        return 0;
     case WM_CAST_PKG_LIST:
         showPackagePicker(window);
         return 0;

@@ -29,14 +29,17 @@ void replayPeerTouch(int kind, int qx, int qy)
 // The room is recorded and answered at once; the relay itself changes on the hand-over's thread.
 void takeRelayState(const ShellBlock& block)
 {
-    CastConfig& config = castConfig();
-    config.relayUrl = block.relayUrl;
-    config.relayId = block.relayId;
+    updateCastConfig([&block](CastConfig& config) {
+        config.relayUrl = block.relayUrl;
+        config.relayId = block.relayId;
+    });
     logEvent("COPYDATA relay on=%d url=%s id=%s", block.on ? 1 : 0, block.relayUrl.c_str(), block.relayId.c_str());
     if (!block.on) {
         castRuntime().relayHandover.push({}, {});
-        config.relayUrl.clear();
-        config.relayId.clear();
+        updateCastConfig([](CastConfig& config) {
+            config.relayUrl.clear();
+            config.relayId.clear();
+        });
         setGroupSync(false, false);
         return;
     }

@@ -28,7 +28,7 @@ int outputSide(int side)
 void startVideo(kv::win::Hwnd window)
 {
     CastRuntime& runtime = castRuntime();
-    runtime.sessions.start(castConfig());
+    runtime.sessions.start(castConfigCopy());
     kv::win::Rect client;
     kv::win::getClientRect(castVideoChild(), client);
     VideoPipeline& pipeline = *runtime.pipeline;

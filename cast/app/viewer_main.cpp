@@ -15,6 +15,7 @@
 #include "cast/ui/chrome_click.h"
 #include "cast/ui/touch_input.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -56,6 +57,7 @@ ChromeStatus chromeStatus()
     const CastRuntime& runtime = castRuntime();
     return ChromeStatus{.firstFrameShown = runtime.decoder.firstFrameShown,
                         .statGapMs = runtime.decoder.statGapMs,
+                        .qualityLevel = runtime.restarts.qualityLevel(),
                         .streamBusy = runtime.streamBusy,
                         .groupSync = groupSyncFlag()};
 }
@@ -99,6 +101,9 @@ int shutDown()
     running = false;
     CastRuntime& runtime = castRuntime();
     runtime.queue.wakeAll();
+    // A stream restart still running must leave before the parts it uses go.
+    if (!runtime.restarts.waitIdle(std::chrono::seconds(10)))
+        logLine("restart still running at shutdown\n");
     runtime.relayHandover.stop();
     std::string ignored;
     stopStream(ignored);

@@ -17,6 +17,12 @@ constexpr kv::win::UINT WM_CAST_PEER_SYNC = kv::win::WM_APP + 0x0C;
 constexpr kv::win::UINT WM_CAST_PEER_ADD = kv::win::WM_APP + 0x0D;
 // A closing viewer to its peers (wParam: its main window).
 constexpr kv::win::UINT WM_CAST_PEER_REMOVE = kv::win::WM_APP + 0x0E;
+// Quality thread to the main window (wParam: the level; lParam: 1 when the restart failed): the
+// failure box, and the chrome repainted.
+constexpr kv::win::UINT WM_CAST_QUALITY_DONE = kv::win::WM_APP + 0x0A;
+// Device-switch thread to the main window: the configuration names another device now; the title
+// follows it.
+constexpr kv::win::UINT WM_CAST_DEVICE_CHANGED = kv::win::WM_APP + 0x18;
 // Decode thread to the main window (wParam: the request number): rebuild the decoder's device here,
 // where the video window lives.
 constexpr kv::win::UINT WM_CAST_REINIT = kv::win::WM_APP + 0x15;

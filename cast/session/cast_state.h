@@ -6,11 +6,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 namespace kvcast {
 
 // Filled once by the start-up before any thread starts; threads that outlive a change take a copy.
+// Once threads run, the fields a stream restart or the shell's relay state changes (device id, media
+// URL and token, rates, relay room) are read through castConfigCopy and written through
+// updateCastConfig, both under the configuration lock; the other fields never change.
 CastConfig& castConfig();
+CastConfig castConfigCopy();
+void updateCastConfig(const std::function<void(CastConfig&)>& change);
 
 // True from start until the main window is destroyed.
 extern std::atomic<bool> running;

@@ -62,12 +62,12 @@ bool notifyShell(const std::string& text)
 
 bool sendShellCmd(std::string_view name)
 {
-    return notifyShell(shellCommandText(name, castConfig().sbid));
+    return notifyShell(shellCommandText(name, castConfigCopy().sbid));
 }
 
 bool sendShellCtrl(std::string_view action, std::string_view extra)
 {
-    return notifyShell(shellCtrlText(action, castConfig().sbid, extra));
+    return notifyShell(shellCtrlText(action, castConfigCopy().sbid, extra));
 }
 
 void raiseShellWindow()

@@ -100,13 +100,32 @@ void earlyStartStream()
 {
     kv::sys::nameThisThread("kv-stream-start");
     std::string error;
-    const bool ok = startStream(castConfig(), error);
+    CastConfig config = castConfigCopy();
+    const bool ok = startStream(config, error);
+    if (ok)
+        takeMediaEndpoint(config);
     earlyError = error;
     earlyOk = ok;
     logEvent("early start_stream %s", ok ? "ok" : error.c_str());
 }
 
 }  // namespace
+
+void takeMediaEndpoint(const CastConfig& started)
+{
+    updateCastConfig([&started](CastConfig& config) {
+        config.mediaUrl = started.mediaUrl;
+        config.mediaToken = started.mediaToken;
+    });
+}
+
+void clearMediaEndpoint()
+{
+    updateCastConfig([](CastConfig& config) {
+        config.mediaUrl.clear();
+        config.mediaToken.clear();
+    });
+}
 
 bool startStream(CastConfig& config, std::string& error)
 {
@@ -151,7 +170,7 @@ bool startStream(CastConfig& config, std::string& error)
 
 bool stopStream(std::string& error)
 {
-    const CastConfig& config = castConfig();
+    const CastConfig config = castConfigCopy();
     if (config.token.empty() || config.sbid.empty()) {
         error = "no token/sbid";
         return false;

@@ -14,6 +14,11 @@ namespace kvcast {
 // clear both first.
 bool startStream(CastConfig& config, std::string& error);
 
+// The media URL and token of a started copy into the process-wide configuration, and their end
+// there (a restart needs a fresh stream).
+void takeMediaEndpoint(const CastConfig& started);
+void clearMediaEndpoint();
+
 // Stops the stream of the process-wide configuration's device; true on HTTP 200.
 bool stopStream(std::string& error);
 

@@ -27,7 +27,7 @@ void runOrUninstall(win::Hwnd window, std::string_view action)
         return;
     if (offerShellCtrl(action, "\"bundleid\":" + jsonQuote(bundleId)))
         return;
-    std::thread([config = castConfig(), action = std::string(action), bundleId] {
+    std::thread([config = castConfigCopy(), action = std::string(action), bundleId] {
         runOrUninstallApp(config, action, bundleId);
     }).detach();
 }
@@ -38,7 +38,7 @@ void runAppCommand(win::Hwnd window, std::string_view name)
 {
     if (name == "install") {
         if (!offerShellCommand("pkg_pick"))
-            startShelfLoad(window, castConfig());
+            startShelfLoad(window, castConfigCopy());
     } else if (name == "my_apps") {
         if (!offerShellCommand("my_apps"))
             win::messageBox(window, "我的需要在主程序里打开。", "我的", win::MB_OK | win::MB_ICONINFORMATION);
@@ -49,7 +49,7 @@ void runAppCommand(win::Hwnd window, std::string_view name)
 
 void pasteFromClipboard(win::Hwnd window)
 {
-    const CastConfig& config = castConfig();
+    const CastConfig config = castConfigCopy();
     if (config.token.empty() || config.sbid.empty())
         return;
     const std::u16string text = trimBlanks(toWide(win::clipboardText()));

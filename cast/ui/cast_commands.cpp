@@ -19,7 +19,7 @@ namespace {
 
 void startScreenshot(win::Hwnd window)
 {
-    const CastConfig& config = castConfig();
+    const CastConfig config = castConfigCopy();
     if (config.token.empty() || config.sbid.empty())
         return;
     std::thread([window, config] {
@@ -35,7 +35,7 @@ void startScreenshot(win::Hwnd window)
 
 void runDeviceCommand(std::string_view name, bool viaShell)
 {
-    const CastConfig& config = castConfig();
+    const CastConfig config = castConfigCopy();
     if (config.token.empty() || config.sbid.empty())
         return;
     if (viaShell && offerShellCtrl(name, {}))

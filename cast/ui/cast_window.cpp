@@ -153,6 +153,13 @@ bool registerCastWindowClasses(CastWindowHooks installed)
     return video && main;
 }
 
+void showCastDevice(win::Hwnd window, const std::string& deviceId)
+{
+    castWindowState().deviceId = deviceId;
+    win::setWindowText(window, "iPhone(" + deviceId + ")");
+    invalidateChrome(window);
+}
+
 win::Hwnd createCastWindow(const std::string& deviceId)
 {
     resetCastWindowState(deviceId, hooks().videoGeometry);

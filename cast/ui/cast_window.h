@@ -70,6 +70,9 @@ void rotateCastWindow(kv::win::Hwnd window);
 // Moves the video child to its rectangle when that changed since the last move.
 void moveVideoChild();
 
+// The window names another device: its title "iPhone(<id>)" and the painted title strip.
+void showCastDevice(kv::win::Hwnd window, const std::string& deviceId);
+
 // Invalidates the title strip and the side column (not the video child), without erasing.
 void invalidateChrome(kv::win::Hwnd window);
 

@@ -35,7 +35,7 @@ void togglePin(win::Hwnd window)
 void rotate(win::Hwnd window)
 {
     rotateCastWindow(window);
-    sendDeviceCommand(castConfig(), castWindowState().geometry.landscape ? "unlock_orientation" : "lock_orientation");
+    sendDeviceCommand(castConfigCopy(), castWindowState().geometry.landscape ? "unlock_orientation" : "lock_orientation");
 }
 
 }  // namespace

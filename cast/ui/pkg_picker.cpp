@@ -151,7 +151,7 @@ void installPkgEntry(const PkgEntry& entry)
         "\"url\":" + jsonQuote(entry.key) + ",\"bundleid\":" + jsonQuote(ipa ? "ipa" : "plugin");
     if (offerShellCtrl("install_key", extra))
         return;
-    std::thread([config = castConfig(), key = entry.key, ipa] { installPackage(config, key, ipa); }).detach();
+    std::thread([config = castConfigCopy(), key = entry.key, ipa] { installPackage(config, key, ipa); }).detach();
 }
 
 }  // namespace kvcast

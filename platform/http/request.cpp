@@ -79,6 +79,9 @@ net::awaitable<beast::error_code> readResponse(Stream& stream, Exchange& x)
                 co_return ec;
         }
         const int status = parser.get().result_int();
+        // Beast takes any three digits; below 100 is no status, and 0 would read as no response at all.
+        if (status < 100)
+            co_return beast::error_code(bhttp::error::bad_status);
         if (status / 100 == 1)
             continue;
         x.status = status;
@@ -182,6 +185,10 @@ bool Request::send(std::string_view body, std::error_code& ec)
             const beast::error_code hec = core->handshake(endpoint, path_, headers_, response);
             if (hec && !detail::isUpgradeRefusal(hec)) {
                 ec = hec;
+                return false;
+            }
+            if (response.result_int() < 100) {
+                ec = beast::error_code(beast::http::error::bad_status);
                 return false;
             }
             status_ = response.result_int();

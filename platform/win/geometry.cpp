@@ -25,6 +25,39 @@ Rect screenRect(const RecordPtr& record)
     return r;
 }
 
+namespace {
+
+constexpr std::size_t kRequestsRemembered = 8;
+
+// The window procedure's tracking limits, given to the window manager as size hints. Widened to take
+// the sizes before and after, so that neither the layer's own request nor the window system's answer
+// is ever clamped by them.
+void applySizeHints(const RecordPtr& record, QSize before, QSize after)
+{
+    QWidget* w = record->widget;
+    if (!w || !w->isWindow() || !record->host)
+        return;
+    MinMaxInfo limits;
+    limits.minTrackSize = Point{1, 1};
+    limits.maxTrackSize = Point{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    callProc(record, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    const QSize least(std::max(limits.minTrackSize.x, 1), std::max(limits.minTrackSize.y, 1));
+    const QSize most(std::min(limits.maxTrackSize.x, QWIDGETSIZE_MAX), std::min(limits.maxTrackSize.y, QWIDGETSIZE_MAX));
+    const QSize floor = least.boundedTo(before).boundedTo(after);
+    w->setMinimumSize(floor);
+    w->setMaximumSize(most.expandedTo(before).expandedTo(after).expandedTo(floor));
+}
+
+}  // namespace
+
+void updateSizeHints(const RecordPtr& record)
+{
+    const QSize size(record->rect.width(), record->rect.height());
+    record->requestingRect = true;
+    applySizeHints(record, size, size);
+    record->requestingRect = false;
+}
+
 void applyRect(const RecordPtr& record, const Rect& rect, bool fromPlatform)
 {
     Rect next = rect;
@@ -34,16 +67,50 @@ void applyRect(const RecordPtr& record, const Rect& rect, bool fromPlatform)
     if (old == next)
         return;
     record->rect = next;
-    if (!fromPlatform && record->widget)
-        record->widget->setGeometry(next.left, next.top, next.width(), next.height());
+    QWidget* w = record->widget;
+    const bool topLevel = w && w->isWindow();
+    record->requestingRect = true;
+    if (topLevel)
+        applySizeHints(record, QSize(old.width(), old.height()), QSize(next.width(), next.height()));
+    record->requestingRect = false;
+    if (!fromPlatform && w) {
+        if (topLevel) {
+            record->requestedRects.push_back(next);
+            if (record->requestedRects.size() > kRequestsRemembered)
+                record->requestedRects.erase(record->requestedRects.begin());
+        }
+        record->requestingRect = true;
+        w->setGeometry(next.left, next.top, next.width(), next.height());
+        record->requestingRect = false;
+    }
     const bool sized = old.width() != next.width() || old.height() != next.height();
     const bool moved = old.left != next.left || old.top != next.top;
     if (sized && record->host)
         resizeSurface(record, next.width(), next.height());
+    const WindowPos pos{record->handle, 0, next.left, next.top, next.width(), next.height(),
+                        SWP_NOZORDER | SWP_NOACTIVATE | (moved ? 0 : SWP_NOMOVE) | (sized ? 0 : SWP_NOSIZE)};
+    callProc(record, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
     if (moved)
         callProc(record, WM_MOVE, 0, packPoint(next.left, next.top));
-    if (sized)
-        callProc(record, WM_SIZE, SIZE_RESTORED, makeLParam(std::uint16_t(next.width()), std::uint16_t(next.height())));
+    if (sized) {
+        const WPARAM kind = topLevel && w->isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
+        callProc(record, WM_SIZE, kind, makeLParam(std::uint16_t(next.width()), std::uint16_t(next.height())));
+    }
+}
+
+void platformRect(const RecordPtr& record, const Rect& rect)
+{
+    if (record->requestingRect)
+        return;
+    std::vector<Rect>& asked = record->requestedRects;
+    if (const auto echo = std::find(asked.begin(), asked.end(), rect); echo != asked.end()) {
+        asked.erase(asked.begin(), echo);  // requests before it can no longer be answered
+        return;
+    }
+    if (rect == record->rect)
+        return;
+    asked.clear();
+    applyRect(record, rect, true);
 }
 
 void setTopmostFlag(const RecordPtr& record, bool topmost)

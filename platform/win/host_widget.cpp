@@ -336,17 +336,14 @@ void HostWidget::resizeEvent(QResizeEvent* e)
     QWidget::resizeEvent(e);
 }
 
-// A framed window can be moved and sized by the window manager; frameless ones only by this layer,
-// whose rectangle stays authoritative (the platform's echo of an earlier request may arrive late).
+// The window manager may move, size or maximise any top-level window, framed or not.
 void HostWidget::platformGeometry()
 {
     RecordPtr r = record();
-    if (!r || r->destroying || !isWindow() || (r->style & WS_CAPTION) != WS_CAPTION)
+    if (!r || r->destroying || !isWindow())
         return;
     const QRect g = geometry();
-    const Rect now{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
-    if (now != r->rect)
-        applyRect(r, now, true);
+    platformRect(r, Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
 }
 
 void HostWidget::updateCursor(LRESULT hit)

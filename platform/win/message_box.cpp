@@ -3,6 +3,8 @@
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
+#include <QWindow>
 
 namespace kv::win {
 
@@ -25,6 +27,18 @@ int showBox(Hwnd owner, const QString& text, const QString& caption, UINT type)
     QWidget* parent = ownerRecord && ownerRecord->widget ? ownerRecord->widget->window() : nullptr;
     QMessageBox box(iconFor(type), caption, text, QMessageBox::NoButton, parent);
     box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    // Never behind its owner: above a topmost owner too, transient for it (window managers stack it
+    // with its owner), and raised once shown.
+    if (parent) {
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, ownerRecord->topmost.load());
+        box.winId();
+        if (box.windowHandle() && parent->windowHandle())
+            box.windowHandle()->setTransientParent(parent->windowHandle());
+    }
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
     box.setEnabled(true);  // an owner disabled by a dialog does not disable the box it owns
     struct Choice {
         QMessageBox::StandardButton button;

@@ -89,7 +89,8 @@ constexpr UINT WM_KILLFOCUS = 0x0008;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;           // default: destroyWindow
 constexpr UINT WM_ERASEBKGND = 0x0014;      // wParam: Canvas*; non-zero result = erased
-constexpr UINT WM_GETMINMAXINFO = 0x0024;   // lParam: MinMaxInfo*
+constexpr UINT WM_GETMINMAXINFO = 0x0024;   // lParam: MinMaxInfo*; also asked for the window manager's size hints
+constexpr UINT WM_WINDOWPOSCHANGED = 0x0047; // lParam: const WindowPos*; sent before the WM_MOVE / WM_SIZE it implies
 constexpr UINT WM_COPYDATA = 0x004A;        // wParam: sending window; lParam: const CopyDataStruct*
 constexpr UINT WM_NCHITTEST = 0x0084;       // lParam: screen point; result HT*
 constexpr UINT WM_NCMOUSEMOVE = 0x00A0;     // wParam: HT*; lParam: screen point
@@ -141,6 +142,7 @@ constexpr WPARAM WMSZ_BOTTOMRIGHT = 8;
 
 constexpr WPARAM SIZE_RESTORED = 0;
 constexpr WPARAM SIZE_MINIMIZED = 1;
+constexpr WPARAM SIZE_MAXIMIZED = 2;
 
 constexpr WPARAM WA_INACTIVE = 0;
 constexpr WPARAM WA_ACTIVE = 1;
@@ -187,6 +189,15 @@ struct MinMaxInfo {
     Point maxPosition;
     Point minTrackSize;  // the sizing loop holds the window between these
     Point maxTrackSize;
+};
+
+// The new place of a window (WM_WINDOWPOSCHANGED): client origin and size, SWP_NOMOVE / SWP_NOSIZE for
+// what did not change.
+struct WindowPos {
+    Hwnd hwnd = 0;
+    Hwnd insertAfter = 0;
+    int x = 0, y = 0, cx = 0, cy = 0;
+    UINT flags = 0;
 };
 
 struct CopyDataStruct {

@@ -3,6 +3,7 @@
 #include "platform/win/controls.h"
 #include "platform/win/desk_link.h"
 #include "platform/win/dispatch.h"
+#include "platform/win/geometry.h"
 #include "platform/win/host_widget.h"
 #include "platform/win/lifecycle.h"
 #include "platform/win/surface.h"
@@ -138,6 +139,8 @@ Hwnd createWindow(UINT exStyle, std::string_view className, std::string_view tit
     const Rect r = record->rect;
     callProc(record, WM_SIZE, SIZE_RESTORED, makeLParam(std::uint16_t(r.width()), std::uint16_t(r.height())));
     callProc(record, WM_MOVE, 0, packPoint(r.left, r.top));
+    if (!record->destroying)
+        updateSizeHints(record);
     if ((style & WS_VISIBLE) && !record->destroying)
         showWindow(record->handle, SW_SHOW);
     return record->destroying ? 0 : record->handle;

@@ -38,6 +38,10 @@ struct WindowRecord {
     std::atomic<bool> visible{false};
     std::atomic<bool> topmost{false};
     bool trackingLeave = false;
+    // Top-level windows: rectangles this layer asked the window system for, oldest first. The window
+    // system's answers may arrive late; one that matches is an echo, anything else comes from outside.
+    std::vector<Rect> requestedRects;
+    bool requestingRect = false;     // the widget's own events during the request are no news
     bool destroying = false;
     std::atomic<std::intptr_t> userData{0};
     QImage surface;                  // the window's pixels, kept between paints

@@ -59,6 +59,14 @@ AppController::AppController(QObject* parent)
         m_castFilter = std::make_unique<ShellCastFilter>(this);
         ShellCastFilter::install(m_castFilter.get());
     }
+
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] {
+            if (applyUpdateOnQuit)
+                applyUpdateOnExit();
+        });
+    }
+    QTimer::singleShot(0, this, &AppController::checkForUpdate);
 }
 
 AppController::~AppController()

@@ -147,6 +147,10 @@ public:
 
     // ---- Application core: password login and session ----
     Q_INVOKABLE void login(const QString& password);
+    // Ends any session: timers, viewers, the session's data; back to the login page. Sends nothing.
+    Q_INVOKABLE void logout();
+    // The offline demo session: a personal account "demo", six devices and the demo catalogue.
+    Q_INVOKABLE void demoEnter();
     void setRememberPassword(bool on);
     void applyLoginSession(const QString& role, const QString& base, const QString& sessionToken);
     void saveLoginSettings();
@@ -158,6 +162,18 @@ public:
     Q_INVOKABLE void resetPassword(const QString& tel, const QString& password, const QString& telCode);
     void sendSmsCodeRequest(const QString& tel, const QString& type, const QString& captchaId, const QString& base,
                             bool fallbackAllowed);
+
+    // ---- Application core: update check and forced update ----
+    void checkForUpdate();
+    void handleForceUpdateReply(const QJsonObject& reply);
+    void enterForcedUpdate(const QString& minVersion, const QString& latestVersion, const QString& url,
+                           const QString& notes, const QString& digest);
+    Q_INVOKABLE void dismissUpdateDialog();
+
+    // ---- Application core: update package and apply on exit ----
+    Q_INVOKABLE void startForcedUpdate();
+    void verifyUpdatePackage(const QString& path);
+    void applyUpdateOnExit();
 
     // ---- Application core: profile ----
     QString roleLabel() const;
@@ -180,6 +196,8 @@ public:
     Q_INVOKABLE void selectAllDevices();
     Q_INVOKABLE void toggleSelect(const QString& sbid);
     Q_INVOKABLE QString ownedSelectedIds() const;
+    // How many devices a batch command of the selection reaches now: the size of targetIds("", false).
+    Q_INVOKABLE int ctrlTargetCount() const;
     DeviceListModel* deviceModel() { return &devices; }
     int thumbRev() const { return m_thumbRev; }
     Q_INVOKABLE QString thumbUrl(const QString& sbid);
@@ -189,6 +207,25 @@ public:
     void refreshStreamConfig();
     QVariantList deviceGroups() const { return m_deviceGroups; }
     QVariantList opsGroups() const { return m_opsGroups; }
+
+    // ---- Device fleet: folders and work groups ----
+    Q_INVOKABLE void refreshDeviceGroups();
+    Q_INVOKABLE void createDeviceGroup(const QString& name);
+    Q_INVOKABLE void renameDeviceGroup(int groupId, const QString& name);
+    Q_INVOKABLE void deleteDeviceGroup(int groupId);
+    Q_INVOKABLE void moveDeviceGroup(const QString& sbid, int groupId);
+    Q_INVOKABLE void refreshOpsGroups();
+    Q_INVOKABLE void createOpsGroup(const QString& name);
+    Q_INVOKABLE void moveSelectedOpsGroup(int groupId);
+
+    // ---- Device fleet: remarks, sharing and transfer ----
+    Q_INVOKABLE void setDeviceRemark(const QString& sbid, const QString& remark);
+    Q_INVOKABLE void authorizeDevice(const QString& sbid, const QString& peer, int hours);
+    Q_INVOKABLE void revokeDeviceAuth(const QString& sbid, bool asSharee);
+    Q_INVOKABLE void revokeDeviceAuth(const QString& sbid);
+    Q_INVOKABLE void moveDevice(const QString& sbid, const QString& peer);
+    Q_INVOKABLE QString authPeerOf(const QString& sbid) const;
+    Q_INVOKABLE bool isSharedOf(const QString& sbid) const;
     QVariantList pkgRows() const { return m_pkgRows; }
     QVariantList appRows() const { return m_appRows; }
     QString pkgShelf() const { return m_pkgShelf; }
@@ -299,6 +336,11 @@ private:
                             const QUrlQuery& query, bool auth);
     void addClientHeaders(class QNetworkRequest& request, bool auth) const;
     void sendLoginRequest(const QString& password, bool asUser);
+    // Fetches the manifest and hands its entry for this client's distribution to chosen (null when the
+    // fetch failed or no entry matches).
+    void fetchManifestEntry(std::function<void(const QJsonObject* entry)> chosen);
+    void downloadUpdatePackage();
+    void setUpdateFailure(const QString& error);
     void requestCaptchaId(const QString& tel, const QString& type, const QString& base, bool fallbackAllowed);
     void setUsernameNotifying(const QString& name);
     bool isDemoSession() const;
@@ -307,6 +349,13 @@ private:
     void watchCastLaunch(const QString& id, QProcess* process);
     void castProcessError(const QString& id, const QPointer<QProcess>& process, QProcess::ProcessError error);
     void castProcessFinished(const QString& id, const QPointer<QProcess>& process, int exitCode);
+    // How a failed fleet change is told: `msg`; `msg` with " · " and `data`; or apiErrorText.
+    enum class ChangeFailure { Msg, MsgAndData, ErrorText };
+    // Sends a fleet change (busy from before it is sent until its reply, where asked) and answers the
+    // reply by the reply rule: on success the success toast and then done, on failure the failure text
+    // or the fallback.
+    void sendFleetChange(bool busy, const std::function<QNetworkReply*()>& send, const QString& success,
+                         const QString& fallback, ChangeFailure failure, std::function<void()> done);
     void selectForCastCommand(const QString& id);
     void startWindowSync();
     // Sync off: the room and the group text go with it.
@@ -342,6 +391,7 @@ private:
     QJsonArray devicePageRows;
     int devicePage = 1;
     quint64 deviceLoadSerial = 0;  // only the newest load may fill devicePageRows
+    quint64 m_sessionSerial = 0;   // moved when a session begins or ends: older replies change nothing
     QNetworkAccessManager* networkManager = nullptr;
     DeviceListModel devices;
     QString m_role = QStringLiteral("staff");
@@ -379,6 +429,7 @@ private:
     QVariantList m_redeemCards;
     quint64 m_redeemListSerial = 0; // only the latest card-list request may fill redeemCards
     QVariantList m_deviceGroups, m_opsGroups;
+    quint64 m_deviceGroupsSerial = 0, m_opsGroupsSerial = 0;  // only the newest refresh fills its list
     QVariantList m_pkgRows;
     QVariantList m_appRows;
     QString appPickSbid;

@@ -1,18 +1,16 @@
 #include "app/AppController.h"
 
 #include "app/backend_bases.h"
+#include "app/url_policy.h"
 
 #include <QUrl>
-
 
 void AppController::setApiBase(const QString& value)
 {
     QString t = value.trimmed();
     while (t.endsWith(QLatin1Char('/')))
         t.chop(1);
-    const QUrl url(t);
-    if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 && url.host() != QLatin1String("127.0.0.1")
-        && url.host() != QLatin1String("localhost")) {
+    if (isRemotePlainHttp(QUrl(t))) {
         qWarning().noquote() << "reject non-loopback http:// api in release:" << t;
         setStatusText(QStringLiteral("正式包仅允许 HTTPS 业务地址"));
         return;
@@ -41,6 +39,8 @@ void AppController::setRole(const QString& role, bool applyBackend)
         return;
     if (normalised == m_role && !applyBackend)
         return;
+    if (loggedIn())
+        logout();
     m_role = normalised;
     if (applyBackend && !customApi) {
         m_apiBase = normalised == QLatin1String("user") ? builtInUserBase() : builtInAdminBase();

@@ -6,16 +6,6 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
-namespace {
-
-// Values were escaped where they entered the query (addFormField), so this is the whole encoding.
-QString encodedQuery(const QUrlQuery& query)
-{
-    return query.toString(QUrl::FullyEncoded);
-}
-
-}  // namespace
-
 void AppController::addClientHeaders(QNetworkRequest& request, bool auth) const
 {
     request.setRawHeader("X-KV-Channel", "pc-win");

@@ -13,3 +13,9 @@ void addFormField(QUrlQuery& query, const QString& key, const QString& value)
 {
     query.addQueryItem(escapedLiterally(key), escapedLiterally(value));
 }
+
+// Values were escaped where they entered the query (addFormField), so this is the whole encoding.
+QString encodedQuery(const QUrlQuery& query)
+{
+    return query.toString(QUrl::FullyEncoded);
+}

@@ -46,6 +46,12 @@ void AppController::sendLoginRequest(const QString& password, bool asUser)
     connect(reply, &QNetworkReply::finished, this, [this, reply, password, asUser, base, roleText] {
         reply->deleteLater();
         const QJsonObject json = replyObject(reply->readAll());
+        handleForceUpdateReply(json);
+        if (m_forceUpdate) {
+            setBusy(false);
+            setStatusText(QStringLiteral("请更新客户端"));
+            return;
+        }
         const bool transferFailed = reply->error() != QNetworkReply::NoError;
         QString sessionToken;
         QString error;
@@ -67,6 +73,10 @@ void AppController::sendLoginRequest(const QString& password, bool asUser)
 
 void AppController::applyLoginSession(const QString& role, const QString& base, const QString& sessionToken)
 {
+    // A real session never runs on in demo mode, where some operations answer with made-up data.
+    if (m_demoMode)
+        logout();
+    ++m_sessionSerial;
     m_role = role;
     m_apiBase = base;
     emit roleChanged();

@@ -137,6 +137,12 @@ void AppController::loginWithSms(const QString& tel, const QString& telCode)
     connect(reply, &QNetworkReply::finished, this, [this, reply, base] {
         reply->deleteLater();
         const QJsonObject json = replyObject(reply->readAll());
+        handleForceUpdateReply(json);
+        if (m_forceUpdate) {
+            setBusy(false);
+            setStatusText(QStringLiteral("请更新客户端"));
+            return;
+        }
         const bool transferFailed = reply->error() != QNetworkReply::NoError;
         QString sessionToken;
         QString error;

@@ -1,5 +1,6 @@
 #include "app/AppController.h"
 
+#include "app/form_fields.h"
 #include "app/reply_rule.h"
 #include "castlink/shell_cast_filter.h"
 
@@ -110,10 +111,10 @@ void AppController::groupSelected()
     setStatusText(QStringLiteral("进入群控…"));
     const QString ids = followers.join(QLatin1Char(','));
     QUrlQuery form;
-    form.addQueryItem(QStringLiteral("ids"), ids);
+    addFormField(form, QStringLiteral("ids"), ids);
     const bool personal = m_role == QLatin1String("user");
     if (personal)
-        form.addQueryItem(QStringLiteral("sbids"), ids);
+        addFormField(form, QStringLiteral("sbids"), ids);
     QNetworkReply* reply = postForm(
         m_apiBase, personal ? QStringLiteral("client/group_session") : QStringLiteral("device.group_session.json"), form, true);
     const int count = int(followers.size());

@@ -1,5 +1,6 @@
 #include "app/AppController.h"
 
+#include "app/form_fields.h"
 #include "app/reply_rule.h"
 #include "commerce/catalog_rows.h"
 
@@ -41,8 +42,10 @@ void AppController::loadCatalog()
     }
     setBusy(true);
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("client/products"), QUrlQuery(), true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, session = m_sessionSerial] {
         reply->deleteLater();
+        if (session != m_sessionSerial)
+            return;
         setBusy(false);
         if (reply->error() != QNetworkReply::NoError) {
             m_catalog.clear();
@@ -110,12 +113,12 @@ void AppController::refreshQuote(const QString& pid, int nums)
         return;
     }
     QUrlQuery form;
-    form.addQueryItem(QStringLiteral("pid"), pid.trimmed());
-    form.addQueryItem(QStringLiteral("nums"), QString::number(qMax(nums, 1)));
+    addFormField(form, QStringLiteral("pid"), pid.trimmed());
+    addFormField(form, QStringLiteral("nums"), QString::number(qMax(nums, 1)));
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("client/product_quote"), form, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, serial, pid, nums] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, serial, pid, nums, session = m_sessionSerial] {
         reply->deleteLater();
-        if (serial != m_quoteSerial)
+        if (serial != m_quoteSerial || session != m_sessionSerial)
             return;
         const ApiResult result = judgeReply(reply, QString());
         if (!result.ok) {

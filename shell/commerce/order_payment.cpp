@@ -1,5 +1,6 @@
 #include "app/AppController.h"
 
+#include "app/form_fields.h"
 #include "app/reply_rule.h"
 #include "commerce/order_replies.h"
 #include "commerce/pay_qr_image.h"
@@ -30,16 +31,19 @@ void AppController::placeOrder(const QString& pid, int nums, const QString& payT
         return;
     }
     QUrlQuery form;
-    form.addQueryItem(QStringLiteral("pid"), pid.trimmed());
-    form.addQueryItem(QStringLiteral("nums"), QString::number(nums));
-    form.addQueryItem(QStringLiteral("type"), payType.trimmed().isEmpty() ? QStringLiteral("alipay") : payType.trimmed());
-    form.addQueryItem(QStringLiteral("m"), QStringLiteral("1"));
+    addFormField(form, QStringLiteral("pid"), pid.trimmed());
+    addFormField(form, QStringLiteral("nums"), QString::number(nums));
+    addFormField(form, QStringLiteral("type"), payType.trimmed().isEmpty() ? QStringLiteral("alipay") : payType.trimmed());
+    addFormField(form, QStringLiteral("m"), QStringLiteral("1"));
     if (!sbids.trimmed().isEmpty())
-        form.addQueryItem(QStringLiteral("sbids"), sbids.trimmed());
+        addFormField(form, QStringLiteral("sbids"), sbids.trimmed());
     setBusy(true);
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("pay"), form, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, sbids] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, sbids, session = m_sessionSerial] {
         reply->deleteLater();
+        // An order placed by a session that has ended shows no payment code to the next one.
+        if (session != m_sessionSerial)
+            return;
         const ApiResult result = judgeReply(reply, QStringLiteral("下单失败"));
         if (!result.ok) {
             setBusy(false);
@@ -60,7 +64,7 @@ void AppController::placeOrder(const QString& pid, int nums, const QString& payT
 void AppController::settleOrder(const QString& orderId, const QString& sbids, const QString& payload)
 {
     QUrlQuery form;
-    form.addQueryItem(QStringLiteral("id"), orderId);
+    addFormField(form, QStringLiteral("id"), orderId);
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("pay/stub_paid"), form, true);
     connect(reply, &QNetworkReply::finished, this, [this, reply, orderId, sbids, payload] {
         reply->deleteLater();
@@ -124,9 +128,9 @@ void AppController::pollOrderStatus()
         return;
     }
     QUrlQuery form;
-    form.addQueryItem(QStringLiteral("id"), m_payOrderId);
+    addFormField(form, QStringLiteral("id"), m_payOrderId);
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("myorder.request.json"), form, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, orderId = m_payOrderId, session = token] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, orderId = m_payOrderId, session = m_sessionSerial] {
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError
             || !isOrderPaid(replyObject(reply->readAll()).value(QStringLiteral("data"))))
@@ -134,7 +138,7 @@ void AppController::pollOrderStatus()
         // A late "paid" never closes the code of a newer order, outlives its session or is told twice.
         // With nothing newer shown it still counts: the backend's word is true, and hiding it would
         // invite paying twice.
-        if (session != token || (!m_payOrderId.isEmpty() && m_payOrderId != orderId) || m_paidOrderIds.contains(orderId))
+        if (session != m_sessionSerial || (!m_payOrderId.isEmpty() && m_payOrderId != orderId) || m_paidOrderIds.contains(orderId))
             return;
         orderPaid(orderId);
     });

@@ -1,5 +1,6 @@
 #include "app/AppController.h"
 
+#include "app/form_fields.h"
 #include "app/reply_rule.h"
 #include "commerce/redeem_cards.h"
 
@@ -17,13 +18,13 @@ void AppController::loadRedeemCards(const QString& stateFilter)
         return;
     }
     QUrlQuery form;
-    form.addQueryItem(QStringLiteral("state"), stateFilter.isEmpty() ? QStringLiteral("0") : stateFilter);
-    form.addQueryItem(QStringLiteral("page"), QStringLiteral("1"));
-    form.addQueryItem(QStringLiteral("page_size"), QString::number(kMaxRedeemCodes));
+    addFormField(form, QStringLiteral("state"), stateFilter.isEmpty() ? QStringLiteral("0") : stateFilter);
+    addFormField(form, QStringLiteral("page"), QStringLiteral("1"));
+    addFormField(form, QStringLiteral("page_size"), QString::number(kMaxRedeemCodes));
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("redeemcode.list.json"), form, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, serial] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, serial, session = m_sessionSerial] {
         reply->deleteLater();
-        if (serial != m_redeemListSerial)
+        if (serial != m_redeemListSerial || session != m_sessionSerial)
             return;
         // Whatever the envelope says, the rows are taken: a failed request leaves an empty list.
         QVariantList cards;
@@ -53,7 +54,7 @@ void AppController::checkRedeemCode(const QString& card)
         return;
     }
     QUrlQuery form;
-    form.addQueryItem(QStringLiteral("cards"), codes.join(QLatin1Char(',')));
+    addFormField(form, QStringLiteral("cards"), codes.join(QLatin1Char(',')));
     setBusy(true);
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("redeemcode.check.json"), form, true);
     connect(reply, &QNetworkReply::finished, this, [this, reply, n] {
@@ -107,9 +108,9 @@ void AppController::redeemCode(const QString& card, const QString& sbids)
         return;
     }
     QUrlQuery form;
-    form.addQueryItem(QStringLiteral("cards"), codes.join(QLatin1Char(',')));
+    addFormField(form, QStringLiteral("cards"), codes.join(QLatin1Char(',')));
     if (renewal)
-        form.addQueryItem(QStringLiteral("sbids"), ids.join(QLatin1Char(',')));
+        addFormField(form, QStringLiteral("sbids"), ids.join(QLatin1Char(',')));
     setBusy(true);
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("redeemcode.used.json"), form, true);
     const qsizetype n = codes.size();

@@ -8,6 +8,7 @@ ApplicationWindow {
 
     property string legalKind: ""
     property var updateNotice: null
+    property string shownPage: ""
 
     function openLegal(k) { legalKind = k === "privacy" ? "privacy" : "terms"; }
     function closeLegal() { legalKind = ""; }
@@ -18,7 +19,15 @@ ApplicationWindow {
         return Qt.resolvedUrl(file).toString();
     }
 
-    function showPageForState() { stack.replace(null, pageForState()); }
+    // Only a different page replaces the one shown: an update offer also signals forceUpdateChanged,
+    // and rebuilding the same page would lose what was typed in it.
+    function showPageForState() {
+        const page = pageForState();
+        if (page === shownPage)
+            return;
+        shownPage = page;
+        stack.replace(null, page);
+    }
 
     // The notice is made on first use, so the window also loads where the dialog is not built in.
     function syncUpdateNotice() {
@@ -63,6 +72,7 @@ ApplicationWindow {
         objectName: "pageStack"
         anchors.fill: parent
         initialItem: window.pageForState()
+        Component.onCompleted: window.shownPage = window.pageForState()
 
         replaceEnter: Transition {
             NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180; easing.type: Easing.OutCubic }

@@ -5,12 +5,16 @@
 #include "routes/commerce_routes.h"
 #include "routes/device_command_routes.h"
 #include "routes/device_list_routes.h"
+#include "routes/folder_routes.h"
 #include "routes/group_routes.h"
 #include "routes/pkg_shelf_routes.h"
 #include "routes/recorder_routes.h"
+#include "routes/sharing_routes.h"
 #include "routes/sms_routes.h"
+#include "routes/update_routes.h"
 #include "routes/stream_routes.h"
 #include "routes/thumb_routes.h"
+#include "routes/work_group_routes.h"
 
 #include <QDateTime>
 
@@ -37,7 +41,11 @@ bool SimApp::configure(const SimOptions &options, QString *error)
 
     addAccountRoutes(m_router);
     addSmsRoutes(m_router);
+    addUpdateRoutes(m_router);
     addDeviceListRoutes(m_router);
+    addFolderRoutes(m_router);
+    addWorkGroupRoutes(m_router);
+    addSharingRoutes(m_router);
     addDeviceCommandRoutes(m_router);
     addStreamRoutes(m_router);
     addThumbRoutes(m_router);

@@ -16,6 +16,7 @@ constexpr int Forbidden = 403;
 constexpr int NotFound = 404;
 constexpr int MethodNotAllowed = 405;
 constexpr int StreamHeld = 500;
+constexpr int DeviceRestarting = 503;
 constexpr int WrongPassword = 1001;
 constexpr int WrongCaptcha = 1002;
 constexpr int WrongSmsCode = 1003;

@@ -1,6 +1,7 @@
 #include "http/sim_server.h"
 
 #include "http/loopback_listen.h"
+#include "routes/update_routes.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -76,6 +77,8 @@ bool SimServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
         return true;
     }
     m_state.requests.record(r);
+    if (answerUpdateHost(r, m_state, responder, socket))
+        return true;
     const std::optional<FaultRule> fault = r.route().isEmpty() ? std::nullopt : m_state.faults.take(r);
     if (!fault || !fault->late()) {
         writeReply(responder, answer(r, fault));

@@ -17,7 +17,7 @@ QJsonObject customerRecord(const Device &device, const QString &viewer, const Fl
         {"catalogue", device.room},
         {"expire_time", leaseEndText(device.leaseEnd)},
         {"isShared", received ? 1 : 0},
-        {"auth", received ? device.holder : device.grantee},
+        {"auth", received ? device.holder : Fleet::onLoan(device) ? device.grantee : QString()},
         {"probe_severity", device.probe},
     };
     // The folder is the holder's own; a device shared in sits in the receiver's default folder.
@@ -31,7 +31,7 @@ QJsonObject staffRecord(const Device &device)
     const bool leased = !device.holder.isEmpty();
     QJsonObject o{
         {"devId", device.id.toLongLong()},
-        {"m_name", device.name},
+        {"m_name", device.remark.isEmpty() ? device.name : device.remark},
         {"name", device.model},
         {"cataloguename", device.room},
         {"leaseLabel", leased ? QStringLiteral("租用中") : QStringLiteral("空闲")},

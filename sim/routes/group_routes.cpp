@@ -1,6 +1,7 @@
 #include "routes/group_routes.h"
 
 #include "media/media_hub.h"
+#include "routes/device_ids.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,14 +14,7 @@ constexpr int kMaxFollowers = 100;
 
 SimReply openRoom(const RouteContext &ctx, MediaHub &hub)
 {
-    QString ids = ctx.request.param(QStringLiteral("ids"));
-    if (ids.trimmed().isEmpty())
-        ids = ctx.request.param(QStringLiteral("sbids"));
-    QStringList followers;
-    for (const QString &id : ids.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        if (!followers.contains(id.trimmed()))
-            followers << id.trimmed();
-    }
+    const QStringList followers = deviceIdsOf(ctx.request, {"ids", "sbids"});
     if (followers.isEmpty() || followers.size() > kMaxFollowers)
         return SimReply::fail(Code::BadRequest, QStringLiteral("跟机数量须为 1 到 %1 台").arg(kMaxFollowers));
     for (const QString &id : followers) {

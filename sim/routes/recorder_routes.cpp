@@ -18,6 +18,7 @@ SimReply reset(const RouteContext &ctx)
     ctx.state.faults.clear();
     ctx.state.sms.resetSettings();
     ctx.state.held.release({});
+    ctx.state.updates.reset();
     return SimReply::ok(QJsonValue::Null);
 }
 

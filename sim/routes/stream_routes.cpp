@@ -35,6 +35,9 @@ SimReply startStream(const RouteContext &ctx)
         player = QStringLiteral("h264");
     if (player != QLatin1String("h264"))
         return SimReply::fail(Code::BadRequest, QStringLiteral("不支持的播放器：%1").arg(player));
+    const QDateTime componentBack = ctx.state.screens.of(device->id).streamComponentBackAt;
+    if (componentBack.isValid() && QDateTime::currentDateTimeUtc() < componentBack)
+        return SimReply::fail(Code::DeviceRestarting, QStringLiteral("设备推流组件重启中，请稍后"));
     const Stream *stream = ctx.state.streams.start(device->id, ctx.session->account, player);
     if (!stream)
         return SimReply::fail(Code::StreamHeld, QStringLiteral("该设备已启动推流，请先停止"));

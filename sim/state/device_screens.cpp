@@ -32,6 +32,8 @@ void DeviceScreens::apply(const QString &id, const QString &endpoint, const QStr
     } else if ((endpoint == QLatin1String("kill_app") || endpoint == QLatin1String("uninstall_app"))
                && screen.foreground == bundle) {
         screen.foreground = QStringLiteral("home");
+    } else if (endpoint == QLatin1String("reconnect")) {
+        screen.streamComponentBackAt = QDateTime::currentDateTimeUtc().addMSecs(kStreamComponentRestartMs);
     } else if (endpoint == QLatin1String("lock_orientation")) {
         screen.orientationLocked = true;
     } else if (endpoint == QLatin1String("unlock_orientation")) {

@@ -2,6 +2,7 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
 #include <random>
 
 namespace kvsim {
@@ -66,8 +67,13 @@ void Fleet::seed(const FleetParams &params)
     Picker pick(params.seed);
     m_devices.clear();
     m_folders.clear();
+    m_lastFolderId = 0;
+    m_workGroups.clear();
     m_indexById.clear();
     m_views.clear();
+    m_workGroups.push_back(WorkGroup{1, QStringLiteral("待检收件箱"), 0});
+    for (int id = 2; id <= kWorkGroups; ++id)
+        m_workGroups.push_back(WorkGroup{id, QStringLiteral("批次 %1").arg(id - 1), 1});
 
     const int count = qBound(0, params.devices, kMaxDevices);
     const QStringList madeUp = madeUpCustomers(qMax(3, count / 40), params.customers);
@@ -78,11 +84,8 @@ void Fleet::seed(const FleetParams &params)
     for (const QString &owner : everyone) {
         const bool configured = params.customers.contains(owner);
         const int n = configured ? 2 + int(pick.below(2)) : int(pick.below(4));
-        for (int k = 0; k < n; ++k) {
-            const int id = int(m_folders.size()) + 1;
-            m_folders.push_back(Folder{id, owner, QString::fromUtf16(pick.of(kFolderNames))});
-            foldersOf[owner].push_back(id);
-        }
+        for (int k = 0; k < n; ++k)
+            foldersOf[owner].push_back(addFolder(owner, QString::fromUtf16(pick.of(kFolderNames))).id);
     }
 
     // Ids are distinct for up to 9,000,000 devices: the step 7919 is prime to the 9,000,000 residues.
@@ -185,16 +188,90 @@ const Device *Fleet::find(const QString &id) const
 
 const Folder *Fleet::folder(int id) const
 {
-    return id >= 1 && size_t(id) <= m_folders.size() ? &m_folders[size_t(id) - 1] : nullptr;
+    const auto it = m_folders.find(id);
+    return it == m_folders.end() ? nullptr : &it->second;
+}
+
+std::vector<Folder> Fleet::foldersOf(const QString &owner) const
+{
+    std::vector<Folder> own;
+    for (const auto &[id, folder] : m_folders) {
+        if (folder.owner == owner)
+            own.push_back(folder);
+    }
+    return own;
+}
+
+const Folder &Fleet::addFolder(const QString &owner, const QString &name)
+{
+    const int id = ++m_lastFolderId;
+    return m_folders.emplace(id, Folder{id, owner, name}).first->second;
+}
+
+bool Fleet::renameFolder(int id, const QString &owner, const QString &name)
+{
+    const auto it = m_folders.find(id);
+    if (it == m_folders.end() || it->second.owner != owner)
+        return false;
+    it->second.name = name;
+    return true;
+}
+
+bool Fleet::removeFolder(int id, const QString &owner)
+{
+    const auto it = m_folders.find(id);
+    if (it == m_folders.end() || it->second.owner != owner)
+        return false;
+    m_folders.erase(it);
+    for (Device &d : m_devices) {
+        if (d.holder == owner && d.folderId == id)
+            d.folderId = 0;
+    }
+    return true;
+}
+
+const WorkGroup *Fleet::workGroup(int id) const
+{
+    for (const WorkGroup &g : m_workGroups) {
+        if (g.id == id)
+            return &g;
+    }
+    return nullptr;
+}
+
+const WorkGroup &Fleet::addWorkGroup(const QString &name)
+{
+    m_workGroups.push_back(WorkGroup{m_workGroups.back().id + 1, name, 1});
+    return m_workGroups.back();
+}
+
+int Fleet::devicesInWorkGroup(int id) const
+{
+    return int(std::count_if(m_devices.begin(), m_devices.end(), [id](const Device &d) { return d.opsGroupId == id; }));
+}
+
+bool Fleet::onLoan(const Device &device)
+{
+    return !device.grantee.isEmpty() && (!device.loanEnd.isValid() || device.loanEnd > QDateTime::currentDateTimeUtc());
 }
 
 bool Fleet::visible(const Device &device, Role role, const QString &account)
 {
-    return role == Role::Staff || device.holder == account || device.grantee == account;
+    return role == Role::Staff || device.holder == account || (device.grantee == account && onLoan(device));
 }
 
 const std::vector<int> &Fleet::view(Role role, const QString &account) const
 {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (m_viewsValidUntil.isValid() && now >= m_viewsValidUntil)
+        m_views.clear();
+    if (m_views.empty()) {
+        m_viewsValidUntil = QDateTime();
+        for (const Device &d : m_devices) {
+            if (onLoan(d) && d.loanEnd.isValid() && (!m_viewsValidUntil.isValid() || d.loanEnd < m_viewsValidUntil))
+                m_viewsValidUntil = d.loanEnd;
+        }
+    }
     const QString key = roleName(role) + u'/' + account;
     auto it = m_views.find(key);
     if (it == m_views.end()) {

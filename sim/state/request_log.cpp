@@ -1,6 +1,7 @@
 #include "state/request_log.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QSet>
 
 namespace kvsim {
@@ -44,6 +45,7 @@ void RequestLog::record(const SimRequest &request)
         headers.insert(QString::fromLatin1(it.key()), QString::fromUtf8(it.value()));
     m_entries.push_back(QJsonObject{
         {"seq", m_next++},
+        {"atMs", QDateTime::currentMSecsSinceEpoch()},
         {"backend", backendName(request.backend)},
         {"port", int(request.port)},
         {"remote", request.remote},

@@ -10,6 +10,7 @@
 #include "state/shop.h"
 #include "state/sms_codes.h"
 #include "state/streams.h"
+#include "state/update_host.h"
 #include "thumbs/thumb_state.h"
 
 namespace kvsim {
@@ -25,6 +26,7 @@ struct SimState {
     HeldReplies held;
     Shop shop;
     SmsCodes sms;
+    UpdateHost updates;
     ThumbGatewayState thumbs;
     quint16 adminPort = 0;
     quint16 userPort = 0; // the media sockets live on the user backend's port

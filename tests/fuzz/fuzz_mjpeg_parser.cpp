@@ -40,16 +40,18 @@ QList<QByteArray> feedInPieces(const QByteArray& stream, const std::vector<qsize
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     kvfuzz::Input input(data, size);
-    // The body repeated, so that the caps are reached from small inputs.
-    const std::uint8_t repeatByte = input.byte();
-    const int repeats = repeatByte % 8 == 0 ? 1 + (repeatByte >> 3) * 512 : 1;
+    // Now and then the body repeated to just past the buffer cap, so that the caps are reached from small
+    // inputs; such streams come in pieces of at least 1 KiB.
+    const bool repeated = input.byte() % 16 == 0;
     std::vector<qsizetype> pieces(input.byte() % 16);
     for (qsizetype& piece : pieces)
-        piece = 1 + input.u16() % 4096;
+        piece = (repeated ? 1024 : 1) + input.u16() % 4096;
     const std::string_view body = input.rest();
-    QByteArray stream;
-    for (int i = 0; i < repeats; ++i)
-        stream.append(body.data(), qsizetype(body.size()));
+    QByteArray stream(body.data(), qsizetype(body.size()));
+    if (repeated && !body.empty()) {
+        while (stream.size() < MjpegParser::kBufferCap + MjpegParser::kMarkerlessKeep)
+            stream.append(body.data(), qsizetype(body.size()));
+    }
 
     const QList<QByteArray> frames = feedInPieces(stream, pieces);
     const bool small = stream.size() <= MjpegParser::kMarkerlessKeep;

@@ -1,7 +1,8 @@
-// kv-sim's form codec on any request body or query: every pair is read, and fields encoded as the
-// viewer encodes them read back as they were sent, in order, repeats kept.
+// kv-sim's form codec on any request body or query: every pair is read, and fields encoded as the shell
+// or the viewer encodes them read back as they were typed, in order, repeats kept.
 #include "fuzz_check.h"
 
+#include "app/form_fields.h"
 #include "cast/net/text_codec.h"
 #include "http/form_codec.h"
 
@@ -23,15 +24,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The same bytes as fields: each a key and a value of up to 15 bytes.
     kvfuzz::Input input(data, size);
     kvsim::FieldList sent;
-    std::string encoded;
+    QUrlQuery shellForm;
+    std::string viewerForm;
     while (!input.empty()) {
         const std::uint8_t lengths = input.byte();
         const std::string_view key = input.bytes(lengths & 0x0f);
         const std::string_view value = input.bytes(lengths >> 4);
         sent.append({QString::fromUtf8(key.data(), qsizetype(key.size())),
                      QString::fromUtf8(value.data(), qsizetype(value.size()))});
-        encoded += (encoded.empty() ? "" : "&") + kvcast::percentEncode(key) + '=' + kvcast::percentEncode(value);
+        addFormField(shellForm, sent.back().first, sent.back().second);
+        viewerForm += (viewerForm.empty() ? "" : "&") + kvcast::percentEncode(key) + '=' + kvcast::percentEncode(value);
     }
-    FUZZ_CHECK(kvsim::parseForm(QByteArray::fromStdString(encoded)) == sent);
+    FUZZ_CHECK(kvsim::parseForm(QByteArray::fromStdString(viewerForm)) == sent);
+    FUZZ_CHECK(kvsim::parseForm(encodedQuery(shellForm).toUtf8()) == sent);
     return 0;
 }

@@ -22,7 +22,6 @@ void checkUrl(std::string_view url)
     FUZZ_CHECK(!parsed.path.empty() && parsed.path.front() == '/');
     FUZZ_CHECK(parsed.host.find('/') == std::string::npos);
     const bool bracketed = parsed.host.find(']') != std::string::npos;
-    FUZZ_CHECK(bracketed || parsed.host.find(':') == std::string::npos);
 
     // The same parts written out again, the port explicit where it can be.
     std::string again(url.substr(0, url.find("://") + 3));

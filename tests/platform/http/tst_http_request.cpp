@@ -119,6 +119,11 @@ private slots:
         QTest::newRow("interim response skipped")
             << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 204 No Content\r\n\r\n") << true << QByteArray();
         QTest::newRow("not http") << QByteArray("SSH-2.0-OpenSSH\r\n\r\n") << false << QByteArray();
+        // Three digits below 100 are no status; taken, 0 would read as "no response yet".
+        QTest::newRow("status 000") << QByteArray("HTTP/1.1 000 OK\r\nContent-Length: 2\r\n\r\nok") << false
+                                    << QByteArray();
+        QTest::newRow("status 099") << QByteArray("HTTP/1.1 099 OK\r\nContent-Length: 2\r\n\r\nok") << false
+                                    << QByteArray();
     }
 
     void bodyMustReachItsEnd()

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <atomic>
 #include <thread>
@@ -30,6 +31,9 @@ struct BoxCloser {
     QString text, title;
     QWidget* parent = nullptr;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool staysOnTop = false;
+    bool active = false;
+    QWindow* transientParent = nullptr;
 
     explicit BoxCloser(std::function<void(QMessageBox*)> answer)
     {
@@ -41,6 +45,9 @@ struct BoxCloser {
                 title = box->windowTitle();
                 parent = box->parentWidget();
                 icon = box->icon();
+                staysOnTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                transientParent = box->windowHandle() ? box->windowHandle()->transientParent() : nullptr;
+                active = QApplication::activeWindow() == box;
                 answer(box);
             }
         });
@@ -131,6 +138,7 @@ private slots:
     void messageBoxFromWorker_data();
     void messageBoxFromWorker();
     void messageBoxOnUiThread();
+    void messageBoxAboveItsOwner();
     void modalDialogDisablesOwner_data();
     void modalDialogDisablesOwner();
     void nestedLoopFilterSwallowsOutsidePress();
@@ -169,6 +177,19 @@ void tst_Dialogs::messageBoxFromWorker()
     QCOMPARE(closer.title, QStringLiteral("云机"));
     QCOMPARE(closer.parent, qtWidget(owner_));
     QCOMPARE(closer.icon, (type & 0xF0) == MB_ICONWARNING ? QMessageBox::Warning : QMessageBox::Question);
+}
+
+// A box owned by a topmost viewer opens above it, stacked with it, and active.
+void tst_Dialogs::messageBoxAboveItsOwner()
+{
+    QVERIFY(setWindowPos(owner_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+    BoxCloser closer(click(QMessageBox::Ok));
+    closer.timer.setInterval(50);  // after the box has been raised
+    QCOMPARE(messageBox(owner_, "投屏已断开", "云机", MB_OK), IDOK);
+    QVERIFY(setWindowPos(owner_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+    QVERIFY(closer.staysOnTop);
+    QCOMPARE(closer.transientParent, qtWidget(owner_)->windowHandle());
+    QVERIFY(closer.active);
 }
 
 void tst_Dialogs::messageBoxOnUiThread()

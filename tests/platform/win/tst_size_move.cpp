@@ -2,6 +2,7 @@
 #include "recorder.h"
 
 #include <QTest>
+#include <QWindow>
 
 using namespace kvtest;
 
@@ -86,7 +87,39 @@ private slots:
     void drag();
     void escapeRestores();
     void chromePressTakenDoesNotDrag();
+    void outsideChangesReachTheProcedure();
 };
+
+// The window manager resizes and moves the window (here: its platform window directly): the
+// procedure hears of it as of the layer's own changes, and the window manager got its limits.
+void tst_SizeMove::outsideChangesReachTheProcedure()
+{
+    AspectWindow win;
+    QVERIFY(win.hwnd);
+    QWidget* widget = qtWidget(win.hwnd);
+    QCOMPARE(widget->minimumSize(), QSize(200, 150));
+    QCOMPARE(widget->maximumSize(), QSize(400, 300));
+    win.rec->log.clear();
+    widget->windowHandle()->setGeometry(QRect(130, 120, 320, 240));
+    QTRY_COMPARE(win.rect(), (Rect{130, 120, 450, 360}));
+    // The window system may report the size and the position apart: each change comes announced.
+    const std::vector<UINT> order = win.rec->messages({WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE});
+    QCOMPARE(win.rec->count(WM_SIZE), 1);
+    QCOMPARE(win.rec->count(WM_MOVE), 1);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (order[i] != WM_WINDOWPOSCHANGED)
+            QVERIFY(i > 0 && (order[i - 1] == WM_WINDOWPOSCHANGED || order[i - 1] == WM_MOVE));
+    QCOMPARE(win.rec->last(WM_SIZE)->lParam, makeLParam(320, 240));
+    QCOMPARE(win.rec->last(WM_MOVE)->lParam, packPoint(130, 120));
+
+    // The layer's own change is not taken for one from outside when the window system echoes it.
+    win.rec->log.clear();
+    QVERIFY(setWindowPos(win.hwnd, HWND_TOP, 100, 100, 240, 180, SWP_NOZORDER));
+    QCOMPARE(win.rec->count(WM_SIZE), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(win.rec->count(WM_SIZE), 1);
+    QCOMPARE(win.rect(), (Rect{100, 100, 340, 280}));
+}
 
 void tst_SizeMove::drag_data()
 {

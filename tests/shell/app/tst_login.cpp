@@ -2,41 +2,16 @@
 // receives, the session that results and the settings written.
 #include "app/AppController.h"
 #include "core/data_paths.h"
+#include "recorded_request.h"
 #include "sim_process.h"
 
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
+using kvtest::recordedFormKeys;
+using kvtest::recordedValue;
 using kvtest::SimProcess;
-
-namespace {
-
-QString formValue(const QJsonObject& request, const QString& key)
-{
-    for (const QJsonValue& pair : request.value(QStringLiteral("form")).toArray())
-        if (pair.toArray().at(0).toString() == key)
-            return pair.toArray().at(1).toString();
-    return {};
-}
-
-QStringList formKeys(const QJsonObject& request)
-{
-    QStringList keys;
-    for (const QJsonValue& pair : request.value(QStringLiteral("form")).toArray())
-        keys << pair.toArray().at(0).toString();
-    return keys;
-}
-
-QString queryValue(const QJsonObject& request, const QString& key)
-{
-    for (const QJsonValue& pair : request.value(QStringLiteral("query")).toArray())
-        if (pair.toArray().at(0).toString() == key)
-            return pair.toArray().at(1).toString();
-    return {};
-}
-
-}  // namespace
 
 class TestLogin : public QObject {
     Q_OBJECT
@@ -79,9 +54,9 @@ private slots:
         QCOMPARE(sim.requests(QStringLiteral("admin/login")).size(), 1);
         QCOMPARE(sim.requests(QStringLiteral("client/login")).size(), 0);
         const QJsonObject request = sim.requests(QStringLiteral("admin/login")).first().toObject();
-        QCOMPARE(formKeys(request), (QStringList{QStringLiteral("account"), QStringLiteral("username"), QStringLiteral("password")}));
-        QCOMPARE(formValue(request, QStringLiteral("account")), QStringLiteral("ops"));
-        QCOMPARE(formValue(request, QStringLiteral("password")), SimProcess::secretDigest(QStringLiteral("staff-pw")));
+        QCOMPARE(recordedFormKeys(request), (QStringList{QStringLiteral("account"), QStringLiteral("username"), QStringLiteral("password")}));
+        QCOMPARE(recordedValue(request, QStringLiteral("account")), QStringLiteral("ops"));
+        QCOMPARE(recordedValue(request, QStringLiteral("password")), SimProcess::secretDigest(QStringLiteral("staff-pw")));
         const QJsonObject headers = request.value(QStringLiteral("headers")).toObject();
         QCOMPARE(headers.value(QStringLiteral("x-kv-channel")).toString(), QStringLiteral("pc-win"));
         QCOMPARE(headers.value(QStringLiteral("x-kv-track")).toString(), QStringLiteral("website"));
@@ -111,7 +86,7 @@ private slots:
         QVERIFY(loginAndWait(*app, QStringLiteral("bob"), QStringLiteral("a+b c&d=%")));
         QVERIFY(app->loggedIn());
         const QJsonObject request = sim.requests(QStringLiteral("client/login")).first().toObject();
-        QCOMPARE(formValue(request, QStringLiteral("password")), SimProcess::secretDigest(QStringLiteral("a+b c&d=%")));
+        QCOMPARE(recordedValue(request, QStringLiteral("password")), SimProcess::secretDigest(QStringLiteral("a+b c&d=%")));
     }
 
     // QUrlQuery would read a typed "%41" as an escape and send "A"; every field must arrive as typed.
@@ -127,9 +102,9 @@ private slots:
         auto app = controllerOnSim();
         QVERIFY(loginAndWait(*app, value, value));
         const QJsonObject request = sim.requests(QStringLiteral("admin/login")).first().toObject();
-        QCOMPARE(formValue(request, QStringLiteral("account")), value);
-        QCOMPARE(formValue(request, QStringLiteral("username")), value);
-        QCOMPARE(formValue(request, QStringLiteral("password")), SimProcess::secretDigest(value));
+        QCOMPARE(recordedValue(request, QStringLiteral("account")), value);
+        QCOMPARE(recordedValue(request, QStringLiteral("username")), value);
+        QCOMPARE(recordedValue(request, QStringLiteral("password")), SimProcess::secretDigest(value));
     }
 
     void rememberedPasswordIsStoredProtected()
@@ -204,9 +179,9 @@ private slots:
         const QString token = bearer.mid(7);
         QCOMPARE(headers.value(QStringLiteral("token")).toString(), token);
         // A GET carries the token three times, a POST twice (no query item).
-        QCOMPARE(queryValue(request, QStringLiteral("token")), method == QLatin1String("GET") ? token : QString());
+        QCOMPARE(recordedValue(request, QStringLiteral("token"), QStringLiteral("query")), method == QLatin1String("GET") ? token : QString());
         const QJsonObject& fields = request;
-        const QString page = method == QLatin1String("GET") ? queryValue(fields, QStringLiteral("page")) : formValue(fields, QStringLiteral("page"));
+        const QString page = method == QLatin1String("GET") ? recordedValue(fields, QStringLiteral("page"), QStringLiteral("query")) : recordedValue(fields, QStringLiteral("page"));
         QCOMPARE(page, QStringLiteral("1"));
     }
 };

@@ -3,6 +3,7 @@
 // newer choice.
 #include "app/AppController.h"
 #include "pay_code_check.h"
+#include "recorded_request.h"
 #include "sim_process.h"
 
 #include <QDateTime>
@@ -13,25 +14,11 @@
 #include <QTimeZone>
 #include <QTimer>
 
+using kvtest::recordedFormKeys;
+using kvtest::recordedValue;
 using kvtest::SimProcess;
 
 namespace {
-
-QString formValue(const QJsonObject& request, const QString& key)
-{
-    for (const QJsonValue& pair : request.value(QStringLiteral("form")).toArray())
-        if (pair.toArray().at(0).toString() == key)
-            return pair.toArray().at(1).toString();
-    return {};
-}
-
-QStringList formKeys(const QJsonObject& request)
-{
-    QStringList keys;
-    for (const QJsonValue& pair : request.value(QStringLiteral("form")).toArray())
-        keys << pair.toArray().at(0).toString();
-    return keys;
-}
 
 QStringList modelIds(AppController& app)
 {
@@ -118,8 +105,13 @@ class TestCommerceOrders : public QObject {
         app->setAdvancedOpen(true);
         app->setApiBase(sim.adminBase());
         app->setUsername(user);
+        // Each device-list load asks for the folders (or work groups) too; they are in before the tests count
+        // requests.
+        QSignalSpy folders(app.get(), &AppController::deviceGroupsChanged);
+        QSignalSpy workGroups(app.get(), &AppController::opsGroupsChanged);
         app->login(pass);
-        if (!QTest::qWaitFor([&] { return app->statusText().contains(QStringLiteral("台设备")) && !app->busy(); }, 15000))
+        if (!QTest::qWaitFor([&] { return app->statusText().contains(QStringLiteral("台设备")) && !app->busy()
+                                          && (!folders.isEmpty() || !workGroups.isEmpty()); }, 15000))
             return nullptr;
         return app;
     }
@@ -136,8 +128,10 @@ class TestCommerceOrders : public QObject {
 
     bool reloadDevices()
     {
+        QSignalSpy folders(customer.get(), &AppController::deviceGroupsChanged);
         customer->refreshDevices();
-        return QTest::qWaitFor([&] { return !customer->busy(); }, 10000) && customer->statusText().contains(QStringLiteral("台设备"));
+        return QTest::qWaitFor([&] { return !customer->busy() && !folders.isEmpty(); }, 10000)
+            && customer->statusText().contains(QStringLiteral("台设备"));
     }
 
     // Places an order and waits for its payment code; the shown order id, or empty.
@@ -266,8 +260,8 @@ private slots:
         QTEST(customer->quoteAmount(), "amount");
         QTEST(customer->quoteUnit(), "unit");
         const QJsonObject sent = sim.requests(QStringLiteral("client/product_quote")).first().toObject();
-        QCOMPARE(formValue(sent, "pid"), pid);
-        QTEST(formValue(sent, "nums"), "sentNums");
+        QCOMPARE(recordedValue(sent, "pid"), pid);
+        QTEST(recordedValue(sent, "nums"), "sentNums");
     }
 
     void rejectedQuoteFallsBackToTheCatalogue()
@@ -332,8 +326,8 @@ private slots:
         QCOMPARE(payCodeMismatch(customer->payQrImage(), payload.arg(order)), QString());
         QVERIFY(payPollTimerOf(*customer)->isActive());
         const QJsonObject pay = sim.requests(QStringLiteral("pay")).first().toObject();
-        QCOMPARE(formKeys(pay), (QStringList{"pid", "nums", "type", "m"}));
-        QCOMPARE(formValue(pay, "type"), payType);
+        QCOMPARE(recordedFormKeys(pay), (QStringList{"pid", "nums", "type", "m"}));
+        QCOMPARE(recordedValue(pay, "type"), payType);
         QCOMPARE(sim.requests(QStringLiteral("pay/stub_paid")).size(), 1);
 
         // Unpaid polls change nothing.
@@ -349,7 +343,7 @@ private slots:
         QTRY_COMPARE(customer->deviceModel()->rowCount(), before.size() + 2);
         const QJsonArray lists = sim.requests(QStringLiteral("redeemcode.list.json"));
         QVERIFY(!lists.isEmpty());
-        QCOMPARE(formValue(lists.last().toObject(), "state"), QStringLiteral("1"));
+        QCOMPARE(recordedValue(lists.last().toObject(), "state"), QStringLiteral("1"));
     }
 
     void purchaseWithoutStockTurnsIntoCards()
@@ -412,7 +406,7 @@ private slots:
         QCOMPARE(customer->busy(), settled);  // a settled order reloads the fleet
         if (settled) {
             QCOMPARE(toasts.seen.last(), toast);
-            const QString order = formValue(sim.requests(QStringLiteral("pay/stub_paid")).first().toObject(), "id");
+            const QString order = recordedValue(sim.requests(QStringLiteral("pay/stub_paid")).first().toObject(), "id");
             QCOMPARE(customer->commerceHint(), QStringLiteral("订单 %1 已支付").arg(order));
             QCOMPARE(customer->currentPage(), QStringLiteral("devices"));
             QTRY_VERIFY(!sim.requests(QStringLiteral("client/device_list")).isEmpty());
@@ -443,7 +437,7 @@ private slots:
 
         const QString order = orderWithCode(QStringLiteral("102"), 1, QStringLiteral("alipay"), customer->ownedSelectedIds());
         QVERIFY(!order.isEmpty());
-        QCOMPARE(formValue(sim.requests(QStringLiteral("pay")).first().toObject(), "sbids"), id);
+        QCOMPARE(recordedValue(sim.requests(QStringLiteral("pay")).first().toObject(), "sbids"), id);
         sim.shop({{"pay", order}});
         QTRY_VERIFY_WITH_TIMEOUT(!customer->payQrOpen(), 5000);
         const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -515,9 +509,9 @@ private slots:
     {
         QVERIFY(!orderWithCode(QStringLiteral("101"), 0, QString()).isEmpty());
         const QJsonObject pay = sim.requests(QStringLiteral("pay")).first().toObject();
-        QCOMPARE(formValue(pay, "nums"), QStringLiteral("1"));
-        QCOMPARE(formValue(pay, "type"), QStringLiteral("alipay"));
-        QCOMPARE(formValue(pay, "m"), QStringLiteral("1"));
+        QCOMPARE(recordedValue(pay, "nums"), QStringLiteral("1"));
+        QCOMPARE(recordedValue(pay, "type"), QStringLiteral("alipay"));
+        QCOMPARE(recordedValue(pay, "m"), QStringLiteral("1"));
     }
 
     void payloadNoCodeHolds()
@@ -595,9 +589,9 @@ private slots:
         const QJsonArray sent = sim.requests();
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent.at(0).toObject().value("route").toString(), QStringLiteral("client/products"));
-        QCOMPARE(formValue(sent.at(1).toObject(), "state"), QStringLiteral("1"));
-        QCOMPARE(formKeys(sent.at(1).toObject()), (QStringList{"state", "page", "page_size"}));
-        QCOMPARE(formValue(sent.at(1).toObject(), "page_size"), QStringLiteral("50"));
+        QCOMPARE(recordedValue(sent.at(1).toObject(), "state"), QStringLiteral("1"));
+        QCOMPARE(recordedFormKeys(sent.at(1).toObject()), (QStringList{"state", "page", "page_size"}));
+        QCOMPARE(recordedValue(sent.at(1).toObject(), "page_size"), QStringLiteral("50"));
 
         QVERIFY(lists.wait());
         Replies quotes(*customer, QStringLiteral("client/product_quote"));
@@ -679,7 +673,7 @@ private slots:
         QCOMPARE(last.value("proName").toString(), QStringLiteral("iPhone 30天"));
         QCOMPARE(last.value("state").toInt(), 1);
         QVERIFY(!last.value("expire").toString().isEmpty());
-        QCOMPARE(formValue(sim.requests(QStringLiteral("redeemcode.list.json")).last().toObject(), "state"), QStringLiteral("1"));
+        QCOMPARE(recordedValue(sim.requests(QStringLiteral("redeemcode.list.json")).last().toObject(), "state"), QStringLiteral("1"));
 
         // A failed list leaves no cards.
         sim.addFault({{"route", "redeemcode.list.json"}, {"status", 500}, {"times", 1}});
@@ -734,7 +728,7 @@ private slots:
         QVERIFY(replies.wait());
         QTEST(toasts.seen.value(0), "toast");
         QCOMPARE(customer->commerceHint(), hint.isEmpty() ? before : hint);
-        QCOMPARE(formValue(sim.requests(QStringLiteral("redeemcode.check.json")).first().toObject(), "cards"), cards.join(','));
+        QCOMPARE(recordedValue(sim.requests(QStringLiteral("redeemcode.check.json")).first().toObject(), "cards"), cards.join(','));
     }
 
     void unknownCardIsRefused()
@@ -758,8 +752,8 @@ private slots:
         QCOMPARE(customer->commerceHint(), QStringLiteral("已开卡 2 台"));
         QCOMPARE(customer->currentPage(), QStringLiteral("devices"));
         QTRY_COMPARE(customer->deviceModel()->rowCount(), before + 2);
-        QVERIFY(!formKeys(sim.requests(QStringLiteral("redeemcode.used.json")).first().toObject()).contains("sbids"));
-        QTRY_COMPARE(formValue(sim.requests(QStringLiteral("redeemcode.list.json")).last().toObject(), "state"), QStringLiteral("0"));
+        QVERIFY(!recordedFormKeys(sim.requests(QStringLiteral("redeemcode.used.json")).first().toObject()).contains("sbids"));
+        QTRY_COMPARE(recordedValue(sim.requests(QStringLiteral("redeemcode.list.json")).last().toObject(), "state"), QStringLiteral("0"));
     }
 
     void redeemRenewsWithEqualCounts()
@@ -775,7 +769,7 @@ private slots:
         QCOMPARE(toasts.seen.value(0), QStringLiteral("续费成功 · 2 台"));
         QCOMPARE(customer->commerceHint(), QStringLiteral("已续费 2 台"));
         QCOMPARE(customer->currentPage(), QStringLiteral("redeem"));
-        QCOMPARE(formValue(sim.requests(QStringLiteral("redeemcode.used.json")).first().toObject(), "sbids"), a + ',' + b);
+        QCOMPARE(recordedValue(sim.requests(QStringLiteral("redeemcode.used.json")).first().toObject(), "sbids"), a + ',' + b);
         const QDateTime now = QDateTime::currentDateTimeUtc();
         QTRY_VERIFY(leaseEndOf(*customer, a) != endA);
         QVERIFY(movedBy33Days(endA, leaseEndOf(*customer, a), now));

@@ -75,6 +75,27 @@ private slots:
         QVERIFY(lastStderr.contains(QStringLiteral("\nreject non-loopback")) || lastStderr.startsWith(QStringLiteral("reject non-loopback")));
     }
 
+    // The update check of a start whose manifest cannot be reached: one warning line, nothing else.
+    void unreachableManifestIsOneLogLine()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KV_PC_MANIFEST_URL"), QStringLiteral("http://127.0.0.1:9/client-update/version.json"));
+        QProcess shellProcess;
+        shellProcess.setProcessEnvironment(env);
+        shellProcess.start(shell(), {});
+        QVERIFY(shellProcess.waitForStarted());
+        const QString data = qEnvironmentVariable("KV_PC_DATA");
+        QTRY_VERIFY_WITH_TIMEOUT(!startupLogLines(data).filter(QStringLiteral("T122")).isEmpty(), 20000);
+        QTRY_VERIFY(!startupLogLines(data).filter(QStringLiteral("OK window created")).isEmpty());
+        shellProcess.terminate();
+        QVERIFY(shellProcess.waitForFinished(10000));
+        const QStringList lines = startupLogLines(data);
+        const QStringList update = lines.filter(QStringLiteral("T122"));
+        QCOMPARE(update.size(), 1);
+        QVERIFY2(update.first().contains(QStringLiteral(" WRN T122 manifest fetch failed \"")), qPrintable(update.first()));
+        QVERIFY2(lines.filter(QStringLiteral("FAIL")).isEmpty(), qPrintable(lines.join(u'\n')));
+    }
+
     // The desktop link is set up once the log is open: its complaints are in it.
     void desktopWarningsReachTheLog()
     {

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSettings>
 #include <QSignalSpy>
 
@@ -120,6 +122,40 @@ private slots:
         QCOMPARE(ui->app.currentPage(), QStringLiteral("devices"));
         QVERIFY(ui->item(QStringLiteral("rail_devices"))->property("active").toBool());
         QVERIFY(!ui->item(QStringLiteral("rail_buy"))->property("active").toBool());
+    }
+
+    // An update offer signals forceUpdateChanged too: the page shown stays, with what was typed.
+    void updateOfferKeepsThePage()
+    {
+        const QJsonObject entry{{"channel", "pc-win"}, {"track", "website"}, {"oem", "official"},
+                                {"version", "0.2.0"}, {"url", "{package}"}, {"sha256", "{sha256}"}};
+        const QString settings = QStringLiteral("http://127.0.0.1:%1/__sim/update").arg(sim.userPort());
+        QVERIFY(SimProcess::post(settings, QJsonDocument(QJsonObject{{"entries", QJsonArray{entry}}}).toJson(),
+                                 "application/json").status == 200);
+        qputenv("KV_PC_MANIFEST_URL",
+                QStringLiteral("http://127.0.0.1:%1/client-update/version.json").arg(sim.userPort()).toLocal8Bit());
+        auto ui = windowOnSim();
+        QVERIFY(ui->load());
+        QQuickItem* card = ui->waitItem(QStringLiteral("loginCard"));
+        QVERIFY(card);
+        type(*ui, QStringLiteral("accountField"), QStringLiteral("ops"));
+        type(*ui, QStringLiteral("passwordField"), QStringLiteral("staff-pw"));
+        QTRY_VERIFY_WITH_TIMEOUT(ui->app.updateAvailable(), 10000);
+        QQuickItem* stack = ui->item(QStringLiteral("pageStack"));
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        QCOMPARE(ui->item(QStringLiteral("loginCard")), card);
+        QCOMPARE(ui->item(QStringLiteral("passwordField"))->property("text").toString(), QStringLiteral("staff-pw"));
+
+        tickConsent(*ui);
+        ui->click(ui->item(QStringLiteral("loginButton")));
+        QQuickItem* topBar = ui->waitItem(QStringLiteral("topBar"), 10000);
+        QVERIFY(topBar);
+        ui->app.dismissUpdateDialog();
+        ui->app.checkForUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(ui->app.updateAvailable(), 10000);
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        QCOMPARE(ui->item(QStringLiteral("topBar")), topBar);
+        qunsetenv("KV_PC_MANIFEST_URL");
     }
 
     void refusedPasswordIsShown()

@@ -1,0 +1,32 @@
+#include "routes/device_ids.h"
+
+namespace kvsim {
+
+QStringList deviceIdsOf(const SimRequest &request, const QStringList &fields)
+{
+    QStringList ids;
+    for (const QString &field : fields) {
+        for (const QString &part : request.param(field).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString id = part.trimmed();
+            if (!id.isEmpty() && !ids.contains(id))
+                ids << id;
+        }
+        if (!ids.isEmpty())
+            break;
+    }
+    return ids;
+}
+
+std::optional<SimReply> refuseUnheld(const RouteContext &ctx, const QStringList &ids)
+{
+    if (ids.isEmpty())
+        return SimReply::fail(Code::BadRequest, QStringLiteral("请选择设备"));
+    for (const QString &id : ids) {
+        const Device *device = ctx.state.fleet.find(id);
+        if (!device || device->holder != ctx.session->account)
+            return SimReply::fail(Code::Forbidden, QStringLiteral("无权操作设备 %1").arg(id));
+    }
+    return std::nullopt;
+}
+
+} // namespace kvsim

@@ -356,7 +356,7 @@ private slots:
         QCOMPARE(stranger.command(QStringLiteral("send %1 %2 %3 %4").arg(own).arg(group.shellHandle())
                                       .arg(kCastCopyDataTag).arg(command)), QStringLiteral("sent 0"));
         // Relay state from anyone but the viewer's shell is ignored.
-        const QString relayOn = PeerProcess::hex("{\"on\":1,\"relay_id\":\"x\",\"relay_url\":\"ws:\/\/127.0.0.1:1\/relay\"}");
+        const QString relayOn = PeerProcess::hex("{\"on\":1,\"relay_id\":\"x\",\"relay_url\":\"ws://127.0.0.1:1/relay\"}");
         QCOMPARE(stranger.command(QStringLiteral("send %1 %2 %3 %4").arg(own).arg(viewerWindow)
                                       .arg(kCastCopyDataTag).arg(relayOn)), QStringLiteral("sent 0"));
         QCOMPARE(group.logCount(d(0), "COPYDATA relay on=1"), 0);

@@ -69,7 +69,8 @@ private slots:
         const QString a = group.device(0), b = group.device(1);
         QVERIFY(group.open({a, b}));
         group.app().toggleSync();
-        QVERIFY2(group.waitLog(b, "ms sync local=1"), group.log(b).constData());
+        for (const QString& id : {a, b})
+            QVERIFY2(group.waitLog(id, "COPYDATA relay on=1"), group.log(id).constData());
         const qint64 mark = group.requestMark();
 
         group.say(b, kSettingsButton);

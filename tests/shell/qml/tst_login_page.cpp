@@ -146,9 +146,11 @@ private slots:
         QCOMPARE(ui->item(QStringLiteral("loginCard")), card);
         QCOMPARE(ui->item(QStringLiteral("passwordField"))->property("text").toString(), QStringLiteral("staff-pw"));
 
-        // The offer's dialog is modal over the page: sign in underneath it.
-        ui->app.setUsername(QStringLiteral("ops"));
-        ui->app.login(QStringLiteral("staff-pw"));
+        // The offer's notice is modal: closed, it lets the login go on.
+        ui->app.dismissUpdateDialog();
+        QTRY_VERIFY(!ui->app.updateAvailable());
+        tickConsent(*ui);
+        ui->click(ui->item(QStringLiteral("loginButton")));
         QQuickItem* topBar = ui->waitItem(QStringLiteral("topBar"), 10000);
         QVERIFY(topBar);
         ui->app.dismissUpdateDialog();

@@ -1,12 +1,17 @@
-// The real shell's headless smoke check against kv-sim on the shell's built-in bases.
+// The real shell against kv-sim on the shell's built-in bases: its headless smoke check, and the
+// signed-in window loading its pages.
 #include "sim_process.h"
 
 #include <QFile>
+#include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
 using kvtest::SimProcess;
+
+Q_DECLARE_METATYPE(QList<QJsonObject>)
 
 class TestSmoke : public QObject {
     Q_OBJECT
@@ -62,6 +67,33 @@ private slots:
     void initTestCase() { QVERIFY2(sim.start(), qPrintable(sim.errorString())); }
     void init() { sim.reset(); }
 
+    // The real program, signed in from its command line, loads both pages without a missing file.
+    void startupLogNamesNoMissingPage()
+    {
+        QTemporaryDir data;
+        QProcess shell;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KV_PC_DATA"), data.path());
+        shell.setProcessEnvironment(env);
+        shell.start(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kv_pc_shell"),
+                    {QStringLiteral("--user"), QStringLiteral("ops"), QStringLiteral("--pass"), QStringLiteral("staff-pw"),
+                     QStringLiteral("--page"), QStringLiteral("devices")});
+        QVERIFY(shell.waitForStarted());
+        // The wall's tiles ask for their signed pictures only once the pages exist.
+        QTRY_VERIFY_WITH_TIMEOUT(!sim.requests(QStringLiteral("screen/thumb.sign")).isEmpty(), 20000);
+        shell.terminate();
+        QVERIFY(shell.waitForFinished(10000));
+        QFile log(data.filePath(QStringLiteral("logs/startup.log")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        QVERIFY(text.contains(QStringLiteral("OK window created")));
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            const bool missing = line.contains(QStringLiteral("No such file"))
+                && (line.contains(QStringLiteral("HomePage.qml")) || line.contains(QStringLiteral("DevicesPage.qml")));
+            QVERIFY2(!missing, qPrintable(line));
+        }
+    }
+
     void loadsTheFleet_data()
     {
         QTest::addColumn<QString>("user");
@@ -81,6 +113,37 @@ private slots:
         QVERIFY2(run.code == 0, qPrintable(run.err));
         QVERIFY2(run.err.contains(QStringLiteral("[smoke] %1 台设备\n").arg(expected)), qPrintable(run.err));
         QVERIFY(run.err.contains(QStringLiteral("[smoke] 登录中…")));
+        // The password reaches neither standard error nor the start-up log.
+        QVERIFY(!run.err.contains(pass));
+        QFile log(qEnvironmentVariable("KV_PC_DATA") + QStringLiteral("/logs/startup.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray lines = log.readAll();
+        QVERIFY(lines.contains("start exe="));
+        QVERIFY(!lines.contains(pass.toUtf8()));
+    }
+
+    // A failure text ends the check at once, also one that holds the success marker too.
+    void failureTextsEndItAtOnce_data()
+    {
+        QTest::addColumn<QList<QJsonObject>>("faults");
+        QTest::addColumn<QString>("seen");
+        QTest::newRow("device list fails") << QList<QJsonObject>{{{"route", "ops.device.list.json"}, {"status", 500}}}
+                                           << QStringLiteral("[smoke] 加载失败");
+        const QString both = QStringLiteral("3 台设备登录失败");
+        QTest::newRow("both markers") << QList<QJsonObject>{{{"route", "admin/login"}, {"code", 1001}, {"msg", both}},
+                                                            {{"route", "client/login"}, {"code", 1001}, {"msg", both}}}
+                                      << QStringLiteral("[smoke] ") + both;
+    }
+    void failureTextsEndItAtOnce()
+    {
+        QFETCH(QList<QJsonObject>, faults);
+        QFETCH(QString, seen);
+        for (const QJsonObject& fault : faults)
+            QVERIFY(sim.addFault(fault));
+        const Run run = smoke(QStringLiteral("ops"), QStringLiteral("staff-pw"));
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(seen), qPrintable(run.err));
+        QVERIFY(!run.err.contains(QStringLiteral("[smoke] timeout")));
     }
 
     void wrongPasswordFailsAtOnce()
@@ -105,6 +168,29 @@ private slots:
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
         QCOMPARE(lines.filter(QStringLiteral("login ignores the API base ") + unused).size(), 1);
+    }
+
+    // With --demo the demo session starts first; the smoke check's real login ends it, so only the
+    // real fleet (or a real refusal) decides.
+    void demoThenRealLogin_data()
+    {
+        QTest::addColumn<QString>("pass");
+        QTest::addColumn<int>("code");
+        QTest::newRow("right password") << QStringLiteral("staff-pw") << 0;
+        QTest::newRow("wrong password") << QStringLiteral("wrong") << 1;
+    }
+    void demoThenRealLogin()
+    {
+        QFETCH(QString, pass);
+        QFETCH(int, code);
+        const int fleet = fleetSize(QStringLiteral("ops"), QStringLiteral("staff-pw"), true);
+        sim.reset();
+        const Run run = smoke(QStringLiteral("ops"), pass, {QStringLiteral("--demo")});
+        QCOMPARE(run.code, code);
+        QVERIFY2(!run.err.contains(QStringLiteral("演示")), qPrintable(run.err));
+        if (code == 0)
+            QVERIFY2(run.err.contains(QStringLiteral("[smoke] %1 台设备\n").arg(fleet)), qPrintable(run.err));
+        QCOMPARE(sim.requests(QStringLiteral("admin/login")).size(), 1);
     }
 
     void silentBackendTimesOut()

@@ -32,9 +32,13 @@ class TestDeviceCommands : public QObject {
 
     std::unique_ptr<AppController> signedIn(const QString& user, const QString& pass)
     {
-        return kvtest::signedInController(
-            sim, user, pass, [](const AppController& app) { return app.statusText().contains(QStringLiteral("台设备")); },
-            15000);
+        // The folder or work-group list that each device-list load asks for, in before the tests count requests.
+        const auto ready = [](const AppController& app) {
+            const bool groupsIn = app.role() == QLatin1String("user") ? !app.deviceGroups().isEmpty()
+                                                                       : !app.opsGroups().isEmpty();
+            return app.statusText().contains(QStringLiteral("台设备")) && groupsIn;
+        };
+        return kvtest::signedInController(sim, user, pass, ready, 15000);
     }
 
     AppController* byRole(const QString& role) { return role == QLatin1String("user") ? customer.get() : staff.get(); }

@@ -105,8 +105,13 @@ class TestCommerceOrders : public QObject {
         app->setAdvancedOpen(true);
         app->setApiBase(sim.adminBase());
         app->setUsername(user);
+        // Each device-list load asks for the folders (or work groups) too; they are in before the tests count
+        // requests.
+        QSignalSpy folders(app.get(), &AppController::deviceGroupsChanged);
+        QSignalSpy workGroups(app.get(), &AppController::opsGroupsChanged);
         app->login(pass);
-        if (!QTest::qWaitFor([&] { return app->statusText().contains(QStringLiteral("台设备")) && !app->busy(); }, 15000))
+        if (!QTest::qWaitFor([&] { return app->statusText().contains(QStringLiteral("台设备")) && !app->busy()
+                                          && (!folders.isEmpty() || !workGroups.isEmpty()); }, 15000))
             return nullptr;
         return app;
     }
@@ -123,8 +128,10 @@ class TestCommerceOrders : public QObject {
 
     bool reloadDevices()
     {
+        QSignalSpy folders(customer.get(), &AppController::deviceGroupsChanged);
         customer->refreshDevices();
-        return QTest::qWaitFor([&] { return !customer->busy(); }, 10000) && customer->statusText().contains(QStringLiteral("台设备"));
+        return QTest::qWaitFor([&] { return !customer->busy() && !folders.isEmpty(); }, 10000)
+            && customer->statusText().contains(QStringLiteral("台设备"));
     }
 
     // Places an order and waits for its payment code; the shown order id, or empty.
@@ -652,6 +659,38 @@ private slots:
         QCOMPARE(toasts.count(QStringLiteral("支付成功")), 1);
         QCOMPARE(customer->currentPage(), QStringLiteral("devices"));
         QTRY_VERIFY(sim.requests(QStringLiteral("client/device_list")).size() > lists);
+    }
+
+    void repliesOfAnEndedSessionChangeNothing_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("settlement") << "pay/stub_paid";
+        QTest::newRow("card check") << "redeemcode.check.json";
+        QTest::newRow("redemption") << "redeemcode.used.json";
+    }
+    void repliesOfAnEndedSessionChangeNothing()
+    {
+        QFETCH(QString, route);
+        auto app = signedIn(QStringLiteral("alice"), QStringLiteral("cust-pw"));
+        QVERIFY(app);
+        const QStringList cards = grantCards(1);
+        QVERIFY(sim.addFault({{"route", route}, {"hold", 1}, {"times", 1}}));
+        if (route == QLatin1String("pay/stub_paid"))
+            app->placeOrder(QStringLiteral("101"), 1, QStringLiteral("alipay"), QString());
+        else if (route == QLatin1String("redeemcode.check.json"))
+            app->checkRedeemCode(cards.first());
+        else
+            app->redeemCode(cards.first());
+        QTRY_COMPARE(sim.requests(route).size(), 1);
+        app->logout();
+        Toasts toasts(*app);
+        Replies late(*app, route);
+        QCOMPARE(sim.release(), 1);
+        QVERIFY(late.wait());
+        QCOMPARE(toasts.seen, QStringList());
+        QVERIFY(!app->payQrOpen());
+        QCOMPARE(app->currentPage(), QStringLiteral("home"));
+        QCOMPARE(app->commerceHint(), QString());
     }
 
     void cardListAndFilters()

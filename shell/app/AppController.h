@@ -196,6 +196,19 @@ public:
     Q_INVOKABLE void homeSelected();
     Q_INVOKABLE void runAppSelected(const QString& bundle);
     Q_INVOKABLE void uninstallAppSelected(const QString& bundle);
+    Q_INVOKABLE void refreshDeviceApps(const QString& sbid);
+    Q_INVOKABLE void promptRunAppSelected();
+    Q_INVOKABLE void promptUninstallAppSelected();
+    Q_INVOKABLE void refreshPkgShelf(const QString& shelf);
+    Q_INVOKABLE void refreshPkgAudit();
+    Q_INVOKABLE void refreshPkgJb();
+    Q_INVOKABLE void uploadPkgFile(const QString& shelf, const QString& profile);
+    Q_INVOKABLE void deletePkgKey(const QString& objectKey);
+    Q_INVOKABLE void installPkgKey(const QString& objectKey, bool ipa);
+    Q_INVOKABLE void installAuditMd5(const QString& md5);
+    Q_INVOKABLE void installAppSelected(const QString& url);
+    Q_INVOKABLE void promptInstallSelected();
+    Q_INVOKABLE void promptMyAppsSelected();
     Q_INVOKABLE void clearSelection();
     Q_INVOKABLE void selectAllDevices();
     Q_INVOKABLE void toggleSelect(const QString& sbid);
@@ -403,6 +416,9 @@ private:
     void clearPayQr();
     void pollOrderStatus();
     void orderPaid(const QString& orderId);
+    void signAppIcons(const QString& sbid);
+    void promptAppPick(const QString& purpose);
+    void fillPkgRows(QNetworkReply* reply, const QString& fallback, QVariantMap (*rowFrom)(const QJsonObject&));
     void pollCs(bool reset);
     void appendCsMessage(const QJsonObject& obj);
     void appendCsEcho(const QString& kind, const QString& body, const QString& fileName, bool hasFile);
@@ -455,6 +471,9 @@ private:
     QVariantList m_pkgRows;
     QVariantList m_appRows;
     QString appPickSbid;
+    quint64 m_appListSerial = 0; // only the newest app list fills appRows
+    quint64 m_pkgListSerial = 0; // only the newest shelf or review list fills pkgRows
+    quint64 m_pkgJbSerial = 0;   // only the newest jailbreak reply sets the kind
     QString m_pkgShelf = QStringLiteral("public");
     bool m_pkgJbMixed = false;
     QString m_pkgJbHint;

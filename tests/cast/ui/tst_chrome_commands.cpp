@@ -15,6 +15,7 @@
 #include "cast/ui/pkg_picker.h"
 #include "cast/net/json_read.h"
 #include "cast/session/group_sync.h"
+#include "recorded_request.h"
 #include "sim_process.h"
 #include "tests/platform/win/recorder.h"
 
@@ -85,14 +86,6 @@ Rect windowRect(Hwnd h)
 QPoint centreOf(const Rect& r)
 {
     return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-}
-
-QString formValue(const QJsonObject& request, const QString& key)
-{
-    for (const QJsonValue& pair : request.value("form").toArray())
-        if (pair.toArray().at(0).toString() == key)
-            return pair.toArray().at(1).toString();
-    return {};
 }
 
 }  // namespace
@@ -420,7 +413,7 @@ void tst_ChromeCommands::sideButtonCommands()
     clickChrome(castWindowState().layout.buttons[std::size_t(button)]);
     QTRY_COMPARE(requestsTo(route).size(), 1);
     QCOMPARE(m_sim->requests().size(), 1);
-    QCOMPARE(formValue(requestsTo(route).first().toObject(), "ids"), QString::fromStdString(castConfig().sbid));
+    QCOMPARE(recordedValue(requestsTo(route).first().toObject(), "ids"), QString::fromStdString(castConfig().sbid));
 }
 
 void tst_ChromeCommands::rotationTurnsTheDevice()
@@ -565,7 +558,7 @@ void tst_ChromeCommands::boxesWithoutAShell()
     m_boxes->answerNext(QMessageBox::Ok);
     runAppCommand(m_window, "run_app");
     QTRY_COMPARE(requestsTo("device.run_app.json").size(), 1);
-    QCOMPARE(formValue(requestsTo("device.run_app.json").first().toObject(), "bundleid"), "com.example.notes");
+    QCOMPARE(recordedValue(requestsTo("device.run_app.json").first().toObject(), "bundleid"), "com.example.notes");
     QCOMPARE(fixture.shellCmds, (std::vector<std::string>{"my_apps", "pkg_pick", "run_prompt"}));
 }
 
@@ -619,11 +612,11 @@ void tst_ChromeCommands::packageDialogInstalls()
                                  "基础插件  [base] rootful_plug", "我的工具  [mine]"}));
     QStringList shelves;
     for (const QJsonValue& r : requestsTo("pkgs/list.json"))
-        shelves << formValue(r.toObject(), "shelf");
+        shelves << recordedValue(r.toObject(), "shelf");
     QCOMPARE(shelves, QStringList({"public", "base", "mine"}));
     const QJsonObject install = requestsTo(route).first().toObject();
     for (const QString& field : QStringList{"objectKey", "object_key", "Key"})
-        QCOMPARE(formValue(install, field), key);
+        QCOMPARE(recordedValue(install, field), key);
     QVERIFY(m_boxes->shown.isEmpty());
 }
 

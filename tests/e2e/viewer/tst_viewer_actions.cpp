@@ -3,6 +3,7 @@
 // text reaches the device's screen without a box; "安装应用" loads the three shelves and installs
 // the package chosen in the viewer's own dialog; "启动应用" and "卸载应用" go through the clipboard
 // prompt; rotation turns the device; the close button ends the program normally.
+#include "recorded_request.h"
 #include "viewer_run.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QtTest>
 
 using kvtest::ViewerRun;
+using kvtest::recordedValue;
 
 namespace {
 
@@ -30,14 +32,6 @@ QString menuItem(int index, int separatorsBefore = 0)
     return QStringLiteral("menu 100 %1").arg(8 + 40 * index + 9 * separatorsBefore + 20);
 }
 
-QString formValue(const QJsonObject& request, const QString& key)
-{
-    for (const QJsonValue& pair : request.value("form").toArray())
-        if (pair.toArray().at(0).toString() == key)
-            return pair.toArray().at(1).toString();
-    return {};
-}
-
 qint64 lastSeq(ViewerRun& run)
 {
     const QJsonArray all = run.sim().requests();
@@ -48,8 +42,9 @@ bool startClosable(ViewerRun& run, const QString& program = "kv-pc-cast-closable
 {
     if (!run.startSim() || !run.startViewer({}, program))
         return false;
-    // The window is up once it has been placed.
-    return QTest::qWaitFor([&run] { return !run.logLines("ms place view=").isEmpty(); }, 20000);
+    // Settled once the first frame shows: the window's own activation at start would close a menu
+    // opened before it.
+    return QTest::qWaitFor([&run] { return !run.logLines("FIRST_FRAME native").isEmpty(); }, 20000);
 }
 
 }  // namespace
@@ -89,7 +84,7 @@ void tst_ViewerActions::buttonsAndMenusSendForThisDeviceOnly()
     QTRY_COMPARE_WITH_TIMEOUT(run.sim().requests(route, since).size(), 1, 10000);
     const QJsonObject request = run.sim().requests(route, since).first().toObject();
     for (const QString& field : QStringList{"ids", "id", "sbids"})
-        QCOMPARE(formValue(request, field), run.sbid());
+        QCOMPARE(recordedValue(request, field), run.sbid());
     QCOMPARE(request["headers"]["user-agent"].toString(), "kv-pc-cast/0.1");
     // Nothing else went out for the action (the stream's own requests aside).
     for (const QJsonValue& r : run.sim().requests({}, since))
@@ -152,17 +147,17 @@ void tst_ViewerActions::installFromTheViewersOwnDialog()
     QTRY_COMPARE_WITH_TIMEOUT(run.sim().requests("device.install_plugin.json").size(), 1, 10000);
     QStringList shelves;
     for (const QJsonValue& r : run.sim().requests("pkgs/list.json"))
-        shelves << formValue(r.toObject(), "shelf");
+        shelves << recordedValue(r.toObject(), "shelf");
     QCOMPARE(shelves, QStringList({"public", "base", "mine"}));
     const QJsonObject install = run.sim().requests("device.install_plugin.json").first().toObject();
-    QCOMPARE(formValue(install, "objectKey"), "pkgs/base/core-helper.plug");
-    QCOMPARE(formValue(install, "ids"), run.sbid());
+    QCOMPARE(recordedValue(install, "objectKey"), "pkgs/base/core-helper.plug");
+    QCOMPARE(recordedValue(install, "ids"), run.sbid());
 
     run.send(chrome(1));
     run.send(menuItem(0));
     run.send("pick 0");  // 微信分身, an ipa
     QTRY_COMPARE_WITH_TIMEOUT(run.sim().requests("device.install_app.json").size(), 1, 10000);
-    QCOMPARE(formValue(run.sim().requests("device.install_app.json").first().toObject(), "Key"),
+    QCOMPARE(recordedValue(run.sim().requests("device.install_app.json").first().toObject(), "Key"),
              "pkgs/public/wechat-clone.ipa");
     QVERIFY(run.logLines("test box").isEmpty());
 }
@@ -176,7 +171,7 @@ void tst_ViewerActions::runAndUninstallThroughTheClipboardPrompt()
     run.send(chrome(1));
     run.send(menuItem(1));  // 启动应用
     QTRY_COMPARE_WITH_TIMEOUT(run.sim().requests("device.run_app.json").size(), 1, 10000);
-    QCOMPARE(formValue(run.sim().requests("device.run_app.json").first().toObject(), "bundleid"), "com.example.notes");
+    QCOMPARE(recordedValue(run.sim().requests("device.run_app.json").first().toObject(), "bundleid"), "com.example.notes");
     QVERIFY(run.logLines("test box 启动应用|请先复制 Bundle ID / 包名到剪贴板").size() == 1);
 
     run.send("answer cancel");
@@ -204,7 +199,7 @@ void tst_ViewerActions::rotationTurnsTheDeviceAndCloseEndsTheProgram()
     for (const QJsonValue& r : run.sim().requests())
         if (r["route"].toString().contains("orientation")) {
             routes << r["route"].toString();
-            QCOMPARE(formValue(r.toObject(), "ids"), run.sbid());
+            QCOMPARE(recordedValue(r.toObject(), "ids"), run.sbid());
         }
     QCOMPARE(routes, QStringList({"device.unlock_orientation.json", "device.lock_orientation.json"}));
 

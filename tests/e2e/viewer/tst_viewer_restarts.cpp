@@ -5,11 +5,13 @@
 // back after a while, or the box after four attempts; two quick clicks start one). Closing the
 // window during a restart's wait ends the program normally with no restart step after it.
 #include "platform/desk/desk.h"
+#include "recorded_request.h"
 #include "viewer_run.h"
 
 #include <QtTest>
 
 using kvtest::ViewerRun;
+using kvtest::recordedValue;
 
 namespace {
 
@@ -20,14 +22,6 @@ const QString kSettingsButton = QStringLiteral("chrome 365 111");
 QString menuItem(int index)
 {
     return QStringLiteral("menu 100 %1").arg(8 + 40 * index + 20);
-}
-
-QString formValue(const QJsonObject& request, const QString& key)
-{
-    for (const QJsonValue& pair : request.value("form").toArray())
-        if (pair.toArray().at(0).toString() == key)
-            return pair.toArray().at(1).toString();
-    return {};
 }
 
 qint64 lastSeq(ViewerRun& run)
@@ -67,7 +61,7 @@ QStringList streamRequests(ViewerRun& run, qint64 since)
     for (const QJsonValue& r : run.sim().requests({}, since)) {
         const QString route = r["route"].toString();
         if (route == "websocket/start" || route == "websocket/stop")
-            seen << route.mid(10) + " " + formValue(r.toObject(), "sbid");
+            seen << route.mid(10) + " " + recordedValue(r.toObject(), "sbid");
     }
     return seen;
 }
@@ -158,9 +152,9 @@ void tst_ViewerRestarts::switchWrapsBothWays()
     QJsonArray all = run.sim().requests({}, since);
     qint64 stoppedAt = 0, startedAt = 0;
     for (const QJsonValue& r : all) {
-        if (r["route"] == "websocket/stop" && formValue(r.toObject(), "sbid") == ids[0] && !stoppedAt)
+        if (r["route"] == "websocket/stop" && recordedValue(r.toObject(), "sbid") == ids[0] && !stoppedAt)
             stoppedAt = r["atMs"].toInteger();
-        if (r["route"] == "websocket/start" && formValue(r.toObject(), "sbid") == ids[2])
+        if (r["route"] == "websocket/start" && recordedValue(r.toObject(), "sbid") == ids[2])
             startedAt = r["atMs"].toInteger();
     }
     QVERIFY2(startedAt - stoppedAt >= 200, qPrintable(QString::number(startedAt - stoppedAt)));
@@ -235,7 +229,7 @@ void tst_ViewerRestarts::reconnectWaitsForTheDevice()
     QCOMPARE(run.logLines("reconnect busy, skip").size(), 1);
     const QJsonArray reconnects = run.sim().requests("device.reconnect.json", since);
     QCOMPARE(reconnects.size(), 1);
-    QCOMPARE(formValue(reconnects.first().toObject(), "ids"), run.sbid());
+    QCOMPARE(recordedValue(reconnects.first().toObject(), "ids"), run.sbid());
     // kv-sim's device is away for 3 s: the first attempt after the 2.2 s wait is refused.
     QVERIFY2(run.logLines("ms reconnect retry 1: ").size() == 1, run.log().constData());
     QVERIFY(run.logLines("reconnect retry 2").isEmpty());

@@ -1,16 +1,18 @@
 // bench-fleet: how the shell's fleet load into DeviceListModel compares with fetching the same pages
 // and parsing them with QJsonDocument alone, what a device costs in memory, and whether ticking
-// devices stays flat as the fleet grows. Prints the figures; it judges nothing.
+// devices stays flat as the fleet grows, on the model alone and with the whole shell shown. Prints
+// the figures; it judges nothing.
 #include "bare_fetch.h"
 #include "bench_clock.h"
 #include "event_wait.h"
 #include "memory_use.h"
 #include "selection_toggles.h"
 #include "shell_load.h"
+#include "shell_toggles.h"
 #include "sim_process.h"
 
 #include <QCommandLineParser>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -24,6 +26,8 @@ namespace {
 constexpr double kTargetRatio = 1.5;
 constexpr int kToggles = 1000;
 constexpr int kToggleRuns = 5;
+constexpr int kShellToggleRuns = 3;
+constexpr double kShellToggleTargetMs = 2.0;
 const QString kStaffName = QStringLiteral("bench-ops");
 
 struct Options {
@@ -107,7 +111,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     const Options options = readOptions(app);
 
     // Run by hand, keep the shell's settings and the sim's lookup away from the developer's own.
@@ -172,6 +176,22 @@ int main(int argc, char** argv)
     const double toggleSmall = toggleCostNs(1000, kToggles, kToggleRuns);
     const double toggleLarge = toggleCostNs(10000, kToggles, kToggleRuns);
 
+    // The whole shell over a fleet of each size, each from a stand-in of its own.
+    kvtest::SimProcess smallSim({.staff = {{kStaffName, password}}, .devices = 1000});
+    if (!smallSim.start())
+        return fail(smallSim.errorString());
+    QString shellError;
+    const std::optional<double> shellSmall = shellToggleCostNs(smallSim.adminBase(), kStaffName, password, kToggles,
+                                                               kShellToggleRuns, &shellError);
+    if (!shellSmall)
+        return fail(QStringLiteral("whole shell, 1,000 devices: ") + shellError);
+    smallSim.stop();
+    const std::optional<double> shellLarge = options.devices == 10000
+        ? shellToggleCostNs(sim.adminBase(), kStaffName, password, kToggles, kShellToggleRuns, &shellError)
+        : std::nullopt;
+    if (options.devices == 10000 && !shellLarge)
+        return fail(QStringLiteral("whole shell, 10,000 devices: ") + shellError);
+
     const qint64 modelExtra = work.sortRemain + work.sortName + work.roomGroups + work.folderGroups;
     const auto ratio = [](qint64 a, qint64 b) { return double(a) / double(b); };
     const auto verdict = [&](double r) { return r <= kTargetRatio ? "met" : "NOT met"; };
@@ -202,5 +222,19 @@ int main(int argc, char** argv)
     line("                      1,000 devices   10,000 devices   10k / 1k");
     line("  per toggle          %9.0f ns   %10.0f ns    %6.2fx", toggleSmall, toggleLarge, toggleLarge / toggleSmall);
     line("  %d toggles        %9.3f ms   %10.3f ms", kToggles, toggleSmall * kToggles / 1e6, toggleLarge * kToggles / 1e6);
+    std::printf("\n");
+    line("selection with the whole shell shown (devices page: wall, staff rail; the hidden workbench), %d app.toggleSelect, best of %d",
+         kToggles, kShellToggleRuns);
+    if (!shellLarge) {
+        line("  (the 10,000-device figure needs --devices 10000)");
+        line("  whole shell, 1,000 devices  %9.0f ns per toggle", *shellSmall);
+        return 0;
+    }
+    line("                      1,000 devices   10,000 devices   10k / 1k   target");
+    line("  whole shell         %9.0f ns   %10.0f ns    %6.2fx   <= %.2fx %s, <= %.1f ms at 10k %s", *shellSmall, *shellLarge,
+         *shellLarge / *shellSmall, kTargetRatio, verdict(*shellLarge / *shellSmall), kShellToggleTargetMs,
+         *shellLarge / 1e6 <= kShellToggleTargetMs ? "met" : "NOT met");
+    line("  model alone         %9.0f ns   %10.0f ns", toggleSmall, toggleLarge);
+    line("  shell / model       %9.1fx   %10.1fx", *shellSmall / toggleSmall, *shellLarge / toggleLarge);
     return 0;
 }

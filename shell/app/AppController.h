@@ -147,6 +147,10 @@ public:
 
     // ---- Application core: password login and session ----
     Q_INVOKABLE void login(const QString& password);
+    // Ends any session: timers, viewers, the session's data; back to the login page. Sends nothing.
+    Q_INVOKABLE void logout();
+    // The offline demo session: a personal account "demo", six devices and the demo catalogue.
+    Q_INVOKABLE void demoEnter();
     void setRememberPassword(bool on);
     void applyLoginSession(const QString& role, const QString& base, const QString& sessionToken);
     void saveLoginSettings();
@@ -192,6 +196,8 @@ public:
     Q_INVOKABLE void selectAllDevices();
     Q_INVOKABLE void toggleSelect(const QString& sbid);
     Q_INVOKABLE QString ownedSelectedIds() const;
+    // How many devices a batch command of the selection reaches now: the size of targetIds("", false).
+    Q_INVOKABLE int ctrlTargetCount() const;
     DeviceListModel* deviceModel() { return &devices; }
     int thumbRev() const { return m_thumbRev; }
     Q_INVOKABLE QString thumbUrl(const QString& sbid);
@@ -385,6 +391,7 @@ private:
     QJsonArray devicePageRows;
     int devicePage = 1;
     quint64 deviceLoadSerial = 0;  // only the newest load may fill devicePageRows
+    quint64 m_sessionSerial = 0;   // moved when a session begins or ends: older replies change nothing
     QNetworkAccessManager* networkManager = nullptr;
     DeviceListModel devices;
     QString m_role = QStringLiteral("staff");

@@ -39,6 +39,8 @@ void AppController::setRole(const QString& role, bool applyBackend)
         return;
     if (normalised == m_role && !applyBackend)
         return;
+    if (loggedIn())
+        logout();
     m_role = normalised;
     if (applyBackend && !customApi) {
         m_apiBase = normalised == QLatin1String("user") ? builtInUserBase() : builtInAdminBase();

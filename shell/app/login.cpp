@@ -73,6 +73,10 @@ void AppController::sendLoginRequest(const QString& password, bool asUser)
 
 void AppController::applyLoginSession(const QString& role, const QString& base, const QString& sessionToken)
 {
+    // A real session never runs on in demo mode, where some operations answer with made-up data.
+    if (m_demoMode)
+        logout();
+    ++m_sessionSerial;
     m_role = role;
     m_apiBase = base;
     emit roleChanged();

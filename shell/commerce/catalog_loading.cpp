@@ -42,8 +42,10 @@ void AppController::loadCatalog()
     }
     setBusy(true);
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("client/products"), QUrlQuery(), true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, session = m_sessionSerial] {
         reply->deleteLater();
+        if (session != m_sessionSerial)
+            return;
         setBusy(false);
         if (reply->error() != QNetworkReply::NoError) {
             m_catalog.clear();
@@ -114,9 +116,9 @@ void AppController::refreshQuote(const QString& pid, int nums)
     addFormField(form, QStringLiteral("pid"), pid.trimmed());
     addFormField(form, QStringLiteral("nums"), QString::number(qMax(nums, 1)));
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("client/product_quote"), form, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, serial, pid, nums] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, serial, pid, nums, session = m_sessionSerial] {
         reply->deleteLater();
-        if (serial != m_quoteSerial)
+        if (serial != m_quoteSerial || session != m_sessionSerial)
             return;
         const ApiResult result = judgeReply(reply, QString());
         if (!result.ok) {

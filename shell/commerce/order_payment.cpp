@@ -39,8 +39,11 @@ void AppController::placeOrder(const QString& pid, int nums, const QString& payT
         addFormField(form, QStringLiteral("sbids"), sbids.trimmed());
     setBusy(true);
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("pay"), form, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, sbids] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, sbids, session = m_sessionSerial] {
         reply->deleteLater();
+        // An order placed by a session that has ended shows no payment code to the next one.
+        if (session != m_sessionSerial)
+            return;
         const ApiResult result = judgeReply(reply, QStringLiteral("下单失败"));
         if (!result.ok) {
             setBusy(false);
@@ -127,7 +130,7 @@ void AppController::pollOrderStatus()
     QUrlQuery form;
     addFormField(form, QStringLiteral("id"), m_payOrderId);
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("myorder.request.json"), form, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, orderId = m_payOrderId, session = token] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, orderId = m_payOrderId, session = m_sessionSerial] {
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError
             || !isOrderPaid(replyObject(reply->readAll()).value(QStringLiteral("data"))))
@@ -135,7 +138,7 @@ void AppController::pollOrderStatus()
         // A late "paid" never closes the code of a newer order, outlives its session or is told twice.
         // With nothing newer shown it still counts: the backend's word is true, and hiding it would
         // invite paying twice.
-        if (session != token || (!m_payOrderId.isEmpty() && m_payOrderId != orderId) || m_paidOrderIds.contains(orderId))
+        if (session != m_sessionSerial || (!m_payOrderId.isEmpty() && m_payOrderId != orderId) || m_paidOrderIds.contains(orderId))
             return;
         orderPaid(orderId);
     });

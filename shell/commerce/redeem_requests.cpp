@@ -22,9 +22,9 @@ void AppController::loadRedeemCards(const QString& stateFilter)
     addFormField(form, QStringLiteral("page"), QStringLiteral("1"));
     addFormField(form, QStringLiteral("page_size"), QString::number(kMaxRedeemCodes));
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("redeemcode.list.json"), form, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, serial] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, serial, session = m_sessionSerial] {
         reply->deleteLater();
-        if (serial != m_redeemListSerial)
+        if (serial != m_redeemListSerial || session != m_sessionSerial)
             return;
         // Whatever the envelope says, the rows are taken: a failed request leaves an empty list.
         QVariantList cards;

@@ -110,8 +110,10 @@ void ThemeManager::setMode(const QString& mode)
     const bool light = m == QLatin1String("light") || m == QLatin1String("day") || m == QLatin1String("dawn")
                        || m == QStringLiteral("白昼");
     m_followSystem = false;
-    emit followSystemChanged();
+    // Announced once the mode is set: a binding on followSystem and mode must not see the old mode
+    // without the clock, when the look in force does not change and no themeChanged follows.
     m_mode = light ? QStringLiteral("light") : QStringLiteral("dark");
+    emit followSystemChanged();
     saveSettings();
     updateClockTimer();
     apply();

@@ -20,6 +20,11 @@ void writeStderr(const QString& text)
 
 void applyStartOptions(AppController& app, const StartOptions& options)
 {
+    // The demo takes precedence over credentials: no automatic login is prepared.
+    if (options.demo) {
+        app.demoEnter();
+        return;
+    }
     if (options.smoke || !options.hasUser || !options.hasPass)
         return;
     app.setUsername(options.user);

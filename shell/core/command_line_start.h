@@ -17,7 +17,7 @@ struct StartOptions {
     QString openSbid;  // trimmed
 };
 
-// Demo start or automatic login; does nothing for a smoke run.
+// Demo start (also before a smoke run, whose real login then ends it) or automatic login.
 void applyStartOptions(AppController& app, const StartOptions& options);
 
 // Signs in headless and waits for the device list; returns the process exit code.

@@ -24,6 +24,11 @@ QStringList AppController::targetIds(const QString& sbid, bool includeSync) cons
     return {sbid};
 }
 
+int AppController::ctrlTargetCount() const
+{
+    return int(targetIds(QString(), false).size());
+}
+
 void AppController::runCtrl(const QString& action, const QStringList& ids, const QString& text, const QString& arg)
 {
     if (ids.isEmpty()) {
@@ -111,10 +116,8 @@ void AppController::toggleSelect(const QString& sbid)
 QString AppController::ownedSelectedIds() const
 {
     QStringList owned;
-    for (int row = 0; row < devices.rowCount(); ++row) {
-        const DeviceRow r = devices.rowAt(row);
-        if (r.selected && !r.isShared)
-            owned << r.deviceId;
-    }
+    for (int row : devices.selectedRows())
+        if (!devices.isSharedAt(row))
+            owned << devices.idAt(row);
     return owned.join(QLatin1Char(','));
 }

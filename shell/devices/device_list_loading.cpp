@@ -42,10 +42,10 @@ void AppController::fetchDevicePage()
         ? getJson(QStringLiteral("client/device_list"), query, true)
         : postForm(m_apiBase, QStringLiteral("ops.device.list.json"), query, true);
     const quint64 serial = deviceLoadSerial;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, serial] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, serial, session = m_sessionSerial] {
         reply->deleteLater();
-        // A page of a load that a newer refresh replaced changes nothing, not even on failure.
-        if (serial != deviceLoadSerial)
+        // A page of a load that a newer refresh or the session's end replaced changes nothing, not even on failure.
+        if (serial != deviceLoadSerial || session != m_sessionSerial)
             return;
         if (reply->error() != QNetworkReply::NoError) {
             setBusy(false);

@@ -110,11 +110,16 @@ void DeviceListModel::reindex()
     firstRowOfId.reserve(rows.size());
     m_selectedCount = 0;
     m_onWallCount = 0;
+    m_onWallSelectedCount = 0;
+    m_selectedRows.clear();
     for (int r = 0; r < rows.size(); ++r) {
         if (!firstRowOfId.contains(rows[r].deviceId))
             firstRowOfId.insert(rows[r].deviceId, r);
         m_selectedCount += rows[r].selected;
         m_onWallCount += rows[r].onWall;
+        m_onWallSelectedCount += rows[r].onWall && rows[r].selected;
+        if (rows[r].selected)
+            m_selectedRows.insert(m_selectedRows.end(), r);
     }
 }
 
@@ -215,7 +220,16 @@ void DeviceListModel::setSelectedRow(int row, bool on, Changes& changes)
     if (r.selected == on)
         return;
     r.selected = on;
-    m_selectedCount += on ? 1 : -1;
+    const int step = on ? 1 : -1;
+    m_selectedCount += step;
+    if (r.onWall)
+        m_onWallSelectedCount += step;
+    if (m_wall->isShown(row))
+        m_wall->selectedShown += step;
+    if (on)
+        m_selectedRows.insert(row);
+    else
+        m_selectedRows.erase(row);
     changes.touch(row);
     changes.selection = true;
 }
@@ -227,6 +241,8 @@ void DeviceListModel::setOnWallRow(int row, bool on, Changes& changes)
         return;
     r.onWall = on;
     m_onWallCount += on ? 1 : -1;
+    if (r.selected)
+        m_onWallSelectedCount += on ? 1 : -1;
     changes.touch(row);
     changes.wall = true;
     // The selection never holds a device taken off the wall, so batch commands cannot reach it unseen.
@@ -411,9 +427,8 @@ QStringList DeviceListModel::selectedIds() const
 {
     QStringList ids;
     ids.reserve(m_selectedCount);
-    for (const DeviceRow& r : rows)
-        if (r.selected)
-            ids.append(r.deviceId);
+    for (int r : m_selectedRows)
+        ids.append(rows[r].deviceId);
     return ids;
 }
 
@@ -463,25 +478,23 @@ bool DeviceListModel::anyOnWall(const QStringList& ids) const
 
 bool DeviceListModel::wallAllSelected() const
 {
-    if (m_wall->rowMap.isEmpty())
-        return false;
-    for (int r : m_wall->rowMap)
-        if (!validRow(r) || !rows[r].selected)
-            return false;
-    return true;
+    return !m_wall->rowMap.isEmpty() && m_wall->selectedShown == m_wall->rowMap.size();
 }
 
 bool DeviceListModel::wallAnySelected() const
 {
-    for (int r : m_wall->rowMap)
-        if (validRow(r) && rows[r].selected)
-            return true;
-    return false;
+    return m_wall->selectedShown > 0;
 }
 
 bool DeviceListModel::onWallAllSelected() const
 {
-    return m_onWallCount > 0 && std::all_of(rows.cbegin(), rows.cend(), [](const DeviceRow& r) { return !r.onWall || r.selected; });
+    return m_onWallCount > 0 && m_onWallSelectedCount == m_onWallCount;
+}
+
+bool DeviceListModel::selectedAllIdle() const
+{
+    return !m_selectedRows.empty()
+        && std::all_of(m_selectedRows.cbegin(), m_selectedRows.cend(), [this](int r) { return rows[r].leaseIdle; });
 }
 
 bool DeviceListModel::onWallAt(int row) const

@@ -10,6 +10,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <set>
+
 // The fleet as every view of the shell sees it (app.devices): rows in display order, sorted by the
 // current key, with the ticked, on-wall and cast-open flags kept across reloads by device id.
 // Read-only for views; all changes go through the invokables. Id arguments address the first row
@@ -97,6 +99,10 @@ public:
     Q_INVOKABLE void selectOnWallDevices(bool on);
     Q_INVOKABLE void invertOnWallDevices();
     Q_INVOKABLE bool onWallAllSelected() const;
+    // At least one device ticked and every ticked device idle (not leased).
+    Q_INVOKABLE bool selectedAllIdle() const;
+    // Ticked rows in row order; O(ticked), for conditions re-read on every selection change.
+    QList<int> selectedRows() const { return QList<int>(m_selectedRows.cbegin(), m_selectedRows.cend()); }
     Q_INVOKABLE void setSortKey(const QString& key);
     Q_INVOKABLE int folderIdAt(int row) const;
     Q_INVOKABLE QString holderAt(int row) const;
@@ -141,6 +147,9 @@ private:
     QHash<QString, int> firstRowOfId;
     int m_selectedCount = 0;
     int m_onWallCount = 0;
+    int m_onWallSelectedCount = 0;
+    // Kept beside the flags so that selection questions never walk the whole fleet.
+    std::set<int> m_selectedRows;
     QString m_sortKey = QStringLiteral("name");
     DeviceWallModel* m_wall = nullptr;
 };

@@ -148,12 +148,14 @@ void DeviceWallModel::rebuild()
 {
     beginResetModel();
     rowMap.clear();
+    selectedShown = 0;
     const int n = source ? source->rowCount() : 0;
     wallRowOf.fill(-1, n);
     for (int i = 0; i < n; ++i) {
         if (matches(i)) {
             wallRowOf[i] = rowMap.size();
             rowMap.append(i);
+            selectedShown += source->rows[i].selected;
         }
     }
     endResetModel();

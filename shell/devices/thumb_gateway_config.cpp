@@ -18,9 +18,9 @@ void AppController::refreshStreamConfig()
     const QString path = m_role == QLatin1String("user") ? QStringLiteral("client/stream_config")
                                                          : QStringLiteral("admin/stream_config.json");
     QNetworkReply* reply = getJson(path, QUrlQuery(), false);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, session = m_sessionSerial] {
         reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError)
+        if (session != m_sessionSerial || reply->error() != QNetworkReply::NoError)
             return;
         const QJsonObject data = replyObject(reply->readAll()).value(QStringLiteral("data")).toObject();
         QString base = jsonToString(data.value(QStringLiteral("gatewayBaseUrl"))).trimmed();

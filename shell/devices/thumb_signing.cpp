@@ -62,8 +62,10 @@ void AppController::requestSign(const QString& key, const QString& action, const
     addFormField(form, field.first, field.second);
     const QString path = (m_role == QLatin1String("user") ? QStringLiteral("client/") : QStringLiteral("screen/")) + action;
     QNetworkReply* reply = postForm(m_apiBase, path, form, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, key, done = std::move(done)] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, key, done = std::move(done), session = m_sessionSerial] {
         reply->deleteLater();
+        if (session != m_sessionSerial)
+            return;
         pendingSignKeys.remove(key);
         const QJsonObject json = replyObject(reply->readAll());
         const QString url = json.value(QStringLiteral("data")).toObject().value(QStringLiteral("url")).toString();

@@ -138,20 +138,7 @@ Item {
     }
 
     function selectedAllIdle() {
-        const picked = app.devices.selectedIds();
-        if (picked.length === 0)
-            return false;
-        const pending = new Set(picked);
-        const devices = app.devices;
-        for (let i = 0; i < devices.count && pending.size > 0; ++i) {
-            const id = devices.idAt(i);
-            if (!pending.has(id))
-                continue;
-            if (!devices.leaseIdleAt(i))
-                return false;
-            pending.delete(id);
-        }
-        return true;
+        return app.devices.selectedAllIdle();
     }
 
     function isIdleId(sbid) {
@@ -194,6 +181,33 @@ Item {
         prompt.openText("新建工作组", "这一批在核对什么", "组名", "");
     }
 
+    // The personal "移动分组": the folder list opens once the refreshed folders have arrived.
+    function openGroupFor(sbid) {
+        prompt.kind = "group";
+        prompt.targetSbid = sbid;
+        prompt.pendingGroup = true;
+        app.refreshDeviceGroups();
+    }
+
+    // Moves the selected idle devices to a work group, or asks for a first one when there is none.
+    function promptMove() {
+        const box = inboxId();
+        const options = [];
+        for (const g of app.opsGroups) {
+            if (g.id === focusOpsGroup || (viewingInbox && g.kind === 0))
+                continue;
+            options.push({ "id": g.id, "label": g.kind === 0 ? "退回收件箱" : g.name });
+        }
+        if (options.length === 0) {
+            openOpsGroupPrompt();
+            app.showToast("先新建一个工作组，建完再点移动分组");
+            return;
+        }
+        prompt.kind = "opsMove";
+        prompt.targetSbid = "";
+        prompt.openList("移到", "选择工作组", options, 0);
+    }
+
     function openStaffSwitch() {
         switchRandom = true;
         switchCid = "";
@@ -218,6 +232,13 @@ Item {
     Connections {
         target: app
         function onOpsGroupsChanged() { if (root.staffTools) root.applyStaff() }
+        function onDeviceGroupsChanged() {
+            if (!prompt.pendingGroup)
+                return;
+            prompt.pendingGroup = false;
+            const options = app.deviceGroups.map((g) => ({ "id": g.id, "label": g.label }));
+            prompt.openList("移动分组", "选择目标文件夹", options, 0);
+        }
     }
 
     Flow {
@@ -259,4 +280,46 @@ Item {
             anchors.fill: parent
         }
     }
+
+    WallDeviceMenu {
+        id: ctx
+        page: root
+    }
+
+    WallPrompt {
+        id: prompt
+        page: root
+    }
+
+    // N is what the command will reach: the ticked devices and, with window sync on, the open viewers.
+    WallConfirm {
+        objectName: "initConfirm"
+        readonly property int targets: {
+            // Read again whenever the selection, the open viewers or window sync change.
+            app.devices.selectedCount;
+            app.openCastCount;
+            app.syncOn;
+            return app.ctrlTargetCount();
+        }
+        shown: root.initConfirmOpen
+        titleText: "初始化"
+        bodyText: root.staffTools ? "对已选 " + targets + " 台执行初始化？只打空闲测试机。"
+                                  : "对已选 " + targets + " 台云机执行初始化？此操作会重置机内环境，请确认后继续。"
+        okText: "确认初始化"
+        onDismissed: root.initConfirmOpen = false
+        onConfirmed: app.runCtrlSelected("init")
+    }
+
+    WallConfirm {
+        objectName: "sellConfirm"
+        shown: root.sellConfirmOpen
+        titleText: "上架可售"
+        bodyText: "已选 " + app.devices.selectedCount + " 台将上架可售，进各自机型的默认库存池对外出售。请先确认检查已做完（数据已清、该装的已装）。"
+        cancelText: "再想想"
+        okText: "确认上架"
+        onDismissed: root.sellConfirmOpen = false
+        onConfirmed: app.setOpsStateSelected(40)
+    }
+
+    StaffSwitchDialog { page: root }
 }

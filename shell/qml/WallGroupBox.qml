@@ -20,7 +20,8 @@ ToolbarBox {
     label: "群控"
 
     Text {
-        anchors.verticalCenter: parent.verticalCenter
+        height: Theme.hControl
+        verticalAlignment: Text.AlignVCenter
         rightPadding: 4
         text: group.picked + " 台"
         color: Theme.primary

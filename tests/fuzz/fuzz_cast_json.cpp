@@ -55,7 +55,7 @@ void checkReaders(std::string_view text, std::string_view key)
     int width = -7;
     int height = -7;
     if (kvcast::reportedTouchSpace(text, width, height)) {
-        FUZZ_CHECK(width > 1 && height > 1);
+        FUZZ_CHECK(width > 1 && height > 1 && width <= kvcast::kMaxTouchSide && height <= kvcast::kMaxTouchSide);
         FUZZ_CHECK(width == kvcast::jsonInt(text, "w", 0) && height == kvcast::jsonInt(text, "h", 0));
     } else {
         FUZZ_CHECK(width == -7 && height == -7);  // untouched when not reported

@@ -40,8 +40,8 @@ QList<QByteArray> feedInPieces(const QByteArray& stream, const std::vector<qsize
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     kvfuzz::Input input(data, size);
-    // Now and then the body repeated up to a few MiB, so that the caps are reached from small inputs;
-    // such streams come in pieces of at least 1 KiB.
+    // Now and then the body repeated to just past the buffer cap, so that the caps are reached from small
+    // inputs; such streams come in pieces of at least 1 KiB.
     const bool repeated = input.byte() % 16 == 0;
     std::vector<qsizetype> pieces(input.byte() % 16);
     for (qsizetype& piece : pieces)
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view body = input.rest();
     QByteArray stream(body.data(), qsizetype(body.size()));
     if (repeated && !body.empty()) {
-        while (stream.size() < 3 * MjpegParser::kBufferCap / 2)
+        while (stream.size() < MjpegParser::kBufferCap + MjpegParser::kMarkerlessKeep)
             stream.append(body.data(), qsizetype(body.size()));
     }
 

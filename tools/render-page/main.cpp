@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -102,7 +103,8 @@ int main(int argc, char** argv)
     const QCommandLineOption pageOption(QStringLiteral("page"),
                                         QStringLiteral("login, terms, privacy, a page of the signed-in shell (")
                                             + kAppPages.join(QStringLiteral(", "))
-                                            + QStringLiteral("), or wall (the device wall alone)"),
+                                            + QStringLiteral("), menu (the account menu open), wall (the device wall alone), ")
+                                            + QStringLiteral("update (the forced-update page) or notice (the update dialog)"),
                                         QStringLiteral("page"), QStringLiteral("login"));
     const QCommandLineOption themeOption(QStringLiteral("theme"), QStringLiteral("dark or light"),
                                          QStringLiteral("theme"), QStringLiteral("dark"));
@@ -121,12 +123,15 @@ int main(int argc, char** argv)
     const QCommandLineOption settleOption(QStringLiteral("settle"),
                                           QStringLiteral("milliseconds to let the page settle before the grab"),
                                           QStringLiteral("ms"), QStringLiteral("800"));
+    const QCommandLineOption manifestOption(QStringLiteral("manifest"),
+                                            QStringLiteral("update manifest URL (the notice page needs one that offers an update)"),
+                                            QStringLiteral("url"));
     const QCommandLineOption orderOption(QStringLiteral("order"),
                                          QStringLiteral("plan to order (one device, Alipay) before the grab, to show "
                                                         "its payment code"),
                                          QStringLiteral("pid"));
     parser.addOptions({pageOption, themeOption, outOption, sizeOption, apiOption, userOption, passOption, dataOption,
-                       settleOption, orderOption});
+                       settleOption, manifestOption, orderOption});
     if (!parser.parse(rawArgs))
         return fail(parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
@@ -137,8 +142,11 @@ int main(int argc, char** argv)
     const QString page = parser.value(pageOption).trimmed().toLower();
     const bool legalPage = page == QLatin1String("terms") || page == QLatin1String("privacy");
     const bool wallPage = page == QLatin1String("wall");
-    const bool appPage = kAppPages.contains(page) || wallPage;
-    if (page != QLatin1String("login") && !legalPage && !appPage)
+    const bool menuPage = page == QLatin1String("menu");
+    const bool updatePage = page == QLatin1String("update");
+    const bool noticePage = page == QLatin1String("notice");
+    const bool appPage = kAppPages.contains(page) || wallPage || menuPage;
+    if (page != QLatin1String("login") && !legalPage && !appPage && !updatePage && !noticePage)
         return fail(QStringLiteral("unknown page \"%1\"").arg(page));
     const QString themeName = parser.value(themeOption).trimmed().toLower();
     if (themeName != QLatin1String("dark") && themeName != QLatin1String("light"))
@@ -160,6 +168,11 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("the page \"%1\" needs a signed-in shell: give --api, --user and --pass").arg(page));
     if (page == QLatin1String("login") && signIn)
         return fail(QStringLiteral("the login page is shown only while signed out"));
+    if (noticePage && !parser.isSet(manifestOption))
+        return fail(QStringLiteral("the page \"notice\" needs --manifest with a URL that offers an update"));
+    // The shell's own update check at start: the given manifest, else none that answers.
+    qputenv("KV_PC_MANIFEST_URL", parser.isSet(manifestOption) ? parser.value(manifestOption).toLocal8Bit()
+                                                               : QByteArrayLiteral("http://127.0.0.1:9/none"));
     if (parser.isSet(orderOption) && !signIn)
         return fail(QStringLiteral("--order needs a signed-in shell: give --api, --user and --pass"));
 
@@ -204,8 +217,21 @@ int main(int argc, char** argv)
 
     if (legalPage)
         QMetaObject::invokeMethod(window, "openLegal", Q_ARG(QVariant, page));
-    else if (appPage && !wallPage)
+    else if (appPage && !wallPage && !menuPage)
         controller.navigate(page);
+    if (updatePage)
+        controller.enterForcedUpdate(QStringLiteral("0.2.0"), QStringLiteral("0.2.0"),
+                                     QStringLiteral("https://updates.example/kv-pc-0.2.0.zip"),
+                                     QStringLiteral("修复投屏卡顿，提升多开稳定性。"), QString());
+    if (noticePage && !waitUntil([&] { return controller.updateAvailable(); }, 10000))
+        return fail(QStringLiteral("the manifest offered no update"));
+    if (menuPage) {
+        QQuickItem* chip = nullptr;
+        waitUntil([&] { return (chip = window->findChild<QQuickItem*>(QStringLiteral("accountChip"))) != nullptr; }, 5000);
+        if (!chip)
+            return fail(QStringLiteral("the account chip was not found"));
+        QMetaObject::invokeMethod(chip, "clicked");
+    }
 
     if (!waitUntil([&] { return window->isExposed(); }, 5000))
         return fail(QStringLiteral("the window was never shown"));

@@ -11,6 +11,11 @@
 
 namespace kvtest {
 
+CastGroup::CastGroup(bool fixedPorts)
+    : m_sim({.staff = {{QStringLiteral("ops"), QStringLiteral("staff-pw")}}, .devices = 16, .fixedPorts = fixedPorts})
+{
+}
+
 bool CastGroup::start()
 {
     kv::desk::attachEventLoop();

@@ -19,6 +19,8 @@ namespace kvtest {
 
 class CastGroup {
 public:
+    // fixedPorts: kv-sim on 60001/60002, where a real shell program signs in (take the fixed-port lock).
+    explicit CastGroup(bool fixedPorts = false);
     bool start();
     QString error() const { return m_error; }
 
@@ -52,7 +54,7 @@ public:
     void select(const QStringList& ids);
 
 private:
-    SimProcess m_sim{{.staff = {{QStringLiteral("ops"), QStringLiteral("staff-pw")}}, .devices = 16}};
+    SimProcess m_sim;
     std::unique_ptr<AppController> m_app;
     QWindow m_shellWindow;
     kv::desk::Handle m_shellHandle = 0;

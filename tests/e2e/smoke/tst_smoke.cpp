@@ -1,8 +1,10 @@
-// The real shell's headless smoke check against kv-sim on the shell's built-in bases.
+// The real shell against kv-sim on the shell's built-in bases: its headless smoke check, and the
+// signed-in window loading its pages.
 #include "sim_process.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -62,6 +64,33 @@ private slots:
     void initTestCase() { QVERIFY2(sim.start(), qPrintable(sim.errorString())); }
     void init() { sim.reset(); }
 
+    // The real program, signed in from its command line, loads both pages without a missing file.
+    void startupLogNamesNoMissingPage()
+    {
+        QTemporaryDir data;
+        QProcess shell;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KV_PC_DATA"), data.path());
+        shell.setProcessEnvironment(env);
+        shell.start(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kv_pc_shell"),
+                    {QStringLiteral("--user"), QStringLiteral("ops"), QStringLiteral("--pass"), QStringLiteral("staff-pw"),
+                     QStringLiteral("--page"), QStringLiteral("devices")});
+        QVERIFY(shell.waitForStarted());
+        // The wall's tiles ask for their signed pictures only once the pages exist.
+        QTRY_VERIFY_WITH_TIMEOUT(!sim.requests(QStringLiteral("screen/thumb.sign")).isEmpty(), 20000);
+        shell.terminate();
+        QVERIFY(shell.waitForFinished(10000));
+        QFile log(data.filePath(QStringLiteral("logs/startup.log")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        QVERIFY(text.contains(QStringLiteral("OK window created")));
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            const bool missing = line.contains(QStringLiteral("No such file"))
+                && (line.contains(QStringLiteral("HomePage.qml")) || line.contains(QStringLiteral("DevicesPage.qml")));
+            QVERIFY2(!missing, qPrintable(line));
+        }
+    }
+
     void loadsTheFleet_data()
     {
         QTest::addColumn<QString>("user");
@@ -105,6 +134,29 @@ private slots:
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
         QCOMPARE(lines.filter(QStringLiteral("login ignores the API base ") + unused).size(), 1);
+    }
+
+    // With --demo the demo session starts first; the smoke check's real login ends it, so only the
+    // real fleet (or a real refusal) decides.
+    void demoThenRealLogin_data()
+    {
+        QTest::addColumn<QString>("pass");
+        QTest::addColumn<int>("code");
+        QTest::newRow("right password") << QStringLiteral("staff-pw") << 0;
+        QTest::newRow("wrong password") << QStringLiteral("wrong") << 1;
+    }
+    void demoThenRealLogin()
+    {
+        QFETCH(QString, pass);
+        QFETCH(int, code);
+        const int fleet = fleetSize(QStringLiteral("ops"), QStringLiteral("staff-pw"), true);
+        sim.reset();
+        const Run run = smoke(QStringLiteral("ops"), pass, {QStringLiteral("--demo")});
+        QCOMPARE(run.code, code);
+        QVERIFY2(!run.err.contains(QStringLiteral("演示")), qPrintable(run.err));
+        if (code == 0)
+            QVERIFY2(run.err.contains(QStringLiteral("[smoke] %1 台设备\n").arg(fleet)), qPrintable(run.err));
+        QCOMPARE(sim.requests(QStringLiteral("admin/login")).size(), 1);
     }
 
     void silentBackendTimesOut()

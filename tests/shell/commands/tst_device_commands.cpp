@@ -36,7 +36,11 @@ class TestDeviceCommands : public QObject {
         app->setApiBase(sim.adminBase());
         app->setUsername(user);
         app->login(pass);
-        if (!QTest::qWaitFor([&] { return app->statusText().contains(QStringLiteral("台设备")); }, 15000))
+        // The folder or work-group list that each device-list load asks for, in before the tests count requests.
+        const auto groupsIn = [&] {
+            return app->role() == QLatin1String("user") ? !app->deviceGroups().isEmpty() : !app->opsGroups().isEmpty();
+        };
+        if (!QTest::qWaitFor([&] { return app->statusText().contains(QStringLiteral("台设备")) && groupsIn(); }, 15000))
             return nullptr;
         return app;
     }

@@ -105,8 +105,13 @@ class TestCommerceOrders : public QObject {
         app->setAdvancedOpen(true);
         app->setApiBase(sim.adminBase());
         app->setUsername(user);
+        // Each device-list load asks for the folders (or work groups) too; they are in before the tests count
+        // requests.
+        QSignalSpy folders(app.get(), &AppController::deviceGroupsChanged);
+        QSignalSpy workGroups(app.get(), &AppController::opsGroupsChanged);
         app->login(pass);
-        if (!QTest::qWaitFor([&] { return app->statusText().contains(QStringLiteral("台设备")) && !app->busy(); }, 15000))
+        if (!QTest::qWaitFor([&] { return app->statusText().contains(QStringLiteral("台设备")) && !app->busy()
+                                          && (!folders.isEmpty() || !workGroups.isEmpty()); }, 15000))
             return nullptr;
         return app;
     }
@@ -123,8 +128,10 @@ class TestCommerceOrders : public QObject {
 
     bool reloadDevices()
     {
+        QSignalSpy folders(customer.get(), &AppController::deviceGroupsChanged);
         customer->refreshDevices();
-        return QTest::qWaitFor([&] { return !customer->busy(); }, 10000) && customer->statusText().contains(QStringLiteral("台设备"));
+        return QTest::qWaitFor([&] { return !customer->busy() && !folders.isEmpty(); }, 10000)
+            && customer->statusText().contains(QStringLiteral("台设备"));
     }
 
     // Places an order and waits for its payment code; the shown order id, or empty.

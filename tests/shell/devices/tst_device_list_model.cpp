@@ -62,6 +62,7 @@ private slots:
     void groups();
     void rowAccessorsAndMaps();
     void clear();
+    void selectionAnswersFollowEveryChange();
 };
 
 void TstDeviceListModel::roles_data()
@@ -486,6 +487,74 @@ void TstDeviceListModel::clear()
     QCOMPARE(model.indexOfId("a"), -1);
     model.setDevices(deviceRows({"a"}));
     QVERIFY(!model.isSelected("a"));
+}
+
+// The selection questions are answered from counts kept beside the flags; after every kind of change
+// they must give what a walk over the rows gives.
+void TstDeviceListModel::selectionAnswersFollowEveryChange()
+{
+    DeviceListModel model;
+    QList<DeviceRow> rows = deviceRows({"a", "b", "c", "d", "e", "f"});
+    for (int i = 0; i < rows.size(); ++i) {
+        rows[i].leaseIdle = i % 2 == 0;
+        rows[i].holder = rows[i].leaseIdle ? QString() : QStringLiteral("cust");
+        rows[i].isShared = i == 3;
+    }
+    model.setDevices(rows);
+    DeviceWallModel* wall = model.wall();
+
+    const auto check = [&](const char* step) {
+        QStringList picked, owned;
+        bool wallAll = wall->rowCount() > 0, wallAny = false, onWallAll = model.onWallCount() > 0, allIdle = true;
+        for (int r = 0; r < model.rowCount(); ++r) {
+            const DeviceRow row = model.rowAt(r);
+            if (row.selected) {
+                picked << row.deviceId;
+                allIdle = allIdle && row.leaseIdle;
+            }
+            if (row.onWall && !row.selected)
+                onWallAll = false;
+        }
+        for (int w = 0; w < wall->rowCount(); ++w) {
+            const bool on = model.isSelected(wall->idAt(w));
+            wallAll = wallAll && on;
+            wallAny = wallAny || on;
+        }
+        QVERIFY2(model.selectedIds() == picked, step);
+        QVERIFY2(model.wallAllSelected() == wallAll, step);
+        QVERIFY2(model.wallAnySelected() == wallAny, step);
+        QVERIFY2(model.onWallAllSelected() == onWallAll, step);
+        QVERIFY2(model.selectedAllIdle() == (!picked.isEmpty() && allIdle), step);
+    };
+
+    check("start");
+    model.setSelected("c", true);
+    check("one idle ticked");
+    model.setSelected("b", true);
+    check("a leased one added");
+    wall->setLeased(QString(), -1);
+    check("wall narrowed to leased");
+    model.selectWall(true);
+    check("wall selected");
+    model.setOnWall("b", true);
+    model.setOnWall("d", true);
+    check("two on the wall");
+    model.setOnWall("b", false);
+    check("one taken off the wall");
+    model.invertWall();
+    check("wall inverted");
+    model.selectOnWallDevices(true);
+    check("on-wall selected");
+    wall->setIdle(0);
+    check("wall switched to idle");
+    model.setSortKey("nameDesc");
+    check("resorted");
+    model.setDevices(rows);
+    check("reloaded");
+    model.toggleGroupIds({"a", "e"});
+    check("group toggled");
+    model.clearSelection();
+    check("cleared");
 }
 
 QTEST_GUILESS_MAIN(TstDeviceListModel)

@@ -2,6 +2,8 @@
 
 #include <QTcpSocket>
 
+#include <utility>
+
 ScriptedBackend::ScriptedBackend()
 {
     m_server.listen(QHostAddress::LocalHost);
@@ -43,8 +45,23 @@ void ScriptedBackend::serve(QTcpSocket* socket)
         const QList<QByteArray> requestLine = head.left(head.indexOf('\r')).split(' ');
         m_requests.append({requestLine.value(0), requestLine.value(1), received->mid(headEnd + 4, length)});
         received->clear();
-        socket->write("HTTP/1.1 " + QByteArray::number(m_status) + " Scripted\r\nContent-Type: application/json\r\n"
-                      "Connection: close\r\nContent-Length: " + QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
-        socket->disconnectFromHost();
+        if (std::exchange(m_holdNext, false)) {
+            m_held = [this, socket, status = m_status, body = m_body] { reply(socket, status, body); };
+            return;
+        }
+        reply(socket, m_status, m_body);
     });
+}
+
+void ScriptedBackend::reply(QTcpSocket* socket, int status, const QByteArray& body)
+{
+    socket->write("HTTP/1.1 " + QByteArray::number(status) + " Scripted\r\nContent-Type: application/json\r\n"
+                  "Connection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    socket->disconnectFromHost();
+}
+
+void ScriptedBackend::release()
+{
+    if (m_held)
+        std::exchange(m_held, {})();
 }

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QTcpServer>
 
+#include <functional>
+
 class ScriptedBackend : public QObject {
     Q_OBJECT
 public:
@@ -19,14 +21,20 @@ public:
     ScriptedBackend();
     QString base() const;  // "http://127.0.0.1:<port>/backend"
     void answer(int status, const QByteArray& body);
+    // The next request is answered (with the reply set now) only when release() is called.
+    void holdNext() { m_holdNext = true; }
+    void release();
     QList<Request> requests() const { return m_requests; }
     void forget() { m_requests.clear(); }
 
 private:
     void serve(QTcpSocket* socket);
+    void reply(QTcpSocket* socket, int status, const QByteArray& body);
 
     QTcpServer m_server;
     int m_status = 200;
     QByteArray m_body = "{}";
     QList<Request> m_requests;
+    bool m_holdNext = false;
+    std::function<void()> m_held;
 };

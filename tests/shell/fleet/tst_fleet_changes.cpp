@@ -58,9 +58,14 @@ class TestFleetChanges : public QObject {
     {
         auto app = std::make_unique<AppController>();
         backend.answer(200, "{}");
+        // A personal session also loads the shop's catalogue (from the built-in user base).
+        QSignalSpy catalog(app.get(), &AppController::catalogChanged);
         app->applyLoginSession(role, backend.base(), QStringLiteral("tok"));
-        if (!QTest::qWaitFor([&] { return !app->statusText().isEmpty() && !app->busy(); }, 5000))
+        const bool personal = role == QLatin1String("user");
+        if (!QTest::qWaitFor([&] { return !app->statusText().isEmpty() && !app->busy() && (!personal || !catalog.isEmpty()); },
+                             10000))
             return nullptr;
+        app->clearToast();
         backend.forget();
         return app;
     }
@@ -259,6 +264,46 @@ private slots:
         app->refreshOpsGroups();
         QVERIFY(changed.wait(5000));
         QCOMPARE(app->opsGroups(), groups);
+    }
+
+    // Of two refreshes under way, the one asked for last fills the list, whichever answer comes last.
+    void laterRefreshWins_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::newRow("folders") << "user";
+        QTest::newRow("work groups") << "staff";
+    }
+
+    void laterRefreshWins()
+    {
+        QFETCH(QString, role);
+        const auto app = session(role);
+        QVERIFY(app);
+        const bool user = role == QLatin1String("user");
+        const auto refresh = [&] { user ? app->refreshDeviceGroups() : app->refreshOpsGroups(); };
+        const auto names = [&] {
+            QStringList found;
+            for (const QVariant& row : user ? app->deviceGroups() : app->opsGroups())
+                found << row.toMap().value(user ? QStringLiteral("label") : QStringLiteral("name")).toString();
+            return found;
+        };
+        QSignalSpy changed(app.get(), user ? &AppController::deviceGroupsChanged : &AppController::opsGroupsChanged);
+        backend.answer(200, R"({"data":[{"id":1,"name":"old"}]})");
+        backend.holdNext();
+        refresh();
+        QTRY_COMPARE(backend.requests().size(), 1);
+        backend.answer(200, R"({"data":[{"id":2,"name":"new"}]})");
+        refresh();
+        QVERIFY(changed.wait(5000));
+        QVERIFY(names().contains(QStringLiteral("new")));
+        // The held reply goes out before a third refresh is asked for: only the third may change the list.
+        backend.release();
+        backend.answer(200, R"({"data":[{"id":3,"name":"third"}]})");
+        changed.clear();
+        refresh();
+        QVERIFY(changed.wait(5000));
+        QVERIFY(names().contains(QStringLiteral("third")));
+        QCOMPARE(changed.size(), 1);
     }
 
     void listOfTheOtherRoleIsEmptiedAtOnce()

@@ -90,6 +90,8 @@ private slots:
         setPose(QStringLiteral("portrait"));
         wall->root()->setProperty("viewMode", QStringLiteral("wall"));
         wall->app.clearSelection();
+        // A menu left open by the previous case would take the next click to close itself.
+        QMetaObject::invokeMethod(wall->item(QStringLiteral("deviceMenu")), "close");
     }
 
     void marquee_data()
@@ -260,11 +262,29 @@ private slots:
     // device is idle.
     void idleScopeChips()
     {
+        QTRY_VERIFY(!wall->app.opsGroups().isEmpty());  // loaded after the device list
         selectOnly({0});
         wall->clickChip(QStringLiteral("空闲"));
         QTRY_COMPARE(wall->root()->property("staffScope").toString(), QStringLiteral("idle"));
         QCOMPARE(selection(), QStringList());
-        QCOMPARE(wall->root()->property("focusOpsGroup").toInt(), 0);  // no work group of kind 0 loaded
+        QCOMPARE(wall->root()->property("focusOpsGroup").toInt(), 1);  // kv-sim's work group of kind 0, the inbox
+        QVERIFY(wall->root()->property("viewingInbox").toBool());
+        // The rail lists the work groups with their counts, the inbox marked.
+        QStringList railGroups;
+        const auto visit = [&](auto&& self, QQuickItem* it) -> void {
+            if (it->property("count").isValid() && it->property("label").isValid() && it->isVisible()) {
+                railGroups << it->property("label").toString();
+                if (it->property("label").toString() == QStringLiteral("待检收件箱"))
+                    QVERIFY(it->property("current").toBool());
+            }
+            for (QQuickItem* child : it->childItems())
+                self(self, child);
+        };
+        visit(visit, wall->item(QStringLiteral("staffRail")));
+        QStringList expected;
+        for (const QVariant& group : wall->app.opsGroups())
+            expected << group.toMap().value(QStringLiteral("name")).toString();
+        QCOMPARE(railGroups, expected);
         QQuickItem* sell = findText(wall->root(), QStringLiteral("上架可售"));
         QVERIFY(sell);
         QVERIFY(!sell->isEnabled());

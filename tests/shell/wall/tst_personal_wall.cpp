@@ -113,6 +113,12 @@ private slots:
         const int captionY = wall->cellH() - 20 - 22;
         wall->click(card + QPointF(w - 10, captionY));  // the edit button: the rename prompt, no tick
         QCOMPARE(wall->devices()->selectedCount(), 0);
+        QObject* prompt = wall->root()->findChild<QObject*>(QStringLiteral("wallPrompt"));
+        QTRY_VERIFY(prompt->property("visible").toBool());
+        QCOMPARE(prompt->property("kind").toString(), QStringLiteral("remark"));
+        QCOMPARE(prompt->property("targetSbid").toString(), wall->idAt(0));
+        QMetaObject::invokeMethod(prompt, "cancel");
+        QTRY_VERIFY(!prompt->property("visible").toBool());
         wall->click(card + QPointF(w - 40, captionY));  // left of it: toggles
         QTRY_COMPARE(wall->devices()->selectedIds(), QStringList{wall->idAt(0)});
     }

@@ -1,0 +1,140 @@
+// The account menu of the signed-in shell: its head for each role, the place below the account chip
+// (8 px inside the window at the right edge), a second toggle and a press beside it closing it, and
+// the entries reaching their operations.
+#include "core/app_identity.h"
+#include "core/data_paths.h"
+#include "shell_window.h"
+#include "sim_process.h"
+
+#include <QApplication>
+#include <QFile>
+
+using kvtest::ShellWindow;
+using kvtest::SimProcess;
+
+namespace {
+
+// The open prompt titled title, if any.
+QObject* openPrompt(const ShellWindow& ui, const QString& title)
+{
+    for (QObject* object : ui.window->findChildren<QObject*>()) {
+        if (object->property("titleText").toString() == title && object->property("visible").toBool())
+            return object;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class TestAccountMenu : public QObject {
+    Q_OBJECT
+
+    SimProcess sim{{.staff = {{QStringLiteral("ops"), QStringLiteral("o-pw")}},
+                    .customers = {{QStringLiteral("alice"), QStringLiteral("a-pw")}},
+                    .devices = 2}};
+
+    std::unique_ptr<ShellWindow> signedIn(const QString& name, const QString& password)
+    {
+        auto ui = std::make_unique<ShellWindow>();
+        ui->app.setAdvancedOpen(true);
+        ui->app.setApiBase(sim.adminBase());
+        ui->app.setUsername(name);
+        ui->app.login(password);
+        if (!QTest::qWaitFor([&] { return ui->app.loggedIn(); }, 10000) || !ui->load() || !ui->waitItem(QStringLiteral("accountChip")))
+            return nullptr;
+        return ui;
+    }
+
+    static QQuickItem* openMenu(const ShellWindow& ui)
+    {
+        ui.click(ui.item(QStringLiteral("accountChip")));
+        return ui.waitItem(QStringLiteral("accountMenuPanel"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        applyApplicationIdentity(*qobject_cast<QApplication*>(qApp));
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    }
+
+    void init() { QFile::remove(settingsFilePath()); }
+
+    // Without a profile number the second line is the role's label; without an avatar, the user icon.
+    void head_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("staff") << "ops" << "o-pw" << "工作台";
+        QTest::newRow("customer") << "alice" << "a-pw" << "个人";
+    }
+
+    void head()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QString, second);
+        auto ui = signedIn(name, password);
+        QVERIFY(ui);
+        QVERIFY(openMenu(*ui));
+        QCOMPARE(ui->item(QStringLiteral("accountMenuName"))->property("text").toString(), name);
+        QCOMPARE(ui->item(QStringLiteral("accountMenuMobile"))->property("text").toString(), second);
+        QVERIFY(ui->item(QStringLiteral("accountMenuUserIcon"))->isVisible());
+    }
+
+    void placeAndClose()
+    {
+        auto ui = signedIn(QStringLiteral("ops"), QStringLiteral("o-pw"));
+        QVERIFY(ui);
+        QQuickItem* panel = openMenu(*ui);
+        QVERIFY(panel);
+        QQuickItem* menu = panel->parentItem();
+        QQuickItem* chip = ui->item(QStringLiteral("accountChip"));
+        const QPointF chipBottom = chip->mapToItem(menu->parentItem(), QPointF(0, chip->height()));
+        QCOMPARE(menu->y(), chipBottom.y() + 8);
+        const qreal right = menu->x() + menu->width();
+        QVERIFY2(right <= menu->parentItem()->width() - 8 + 0.5, qPrintable(QString::number(right)));
+        QCOMPARE(menu->width(), 248.0);
+
+        // A second toggle closes it; so does a press beside it.
+        QMetaObject::invokeMethod(menu, "toggleBelow", Q_ARG(QVariant, QVariant::fromValue(chip)),
+                                  Q_ARG(QVariant, QVariant::fromValue(menu->parentItem())));
+        QVERIFY(!menu->isVisible());
+        QVERIFY(openMenu(*ui));
+        QTest::mouseClick(ui->window, Qt::LeftButton, Qt::NoModifier, QPoint(40, ui->window->height() - 40));
+        QTRY_VERIFY(!menu->isVisible());
+    }
+
+    void entries_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("nickname") << "nickname";
+        QTest::newRow("password") << "password";
+        QTest::newRow("settings") << "settings";
+        QTest::newRow("terms") << "terms";
+        QTest::newRow("privacy") << "privacy";
+    }
+
+    void entries()
+    {
+        QFETCH(QString, entry);
+        auto ui = signedIn(QStringLiteral("ops"), QStringLiteral("o-pw"));
+        QVERIFY(ui);
+        QQuickItem* panel = openMenu(*ui);
+        QVERIFY(panel);
+        ui->click(ui->item(QStringLiteral("accountMenu_") + entry));
+        QTRY_VERIFY(!panel->parentItem()->isVisible());
+        if (entry == QLatin1String("nickname"))
+            QTRY_VERIFY(openPrompt(*ui, QStringLiteral("修改昵称")));
+        else if (entry == QLatin1String("password"))
+            QTRY_VERIFY(openPrompt(*ui, QStringLiteral("修改密码")));
+        else if (entry == QLatin1String("settings"))
+            QCOMPARE(ui->app.currentPage(), QStringLiteral("settings"));
+        else
+            QTRY_COMPARE(ui->window->property("legalKind").toString(), entry);
+    }
+};
+
+QTEST_MAIN(TestAccountMenu)
+#include "tst_account_menu.moc"

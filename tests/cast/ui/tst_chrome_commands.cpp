@@ -47,19 +47,31 @@ int commandsPosted(int id)
                              [id](const Msg& m) { return m.message == WM_COMMAND && loWord(m.wParam) == id; }));
 }
 
-// Runs the action once a dark menu is open (the menu runs a nested loop inside the call that opens it).
-void whenMenuOpens(std::function<void(Hwnd menu)> action)
+// Runs the action once the window that find gives is there: menus and dialogs run a nested loop
+// inside the call that opens them.
+void whenOpen(std::function<Hwnd()> find, std::function<void(Hwnd)> action)
 {
     auto* poll = new QTimer;
     poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, action] {
-        if (const Hwnd menu = openDarkMenu()) {
+    QObject::connect(poll, &QTimer::timeout, [poll, find, action] {
+        if (const Hwnd window = find()) {
             poll->stop();
             poll->deleteLater();
-            action(menu);
+            action(window);
         }
     });
     poll->start();
+}
+
+void whenMenuOpens(std::function<void(Hwnd menu)> action)
+{
+    whenOpen(openDarkMenu, std::move(action));
+}
+
+Hwnd shownPackageDialog()
+{
+    const Hwnd dialog = findWindow(std::string("KvPcPkgPick"), std::nullopt);
+    return dialog && isWindowVisible(dialog) ? dialog : 0;
 }
 
 // The centre of a menu item in the menu's client coordinates (items from y 8, 40 high, 9 per separator).
@@ -583,14 +595,7 @@ void tst_ChromeCommands::packageDialogInstalls()
     QVERIFY(m_sim->addFault({{"route", "pkgs/list.json"}, {"delayMs", 300}, {"times", 1}}));
     QStringList lines;
     bool ownerDisabled = false;
-    auto* poll = new QTimer(this);
-    poll->setInterval(5);
-    connect(poll, &QTimer::timeout, [&, poll] {
-        const Hwnd dialog = findWindow(std::string("KvPcPkgPick"), std::nullopt);
-        if (!dialog || !isWindowVisible(dialog))
-            return;
-        poll->stop();
-        poll->deleteLater();
+    whenOpen(shownPackageDialog, [&](Hwnd dialog) {
         ownerDisabled = !isWindowEnabled(m_window);
         auto* list = qobject_cast<QListWidget*>(qtWidget(getDlgItem(dialog, 101)));
         for (int i = 0; i < list->count(); ++i)
@@ -602,7 +607,6 @@ void tst_ChromeCommands::packageDialogInstalls()
         else
             QTest::mouseClick(qtWidget(getDlgItem(dialog, 102)), Qt::LeftButton);
     });
-    poll->start();
     runAppCommand(m_window, "install");
     runAppCommand(m_window, "install");
     QTRY_COMPARE(requestsTo(route).size(), 1);
@@ -623,14 +627,7 @@ void tst_ChromeCommands::packageDialogInstalls()
 void tst_ChromeCommands::packageDialogNeedsASelection()
 {
     bool warned = false;
-    auto* poll = new QTimer(this);
-    poll->setInterval(5);
-    connect(poll, &QTimer::timeout, [&, poll] {
-        const Hwnd dialog = findWindow(std::string("KvPcPkgPick"), std::nullopt);
-        if (!dialog || !isWindowVisible(dialog))
-            return;
-        poll->stop();
-        poll->deleteLater();
+    whenOpen(shownPackageDialog, [&](Hwnd dialog) {
         sendMessage(getDlgItem(dialog, 101), LB_SETCURSEL, WPARAM(-1), 0);
         m_boxes->answerNext(QMessageBox::Ok);
         QTest::mouseClick(qtWidget(getDlgItem(dialog, 102)), Qt::LeftButton);
@@ -638,7 +635,6 @@ void tst_ChromeCommands::packageDialogNeedsASelection()
         QVERIFY(isWindow(dialog));
         QTest::mouseClick(qtWidget(getDlgItem(dialog, 103)), Qt::LeftButton);
     });
-    poll->start();
     runAppCommand(m_window, "install");
     QTRY_VERIFY(warned);
     QTRY_VERIFY(!findWindow(std::string("KvPcPkgPick"), std::nullopt));

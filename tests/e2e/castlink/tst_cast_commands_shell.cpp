@@ -3,6 +3,7 @@
 // the shell as "ctrl" and go out from the shell; the viewer sends nothing itself.
 #include "cast_group.h"
 #include "recorded_request.h"
+#include "viewer_chrome_lines.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -10,19 +11,11 @@
 #include <algorithm>
 
 using kvtest::CastGroup;
+using kvtest::menuItemLine;
 using kvtest::recordedValue;
+using kvtest::sideButtonLine;
 
 namespace {
-
-// Client points of the viewer's chrome at its first size, and its dark menus' items.
-const QString kSettingsButton = QStringLiteral("chrome 365 111");
-const QString kAppsButton = QStringLiteral("chrome 365 165");
-const QString kPasteButton = QStringLiteral("chrome 365 327");
-
-QString menuItem(int index)
-{
-    return QStringLiteral("menu 100 %1").arg(8 + 40 * index + 20);
-}
 
 // Whether the window was raised since the raise log had that many entries.
 bool raisedSince(std::size_t before, kv::desk::Handle window)
@@ -64,8 +57,8 @@ private slots:
         };
         for (const Entry& entry : {Entry{0, "pkg_pick"}, Entry{3, "my_apps"}, Entry{1, "run_prompt"}, Entry{2, "uninstall_prompt"}}) {
             const auto raisesBefore = kv::desk::raiseLog().size();
-            group.say(id, kAppsButton);
-            group.say(id, menuItem(entry.item));
+            group.say(id, sideButtonLine(1));
+            group.say(id, menuItemLine(entry.item));
             QVERIFY2(group.waitLog(id, "notify shell cmd=" + entry.cmd + " action= taken=1"), group.log(id).constData());
             // The shell comes forward for its dialog.
             QTRY_VERIFY_WITH_TIMEOUT(raisedSince(raisesBefore, group.shellHandle()), 10000);
@@ -87,12 +80,12 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(syncedNow(group.log(b)), group.log(b).constData(), 10000);
         const qint64 mark = group.requestMark();
 
-        group.say(b, kSettingsButton);
-        group.say(b, menuItem(1));  // 清理后台
+        group.say(b, sideButtonLine(0));
+        group.say(b, menuItemLine(1));  // 清理后台
         QVERIFY(group.waitLog(b, "notify shell cmd=ctrl action=clear_bg taken=1"));
         QTRY_VERIFY_WITH_TIMEOUT(!group.sim().requests(QStringLiteral("device.two_home.json"), mark).isEmpty(), 10000);
         group.say(b, QStringLiteral("clip 同步粘贴"));
-        group.say(b, kPasteButton);
+        group.say(b, sideButtonLine(4));
         QVERIFY(group.waitLog(b, "notify shell cmd=ctrl action=paste taken=1"));
         QTRY_VERIFY_WITH_TIMEOUT(!group.sim().requests(QStringLiteral("device.paste.json"), mark).isEmpty(), 10000);
 

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QQmlApplicationEngine>
-#include <QQmlError>
 #include <QUrl>
 
 #include <cstdio>
@@ -40,10 +39,7 @@ int runUserInterface(AppController& controller, ThemeManager& theme)
     engine.addImportPath(programDir + QStringLiteral("/qml"));
     engine.addImportPath(programDir);
     setShellContextObjects(engine.rootContext(), &controller, &theme);
-    QObject::connect(&engine, &QQmlApplicationEngine::warnings, [](const QList<QQmlError>& warnings) {
-        for (const QQmlError& error : warnings)
-            appendStartupLog(QStringLiteral("QML ") + error.toString());
-    });
+    QObject::connect(&engine, &QQmlApplicationEngine::warnings, &appendQmlWarnings);
     const QString localRoot = programDir + QStringLiteral("/qml/Main.qml");
     const QUrl rootUrl = QFile::exists(localRoot) ? QUrl::fromLocalFile(localRoot) : QUrl(QStringLiteral("qrc:/KvPc/Main.qml"));
     appendStartupLog(QStringLiteral("load ") + rootUrl.toString());

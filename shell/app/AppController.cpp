@@ -25,6 +25,7 @@ AppController::AppController(QObject* parent)
     thumbTimer->setInterval(8000);
     connect(thumbTimer, &QTimer::timeout, this, &AppController::refreshThumbs);
     csPollTimer->setInterval(4000);
+    connect(csPollTimer, &QTimer::timeout, this, [this] { pollCs(false); });
     payPollTimer->setInterval(3000);
     connect(payPollTimer, &QTimer::timeout, this, &AppController::pollOrderStatus);
 

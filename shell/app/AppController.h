@@ -143,6 +143,10 @@ public:
     QNetworkReply* putForm(const QString& path, const QUrlQuery& query, bool auth);
     // A GET with no client headers and no token.
     QNetworkReply* getBare(const QString& url);
+    // POSTs one form-data part "file" to apiBase + path (path begins with "/"), with the query item
+    // token first, then query's items, the client and both authorisation headers.
+    QNetworkReply* postMultipart(const QString& path, const QUrlQuery& query, const QString& fileName,
+                                 const QString& mimeType, const QByteArray& content);
     Q_INVOKABLE void setRoleForSmoke(const QString& role);
 
     // ---- Application core: password login and session ----
@@ -287,6 +291,14 @@ public:
     QString csLink() const { return m_csLink; }
     QVariantList csMessages() const { return m_csMessages; }
     bool csBusy() const { return m_csBusy; }
+    Q_INVOKABLE void openCsDesk();
+    Q_INVOKABLE void closeCsDesk();
+    Q_INVOKABLE void sendCsText(const QString& text);
+    Q_INVOKABLE void pickCsFile();
+    Q_INVOKABLE void sendCsFile(const QString& path);
+    Q_INVOKABLE bool pasteCsAttachment();
+    Q_INVOKABLE QString csFileUrl(qint64 msgId) const;
+    Q_INVOKABLE void downloadCsFile(qint64 msgId, const QString& fileName);
 
 signals:
     void loggedInChanged();
@@ -386,6 +398,11 @@ private:
     void clearPayQr();
     void pollOrderStatus();
     void orderPaid(const QString& orderId);
+    void pollCs(bool reset);
+    void appendCsMessage(const QJsonObject& obj);
+    void appendCsEcho(const QString& kind, const QString& body, const QString& fileName, bool hasFile);
+    void setCsLink(const QString& link);
+    void finishCsSend(QNetworkReply* reply, const QString& fallback);
 
     // Members in declaration order; those without m_ are named as their owners call them.
     QJsonArray devicePageRows;
@@ -443,7 +460,8 @@ private:
     bool m_csOpen = false;
     QString m_csLink = QStringLiteral("idle");
     QVariantList m_csMessages;
-    qint64 csLastId = 0;
+    qint64 csLastId = 0;      // the highest message id shown
+    qint64 m_csPollAfter = 0; // after_id of the next poll: moves only with poll replies
     bool m_csBusy = false;
     bool csPollInFlight = false;
     QTimer* csPollTimer = nullptr;

@@ -1,6 +1,8 @@
 #include "app/AppController.h"
 #include "app/form_fields.h"
+#include "app/upload_file.h"
 
+#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -52,4 +54,29 @@ QNetworkReply* AppController::postForm(const QString& base, const QString& path,
 QNetworkReply* AppController::putForm(const QString& path, const QUrlQuery& query, bool auth)
 {
     return sendForm("PUT", m_apiBase, path, query, auth);
+}
+
+QNetworkReply* AppController::postMultipart(const QString& path, const QUrlQuery& query, const QString& fileName,
+                                            const QString& mimeType, const QByteArray& content)
+{
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("token"), token);
+    for (const auto& item : query.queryItems(QUrl::FullyDecoded))
+        q.addQueryItem(item.first, item.second);
+    QUrl url(m_apiBase + path);
+    url.setQuery(encodedQuery(q), QUrl::StrictMode);
+
+    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart part;
+    part.setRawHeader("Content-Disposition",
+                      "form-data; name=\"file\"; filename=\"" + partHeaderFileName(fileName) + '"');
+    part.setRawHeader("Content-Type", mimeType.toUtf8());
+    part.setBody(content);
+    multipart->append(part);
+
+    QNetworkRequest request(url);
+    addClientHeaders(request, true);
+    QNetworkReply* reply = networkManager->post(request, multipart);
+    multipart->setParent(reply);
+    return reply;
 }

@@ -66,8 +66,10 @@ void AppController::settleOrder(const QString& orderId, const QString& sbids, co
     QUrlQuery form;
     addFormField(form, QStringLiteral("id"), orderId);
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("pay/stub_paid"), form, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, orderId, sbids, payload] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, orderId, sbids, payload, session = m_sessionSerial] {
         reply->deleteLater();
+        if (session != m_sessionSerial)
+            return;
         setBusy(false);
         const bool settled = reply->error() == QNetworkReply::NoError && isOrderSettled(replyObject(reply->readAll()));
         if (settled) {

@@ -57,8 +57,10 @@ void AppController::checkRedeemCode(const QString& card)
     addFormField(form, QStringLiteral("cards"), codes.join(QLatin1Char(',')));
     setBusy(true);
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("redeemcode.check.json"), form, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, n] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, n, session = m_sessionSerial] {
         reply->deleteLater();
+        if (session != m_sessionSerial)
+            return;
         setBusy(false);
         const ApiResult result = judgeReply(reply, QStringLiteral("校验失败"));
         if (!result.ok) {
@@ -114,8 +116,11 @@ void AppController::redeemCode(const QString& card, const QString& sbids)
     setBusy(true);
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("redeemcode.used.json"), form, true);
     const qsizetype n = codes.size();
-    connect(reply, &QNetworkReply::finished, this, [this, reply, n, renewal] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, n, renewal, session = m_sessionSerial] {
         reply->deleteLater();
+        // A redemption of an ended session neither reports to the next one nor moves its page.
+        if (session != m_sessionSerial)
+            return;
         setBusy(false);
         const ApiResult result = judgeReply(reply, QStringLiteral("兑换失败"));
         if (!result.ok) {

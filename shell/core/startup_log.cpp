@@ -1,10 +1,12 @@
 #include "core/startup_log.h"
 
 #include "core/data_paths.h"
+#include "core/log_redaction.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QMutex>
+#include <QQmlError>
 #include <QTextStream>
 
 #include <cstdio>
@@ -64,11 +66,19 @@ void appendStartupLog(const QString& line)
     writeLine(line);
 }
 
-void shellMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
+void appendQmlWarnings(const QList<QQmlError>& warnings)
 {
     QMutexLocker lock(&logMutex());
-    writeLine(QString::fromLatin1(levelTag(type)) + QLatin1Char(' ') + message);
-    const QByteArray local = message.toLocal8Bit();
+    for (const QQmlError& error : warnings)
+        writeLine(QStringLiteral("QML ") + redactTokens(error.toString()));
+}
+
+void shellMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    const QString line = redactTokens(message);
+    QMutexLocker lock(&logMutex());
+    writeLine(QString::fromLatin1(levelTag(type)) + QLatin1Char(' ') + line);
+    const QByteArray local = line.toLocal8Bit();
     std::fwrite(local.constData(), 1, local.size(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);

@@ -175,6 +175,19 @@ Item {
         prompt.openMove("移机转让", "永久把承租权转给对方，操作后无法自行撤回。");
     }
 
+    function openGroupCreate() {
+        prompt.kind = "groupCreate";
+        prompt.targetSbid = "";
+        prompt.openText("新建分组", "1–30 字，上限 50 个", "文件夹名", "");
+    }
+
+    // Renames the folder `focusFolderId` names.
+    function openGroupRename() {
+        prompt.kind = "groupRename";
+        prompt.targetSbid = "";
+        prompt.openText("改名", "新名称", "文件夹名", "");
+    }
+
     function openOpsGroupPrompt() {
         prompt.kind = "opsGroup";
         prompt.targetSbid = "";
@@ -265,11 +278,18 @@ Item {
             height: parent.height
         }
 
+        PersonalRail {
+            id: personalRail
+            page: root
+            visible: root.viewMode === "wall" && !root.staffTools
+            height: parent.height
+        }
+
         WallHost {
             page: root
             visible: root.viewMode === "wall"
-            anchors.left: staffRail.visible ? staffRail.right : parent.left
-            anchors.leftMargin: staffRail.visible ? 12 : 0
+            anchors.left: staffRail.visible ? staffRail.right : personalRail.visible ? personalRail.right : parent.left
+            anchors.leftMargin: staffRail.visible || personalRail.visible ? 12 : 0
             anchors.right: parent.right
             height: parent.height
         }

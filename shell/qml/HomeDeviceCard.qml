@@ -66,7 +66,14 @@ Item {
                 }
             }
 
+            // The pill's tint alone is lost on a bright still.
+            Rectangle {
+                anchors.fill: pill
+                radius: pill.radius
+                color: Qt.rgba(0, 0, 0, 0.55)
+            }
             StatusPill {
+                id: pill
                 objectName: "homePill"
                 anchors.top: parent.top
                 anchors.right: parent.right

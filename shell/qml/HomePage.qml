@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQml.Models
+import "LeaseText.js" as Lease
 
 // The workbench (page "home"): fleet statistics, the expiry warning, quick links and the first four
 // matching devices as cards that open a viewer. The page stays alive while hidden, so its caches
@@ -44,16 +45,8 @@ Item {
     }
 
     function daysLeft(status) {
-        const s = String(status || "");
-        if (s === "" || s === "-" || s === "—")
-            return 9999;
-        const m = /(\d{4})-(\d{2})-(\d{2})/.exec(s);
-        if (!m)
-            return 9999;
-        const target = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]));
-        const today = new Date();
-        today.setHours(0, 0, 0, 0);
-        return Math.round((target.getTime() - today.getTime()) / 86400000);
+        const days = Lease.daysLeft(status);
+        return days === null ? 9999 : days;
     }
 
     function probeOffline(severity) {

@@ -102,7 +102,7 @@ ParseResult parseOptions(const QStringList &arguments, SimOptions *options, QStr
     const QCommandLineOption staff("staff", "A staff account (repeatable).", "NAME:PASS");
     const QCommandLineOption customer("customer", "A customer account (repeatable).", "NAME:PASS");
     const QCommandLineOption config("config", "Settings and accounts from a JSON or INI file (repeatable).", "FILE");
-    const QCommandLineOption fault("fault", "A fault rule ROUTE[,status=N][,code=N][,msg=T][,data=JSON][,delayMs=N]"
+    const QCommandLineOption fault("fault", "A fault rule ROUTE[,status=N][,code=N][,msg=T][,data=JSON][,raw=T][,delayMs=N]"
                                             "[,hold=1][,times=N][,backend=admin|user] (repeatable).", "RULE");
     const QCommandLineOption mediaFault("media-fault", "A media socket fault dropAfter=N|stallAfter=N|corruptAt=N"
                                                        "|truncateAt=N[,count=C][,sbid=ID][,times=N] (repeatable).", "RULE");

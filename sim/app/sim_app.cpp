@@ -13,6 +13,7 @@
 #include "routes/sms_routes.h"
 #include "routes/update_routes.h"
 #include "routes/stream_routes.h"
+#include "routes/support_routes.h"
 #include "routes/thumb_routes.h"
 #include "routes/work_group_routes.h"
 
@@ -51,6 +52,7 @@ bool SimApp::configure(const SimOptions &options, QString *error)
     addThumbRoutes(m_router);
     addCommerceRoutes(m_router);
     addPkgShelfRoutes(m_router);
+    addSupportRoutes(m_router);
     addInspectRoutes(m_router);
     addMediaRoutes(m_router, *m_media);
     addGroupRoutes(m_router, *m_media);

@@ -7,6 +7,14 @@ SimReply SimReply::ok(const QJsonValue &data, int code)
     return SimReply{200, QJsonObject{{"code", code}, {"msg", "ok"}, {"data", data}}};
 }
 
+SimReply SimReply::file(const QByteArray &bytes, const QByteArray &contentType)
+{
+    SimReply reply;
+    reply.fileBytes = bytes;
+    reply.fileType = contentType;
+    return reply;
+}
+
 SimReply SimReply::fail(int code, const QString &msg, int httpStatus)
 {
     return SimReply{httpStatus, QJsonObject{{"code", code}, {"msg", msg}, {"success", false}}};

@@ -2,6 +2,7 @@
 // The service's reply envelope: {"code":0,"msg":"ok","data":...} on success, and on failure a non-zero
 // code with "success": false and the message for the user.
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -27,8 +28,11 @@ constexpr int AccountExists = 1005;
 struct SimReply {
     int httpStatus = 200;
     QJsonObject body;
+    QByteArray fileBytes{}; // with fileType set, the reply is these bytes in place of the JSON body
+    QByteArray fileType{};
 
     static SimReply ok(const QJsonValue &data, int code = 0);
+    static SimReply file(const QByteArray &bytes, const QByteArray &contentType);
     static SimReply fail(int code, const QString &msg, int httpStatus = 200);
     SimReply &with(const QString &key, const QJsonValue &value); // one more top-level member
 };

@@ -19,6 +19,11 @@ namespace {
 
 void writeReply(QHttpServerResponder &responder, const SimReply &reply)
 {
+    if (!reply.fileType.isEmpty()) {
+        responder.write(reply.fileBytes, {{"Content-Type", reply.fileType}},
+                        static_cast<QHttpServerResponder::StatusCode>(reply.httpStatus));
+        return;
+    }
     responder.write(QJsonDocument(reply.body).toJson(QJsonDocument::Compact),
                     {{"Content-Type", "application/json; charset=utf-8"}},
                     static_cast<QHttpServerResponder::StatusCode>(reply.httpStatus));
@@ -53,6 +58,11 @@ SimReply SimServer::answer(const SimRequest &request, const std::optional<FaultR
         return SimReply{fault->httpStatus, *fault->body};
     if (fault && fault->data)
         return SimReply::ok(*fault->data);
+    if (fault && fault->raw) {
+        SimReply reply = SimReply::file(*fault->raw, "application/json; charset=utf-8");
+        reply.httpStatus = fault->httpStatus;
+        return reply;
+    }
     if (fault && fault->replacesRoute()) {
         const int code = fault->code != 0 ? fault->code : fault->httpStatus;
         const QString msg = fault->msg.isEmpty() ? QStringLiteral("模拟故障") : fault->msg;

@@ -26,7 +26,7 @@ bool readInt(const QVariantMap &fields, const QString &key, int min, int max, in
 
 std::optional<FaultRule> FaultRule::fromFields(const QVariantMap &fields, QString *error)
 {
-    static const QStringList known{"route", "backend", "status", "code", "msg", "data", "body", "delayMs", "hold", "times"};
+    static const QStringList known{"route", "backend", "status", "code", "msg", "data", "body", "raw", "delayMs", "hold", "times"};
     for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
         if (!known.contains(it.key())) {
             *error = QStringLiteral("unknown fault key \"%1\" (known: %2)").arg(it.key(), known.join(", "));
@@ -64,16 +64,22 @@ std::optional<FaultRule> FaultRule::fromFields(const QVariantMap &fields, QStrin
         }
         r.body = doc.object();
     }
+    if (fields.contains("raw"))
+        r.raw = fields.value("raw").toString().toUtf8();
+    if (r.body && r.raw) {
+        *error = QStringLiteral("fault body and raw are two replies: give one");
+        return std::nullopt;
+    }
     int hold = 0;
     if (!readInt(fields, "hold", 0, 1, &hold, error))
         return std::nullopt;
     r.hold = hold == 1;
     if (r.times == 0 || (!r.replacesRoute() && !r.late())) {
-        *error = QStringLiteral("fault does nothing: give status, code, data, body, delayMs or hold, and times other than 0");
+        *error = QStringLiteral("fault does nothing: give status, code, data, body, raw, delayMs or hold, and times other than 0");
         return std::nullopt;
     }
-    if (r.data && (r.code != 0 || r.httpStatus != 200 || r.body)) {
-        *error = QStringLiteral("fault data answers success: give it without status, code or body");
+    if (r.data && (r.code != 0 || r.httpStatus != 200 || r.body || r.raw)) {
+        *error = QStringLiteral("fault data answers success: give it without status, code, body or raw");
         return std::nullopt;
     }
     return r;
@@ -114,6 +120,8 @@ QJsonObject FaultRule::toJson() const
         out.insert("data", *data);
     if (body)
         out.insert("body", *body);
+    if (raw)
+        out.insert("raw", QString::fromUtf8(*raw));
     return out;
 }
 

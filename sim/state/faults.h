@@ -6,6 +6,7 @@
 #include "http/sim_request.h"
 #include "state/counted_rules.h"
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -29,16 +30,17 @@ struct FaultRule {
     int delayMs = 0;      // the reply (and the route's work) waits this long
     bool hold = false;    // the reply (and the route's work) waits for POST /__sim/release
     std::optional<QJsonObject> body; // this reply body, with httpStatus, in place of the route
+    std::optional<QByteArray> raw;   // this text verbatim (even empty), with httpStatus, in place of the route
     int times = -1;       // how many requests it hits; -1 for every one
 
-    // Keys: route, backend, status, code, msg, data, body, delayMs, hold, times; values as numbers or
-    // their text (data as any JSON value, body as a JSON object or its text).
+    // Keys: route, backend, status, code, msg, data, body, raw, delayMs, hold, times; values as numbers
+    // or their text (data as any JSON value, body as a JSON object or its text, raw as any text).
     static std::optional<FaultRule> fromFields(const QVariantMap &fields, QString *error);
     // The command-line form "ROUTE[,key=value]...", e.g. "admin/login,status=500,times=1"; data is
     // JSON text without commas ("data=null", "data={}", "data=7").
     static std::optional<FaultRule> fromText(const QString &text, QString *error);
 
-    bool replacesRoute() const { return httpStatus != 200 || code != 0 || data.has_value() || body.has_value(); }
+    bool replacesRoute() const { return httpStatus != 200 || code != 0 || data || body || raw; }
     bool late() const { return delayMs > 0 || hold; }
     QJsonObject toJson() const;
 };

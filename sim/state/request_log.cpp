@@ -1,5 +1,7 @@
 #include "state/request_log.h"
 
+#include "http/multipart_form.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QSet>
@@ -30,6 +32,19 @@ bool matches(const QJsonObject &entry, const QString &filter)
         || entry.value("route").toString() == filter;
 }
 
+// Each part of a multipart body as the route sees it: name, fileName, contentType, size.
+QJsonArray formParts(const SimRequest &request)
+{
+    QJsonArray out;
+    const auto parts = parseMultipartForm(request.headers.value("content-type"), request.body);
+    for (const FormPart &part : parts.value_or(QList<FormPart>{}))
+        out.append(QJsonObject{{"name", part.name},
+                               {"fileName", part.fileName},
+                               {"contentType", part.contentType},
+                               {"size", qint64(part.body.size())}});
+    return out;
+}
+
 } // namespace
 
 QString secretDigest(const QString &secret)
@@ -56,6 +71,7 @@ void RequestLog::record(const SimRequest &request)
         {"headers", headers},
         {"form", pairs(request.form)},
         {"bodySize", qint64(request.body.size())},
+        {"parts", formParts(request)},
     });
     if (m_entries.size() > kCapacity)
         m_entries.pop_front();

@@ -10,6 +10,7 @@
 #include "state/shop.h"
 #include "state/sms_codes.h"
 #include "state/streams.h"
+#include "state/support_desk.h"
 #include "state/update_host.h"
 #include "thumbs/thumb_state.h"
 
@@ -23,6 +24,7 @@ struct SimState {
     StreamRegistry streams;
     RequestLog requests;
     FaultPlan faults;
+    SupportDesk desk;
     HeldReplies held;
     Shop shop;
     SmsCodes sms;

@@ -17,6 +17,7 @@ namespace kvtest {
 inline QQuickWindow* loadShellScene(QQmlApplicationEngine& engine, AppController* app, ThemeManager* theme, const QUrl& url,
                                     const QByteArray& data = {})
 {
+    registerShellQmlTypes();
     setShellContextObjects(engine.rootContext(), app, theme);
     if (data.isEmpty())
         engine.load(url);

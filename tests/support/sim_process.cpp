@@ -199,6 +199,13 @@ bool SimProcess::addFault(const QJsonObject &rule)
     return r.status == 200 && r.json.value("code").toInt(-1) == 0;
 }
 
+QJsonObject SimProcess::deskWrite(const QString &customer, const QString &kind)
+{
+    const Reply r = post(inspectUrl(QStringLiteral("cs_write")),
+                         "account=" + QUrl::toPercentEncoding(customer) + "&kind=" + QUrl::toPercentEncoding(kind));
+    return r.json.value("data").toObject();
+}
+
 int SimProcess::release(const QString &route)
 {
     const QJsonObject which = route.isEmpty() ? QJsonObject() : QJsonObject{{"route", route}};

@@ -71,6 +71,9 @@ public:
     // The shop's stock, settings, orders and cards, after applying settings when given (stock,
     // settleOnStub, productsShape, pay, grantCards; see kv-sim's commerce routes). Empty on failure.
     QJsonObject shop(const QJsonObject &settings = {});
+    // Makes the support desk write one message of kind "text", "image" or "file" to a customer's
+    // conversation now; the stored message, empty on failure.
+    QJsonObject deskWrite(const QString &customer, const QString &kind);
 
     // Logs in through admin/login on the admin port (staff) or client/login on the user port
     // (customer); the session token, or empty when the login failed.

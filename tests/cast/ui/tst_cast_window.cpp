@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QWindow>
 
 #include <cstdlib>
 #include <vector>
@@ -103,6 +104,7 @@ private slots:
     void cornerDrags_data();
     void cornerDrags();
     void sizeChangeHeldToExactSize();
+    void windowManagerResizeHeldToExactSize();
     void captionDragsChipDoesNot();
     void hoverAndLeave();
     void rotation();
@@ -213,6 +215,15 @@ void tst_CastWindow::sizeChangeHeldToExactSize()
     QVERIFY(setWindowPos(window, 0, 0, 0, 1000, 300, SWP_NOMOVE | SWP_NOZORDER));
     QCOMPARE(windowRect(window), (Rect{16, 16, 586, 976}));
     QCOMPARE(castWindowState().geometry.panelWidth, 520);
+}
+
+// The window manager resizes the window (its platform window directly): the same size rule runs.
+void tst_CastWindow::windowManagerResizeHeldToExactSize()
+{
+    qtWidget(window)->windowHandle()->setGeometry(QRect(16, 16, 700, 900));
+    QTRY_COMPARE(castWindowState().geometry.panelWidth, 520);
+    QTRY_COMPARE(windowRect(window), (Rect{16, 16, 586, 976}));
+    QCOMPARE(qtWidget(window)->geometry(), QRect(16, 16, 570, 960));
 }
 
 void tst_CastWindow::captionDragsChipDoesNot()

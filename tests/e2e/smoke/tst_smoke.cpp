@@ -3,12 +3,15 @@
 #include "sim_process.h"
 
 #include <QFile>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
 using kvtest::SimProcess;
+
+Q_DECLARE_METATYPE(QList<QJsonObject>)
 
 class TestSmoke : public QObject {
     Q_OBJECT
@@ -110,6 +113,37 @@ private slots:
         QVERIFY2(run.code == 0, qPrintable(run.err));
         QVERIFY2(run.err.contains(QStringLiteral("[smoke] %1 台设备\n").arg(expected)), qPrintable(run.err));
         QVERIFY(run.err.contains(QStringLiteral("[smoke] 登录中…")));
+        // The password reaches neither standard error nor the start-up log.
+        QVERIFY(!run.err.contains(pass));
+        QFile log(qEnvironmentVariable("KV_PC_DATA") + QStringLiteral("/logs/startup.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray lines = log.readAll();
+        QVERIFY(lines.contains("start exe="));
+        QVERIFY(!lines.contains(pass.toUtf8()));
+    }
+
+    // A failure text ends the check at once, also one that holds the success marker too.
+    void failureTextsEndItAtOnce_data()
+    {
+        QTest::addColumn<QList<QJsonObject>>("faults");
+        QTest::addColumn<QString>("seen");
+        QTest::newRow("device list fails") << QList<QJsonObject>{{{"route", "ops.device.list.json"}, {"status", 500}}}
+                                           << QStringLiteral("[smoke] 加载失败");
+        const QString both = QStringLiteral("3 台设备登录失败");
+        QTest::newRow("both markers") << QList<QJsonObject>{{{"route", "admin/login"}, {"code", 1001}, {"msg", both}},
+                                                            {{"route", "client/login"}, {"code", 1001}, {"msg", both}}}
+                                      << QStringLiteral("[smoke] ") + both;
+    }
+    void failureTextsEndItAtOnce()
+    {
+        QFETCH(QList<QJsonObject>, faults);
+        QFETCH(QString, seen);
+        for (const QJsonObject& fault : faults)
+            QVERIFY(sim.addFault(fault));
+        const Run run = smoke(QStringLiteral("ops"), QStringLiteral("staff-pw"));
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(seen), qPrintable(run.err));
+        QVERIFY(!run.err.contains(QStringLiteral("[smoke] timeout")));
     }
 
     void wrongPasswordFailsAtOnce()

@@ -1,5 +1,6 @@
 // Batch device commands sent by the controller and received by kv-sim: paths, fields, limits, refusals.
 #include "app/AppController.h"
+#include "signed_in_controller.h"
 #include "sim_process.h"
 
 #include <QSignalSpy>
@@ -31,18 +32,13 @@ class TestDeviceCommands : public QObject {
 
     std::unique_ptr<AppController> signedIn(const QString& user, const QString& pass)
     {
-        auto app = std::make_unique<AppController>();
-        app->setAdvancedOpen(true);
-        app->setApiBase(sim.adminBase());
-        app->setUsername(user);
-        app->login(pass);
         // The folder or work-group list that each device-list load asks for, in before the tests count requests.
-        const auto groupsIn = [&] {
-            return app->role() == QLatin1String("user") ? !app->deviceGroups().isEmpty() : !app->opsGroups().isEmpty();
+        const auto ready = [](const AppController& app) {
+            const bool groupsIn = app.role() == QLatin1String("user") ? !app.deviceGroups().isEmpty()
+                                                                       : !app.opsGroups().isEmpty();
+            return app.statusText().contains(QStringLiteral("台设备")) && groupsIn;
         };
-        if (!QTest::qWaitFor([&] { return app->statusText().contains(QStringLiteral("台设备")) && groupsIn(); }, 15000))
-            return nullptr;
-        return app;
+        return kvtest::signedInController(sim, user, pass, ready, 15000);
     }
 
     AppController* byRole(const QString& role) { return role == QLatin1String("user") ? customer.get() : staff.get(); }

@@ -661,6 +661,38 @@ private slots:
         QTRY_VERIFY(sim.requests(QStringLiteral("client/device_list")).size() > lists);
     }
 
+    void repliesOfAnEndedSessionChangeNothing_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("settlement") << "pay/stub_paid";
+        QTest::newRow("card check") << "redeemcode.check.json";
+        QTest::newRow("redemption") << "redeemcode.used.json";
+    }
+    void repliesOfAnEndedSessionChangeNothing()
+    {
+        QFETCH(QString, route);
+        auto app = signedIn(QStringLiteral("alice"), QStringLiteral("cust-pw"));
+        QVERIFY(app);
+        const QStringList cards = grantCards(1);
+        QVERIFY(sim.addFault({{"route", route}, {"hold", 1}, {"times", 1}}));
+        if (route == QLatin1String("pay/stub_paid"))
+            app->placeOrder(QStringLiteral("101"), 1, QStringLiteral("alipay"), QString());
+        else if (route == QLatin1String("redeemcode.check.json"))
+            app->checkRedeemCode(cards.first());
+        else
+            app->redeemCode(cards.first());
+        QTRY_COMPARE(sim.requests(route).size(), 1);
+        app->logout();
+        Toasts toasts(*app);
+        Replies late(*app, route);
+        QCOMPARE(sim.release(), 1);
+        QVERIFY(late.wait());
+        QCOMPARE(toasts.seen, QStringList());
+        QVERIFY(!app->payQrOpen());
+        QCOMPARE(app->currentPage(), QStringLiteral("home"));
+        QCOMPARE(app->commerceHint(), QString());
+    }
+
     void cardListAndFilters()
     {
         const QStringList cards = grantCards(3);

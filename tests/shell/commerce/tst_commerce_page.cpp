@@ -429,9 +429,18 @@ private slots:
     {
         const QStringList cards = grantCards(3);
         app().navigate(QStringLiteral("redeem"));
+        // Lists of other filters may still be on their way; the tab's own one is among them.
+        const auto askedFor = [&](const QString& state) {
+            for (const QJsonValue& r : sim.requests(QStringLiteral("redeemcode.list.json")))
+                if (recordedValue(r.toObject(), "state") == state)
+                    return true;
+            return false;
+        };
+        QVERIFY(tap(QStringLiteral("cardTab_2")));
+        QCOMPARE(prop("redeemFilter").toInt(), 2);
+        QTRY_VERIFY(askedFor(QStringLiteral("2")));
         QVERIFY(tap(QStringLiteral("cardTab_1")));
         QCOMPARE(prop("redeemFilter").toInt(), 1);
-        QTRY_COMPARE(recordedValue(sim.requests(QStringLiteral("redeemcode.list.json")).last().toObject(), "state"), QStringLiteral("1"));
         QTRY_VERIFY(shell->item(QStringLiteral("card_") + cards.at(2)));
 
         // Search hides the rows whose number and plan lack the text.

@@ -146,6 +146,9 @@ private slots:
         QCOMPARE(ui->item(QStringLiteral("loginCard")), card);
         QCOMPARE(ui->item(QStringLiteral("passwordField"))->property("text").toString(), QStringLiteral("staff-pw"));
 
+        // The offer's notice is modal: closed, it lets the login go on.
+        ui->app.dismissUpdateDialog();
+        QTRY_VERIFY(!ui->app.updateAvailable());
         tickConsent(*ui);
         ui->click(ui->item(QStringLiteral("loginButton")));
         QQuickItem* topBar = ui->waitItem(QStringLiteral("topBar"), 10000);

@@ -60,9 +60,9 @@ QNetworkReply* AppController::postMultipart(const QString& path, const QUrlQuery
                                             const QString& mimeType, const QByteArray& content)
 {
     QUrlQuery q;
-    q.addQueryItem(QStringLiteral("token"), token);
+    addFormField(q, QStringLiteral("token"), token);
     for (const auto& item : query.queryItems(QUrl::FullyDecoded))
-        q.addQueryItem(item.first, item.second);
+        addFormField(q, item.first, item.second);
     QUrl url(m_apiBase + path);
     url.setQuery(encodedQuery(q), QUrl::StrictMode);
 

@@ -1,5 +1,6 @@
 #include "app/AppController.h"
 
+#include "app/form_fields.h"
 #include "app/reply_rule.h"
 #include "support/cs_attachment.h"
 
@@ -79,10 +80,13 @@ void AppController::pollCs(bool reset)
     }
     csPollInFlight = true;
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("after_id"), QString::number(m_csPollAfter));
+    addFormField(query, QStringLiteral("after_id"), QString::number(m_csPollAfter));
     QNetworkReply* reply = postForm(m_apiBase, QStringLiteral("cs/poll"), query, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, session = m_sessionSerial] {
         reply->deleteLater();
+        // A poll of a session that has ended changes nothing (logout cleared csPollInFlight).
+        if (session != m_sessionSerial)
+            return;
         csPollInFlight = false;
         const ApiResult result = judgeReply(reply, QString());
         if (!result.ok) {

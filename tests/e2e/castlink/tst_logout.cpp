@@ -25,7 +25,8 @@ class TestLogout : public QObject {
 
     SimProcess sim{{.staff = {{QStringLiteral("ops"), QStringLiteral("staff-pw")}},
                     .customers = {{QStringLiteral("alice"), QStringLiteral("cust-pw")}},
-                    .devices = 40}};
+                    .devices = 40,
+                    .seed = 17}};  // device ids of its own: other tests count viewers by device id
 
     std::unique_ptr<AppController> signedIn(const QString& user, const QString& pass)
     {

@@ -27,6 +27,8 @@ void AppController::logout()
     }
     m_csMessages.clear();
     csLastId = 0;
+    m_csPollAfter = 0;
+    csPollInFlight = false;
     emit csMessagesChanged();
 
     // Profile.

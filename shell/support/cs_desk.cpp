@@ -82,8 +82,11 @@ void AppController::pollCs(bool reset)
     QUrlQuery query;
     addFormField(query, QStringLiteral("after_id"), QString::number(m_csPollAfter));
     QNetworkReply* reply = postForm(m_apiBase, QStringLiteral("cs/poll"), query, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, session = m_sessionSerial] {
         reply->deleteLater();
+        // A poll of a session that has ended changes nothing (logout cleared csPollInFlight).
+        if (session != m_sessionSerial)
+            return;
         csPollInFlight = false;
         const ApiResult result = judgeReply(reply, QString());
         if (!result.ok) {

@@ -2,6 +2,7 @@
 
 #include "app/form_fields.h"
 #include "app/file_chooser.h"
+#include "app/form_fields.h"
 #include "app/reply_rule.h"
 #include "app/upload_file.h"
 #include "support/cs_attachment.h"

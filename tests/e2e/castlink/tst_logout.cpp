@@ -25,7 +25,8 @@ class TestLogout : public QObject {
 
     SimProcess sim{{.staff = {{QStringLiteral("ops"), QStringLiteral("staff-pw")}},
                     .customers = {{QStringLiteral("alice"), QStringLiteral("cust-pw")}},
-                    .devices = 40}};
+                    .devices = 40,
+                    .seed = 17}};  // device ids of its own: other tests count viewers by device id
 
     std::unique_ptr<AppController> signedIn(const QString& user, const QString& pass)
     {
@@ -156,6 +157,26 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(findCastWindow(shared) != 0, 20000);
         app->logout();
         QCOMPARE(app->openCastCount(), 0);
+    }
+
+    // A support poll still on its way at logout brings nothing into the next session.
+    void heldSupportPollChangesNothing()
+    {
+        auto app = signedIn(QStringLiteral("alice"), QStringLiteral("cust-pw"));
+        QVERIFY(app);
+        QVERIFY(sim.addFault({{QStringLiteral("route"), QStringLiteral("cs/poll")}, {QStringLiteral("delayMs"), 600}, {QStringLiteral("times"), 1}}));
+        app->openCsDesk();
+        QTRY_COMPARE_WITH_TIMEOUT(sim.requests(QStringLiteral("cs/poll")).size(), 1, 5000);
+        app->logout();
+        QSignalSpy messages(app.get(), &AppController::csMessagesChanged);
+        QSignalSpy link(app.get(), &AppController::csLinkChanged);
+        QVERIFY(replyFinished(*app, QStringLiteral("cs/poll")));
+        QCoreApplication::processEvents();
+        QCOMPARE(messages.size(), 0);
+        QCOMPARE(link.size(), 0);
+        QCOMPARE(app->csLink(), QStringLiteral("idle"));
+        QVERIFY(app->csMessages().isEmpty());
+        QVERIFY(!app->csOpen());
     }
 
     // Replies of the ended session that arrive after the logout change nothing.

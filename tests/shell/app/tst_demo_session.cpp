@@ -66,6 +66,13 @@ private slots:
         app.redeemCode(QStringLiteral("CODE-1"));
         QVERIFY(app.toast().startsWith(QStringLiteral("演示：")));
         QVERIFY(!app.busy());
+        // No desk is opened by the demo itself; opened, it greets locally and polls nothing.
+        QVERIFY(app.csMessages().isEmpty());
+        app.openCsDesk();
+        QCOMPARE(app.csMessages().size(), 1);
+        QVERIFY(app.csOpen());
+        app.sendCsText(QStringLiteral("你好"));
+        QCOMPARE(app.csMessages().size(), 2);
         QCoreApplication::processEvents();
         QVERIFY(sim.requests().isEmpty());
     }

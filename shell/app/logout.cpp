@@ -67,6 +67,7 @@ void AppController::logout()
     if (wasLoggedIn)
         emit loggedInChanged();
     devices.clear();
+    forgetGroupLists();
     setGroupInfo(QString());
     if (m_demoMode) {
         m_demoMode = false;

@@ -69,6 +69,7 @@ void AppController::logout()
     if (wasLoggedIn)
         emit loggedInChanged();
     devices.clear();
+    forgetGroupLists();
     setGroupInfo(QString());
     if (m_demoMode) {
         m_demoMode = false;

@@ -35,7 +35,7 @@ QByteArray UpdateHost::package() const
     // A megabyte of library, so that the package arrives over many reads.
     QByteArray library(1 << 20, '\0');
     for (int i = 0; i < library.size(); ++i)
-        library[i] = char((i * 7919) >> 3);
+        library[i] = char((qint64(i) * 7919) >> 3);
     return zipArchive({{folder + m_program, program, 0755},
                        {folder + QStringLiteral("notes/whats-new.txt"), "0.2.0\n", 0644},
                        {folder + QStringLiteral("lib/libkv-update.so"), library, 0644}});

@@ -106,6 +106,7 @@ class tst_ChromeCommands : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void menuPlacement_data();
@@ -211,6 +212,12 @@ void tst_ChromeCommands::init()
     m_window = createCastWindow(castConfig().sbid);
     QVERIFY(m_window);
     mainWindow = m_window;
+}
+
+void tst_ChromeCommands::cleanupTestCase()
+{
+    if (isWindow(m_shell))
+        destroyWindow(m_shell);
 }
 
 void tst_ChromeCommands::cleanup()

@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using kvtest::SimProcess;
 
 namespace {
@@ -61,13 +63,15 @@ class TestLogout : public QObject {
         auto* network = app.findChild<QNetworkAccessManager*>();
         if (!network)
             return false;
-        QSignalSpy finished(network, &QNetworkAccessManager::finished);
-        return QTest::qWaitFor([&] {
-            for (const QList<QVariant>& args : std::as_const(finished))
-                if (args.first().value<QNetworkReply*>()->url().toString().contains(route))
-                    return true;
-            return false;
+        // The URLs are taken as the replies finish: a reply is deleted soon after.
+        QStringList finished;
+        const QMetaObject::Connection watch = QObject::connect(network, &QNetworkAccessManager::finished, network,
+                                                               [&finished](QNetworkReply* reply) { finished << reply->url().toString(); });
+        const bool seen = QTest::qWaitFor([&] {
+            return std::any_of(finished.cbegin(), finished.cend(), [&](const QString& url) { return url.contains(route); });
         }, 10000);
+        QObject::disconnect(watch);
+        return seen;
     }
 
 private slots:

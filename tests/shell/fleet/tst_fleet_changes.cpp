@@ -3,6 +3,7 @@
 #include "app/AppController.h"
 #include "scripted_backend.h"
 
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -306,9 +307,18 @@ private slots:
         QCOMPARE(changed.size(), 1);
     }
 
-    // A sign-in as another account drops the folders of the last one, and its reply still on the way.
+    // A logout, or a sign-in as another account, drops the folders of the last session and its reply
+    // still on the way.
+    void newSessionShowsNoneOfTheLastOnes_data()
+    {
+        QTest::addColumn<bool>("logout");
+        QTest::newRow("logout") << true;
+        QTest::newRow("sign-in as another account") << false;
+    }
+
     void newSessionShowsNoneOfTheLastOnes()
     {
+        QFETCH(bool, logout);
         const auto app = session(QStringLiteral("user"));
         QVERIFY(app);
         QSignalSpy changed(app.get(), &AppController::deviceGroupsChanged);
@@ -321,13 +331,16 @@ private slots:
         QTRY_COMPARE(backend.requests().size(), 2);
 
         backend.answer(200, "{}");
-        QSignalSpy workGroups(app.get(), &AppController::opsGroupsChanged);
-        app->applyLoginSession(QStringLiteral("staff"), backend.base(), QStringLiteral("tok2"));
+        if (logout)
+            app->logout();
+        else
+            app->applyLoginSession(QStringLiteral("staff"), backend.base(), QStringLiteral("tok2"));
         QVERIFY(app->deviceGroups().isEmpty());
+        QVERIFY(app->opsGroups().isEmpty());
         changed.clear();
+        QSignalSpy arrived(app->findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished);
         backend.release();
-        app->refreshOpsGroups();
-        QVERIFY(workGroups.wait(5000));
+        QVERIFY(arrived.wait(5000));
         QVERIFY(app->deviceGroups().isEmpty());
         QCOMPARE(changed.size(), 0);
     }

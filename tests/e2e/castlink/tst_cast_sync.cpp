@@ -300,6 +300,8 @@ private slots:
         }
 
         // What the shell does not take is reported as not taken; an unknown command is taken.
+        // home, paste, my_apps, cast_ready and sync_off were all taken.
+        QVERIFY(group.waitLog(d(0), "test notify taken=1", 5));
         const int taken = group.logCount(d(0), "test notify taken=1");
         group.say(d(0), QStringLiteral("notify ") + hex("not json at all"));
         group.say(d(0), QStringLiteral("notify ") + hex(R"({"cmd":"","sbid":"1"})"));

@@ -14,6 +14,7 @@
 #include "routes/update_routes.h"
 #include "routes/stream_routes.h"
 #include "routes/support_routes.h"
+#include "routes/profile_routes.h"
 #include "routes/thumb_routes.h"
 #include "routes/work_group_routes.h"
 
@@ -53,6 +54,7 @@ bool SimApp::configure(const SimOptions &options, QString *error)
     addCommerceRoutes(m_router);
     addPkgShelfRoutes(m_router);
     addSupportRoutes(m_router);
+    addProfileRoutes(m_router);
     addInspectRoutes(m_router);
     addMediaRoutes(m_router, *m_media);
     addGroupRoutes(m_router, *m_media);

@@ -5,6 +5,7 @@
 #include "state/device_screens.h"
 #include "state/faults.h"
 #include "state/fleet.h"
+#include "state/profiles.h"
 #include "state/request_log.h"
 #include "state/sessions.h"
 #include "state/shop.h"
@@ -28,6 +29,7 @@ struct SimState {
     HeldReplies held;
     Shop shop;
     SmsCodes sms;
+    ProfileBook profiles;
     UpdateHost updates;
     ThumbGatewayState thumbs;
     quint16 adminPort = 0;

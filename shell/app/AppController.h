@@ -207,10 +207,25 @@ public:
     Q_INVOKABLE void homeSelected();
     Q_INVOKABLE void runAppSelected(const QString& bundle);
     Q_INVOKABLE void uninstallAppSelected(const QString& bundle);
+    Q_INVOKABLE void refreshDeviceApps(const QString& sbid);
+    Q_INVOKABLE void promptRunAppSelected();
+    Q_INVOKABLE void promptUninstallAppSelected();
+    Q_INVOKABLE void refreshPkgShelf(const QString& shelf);
+    Q_INVOKABLE void refreshPkgAudit();
+    Q_INVOKABLE void refreshPkgJb();
+    Q_INVOKABLE void uploadPkgFile(const QString& shelf, const QString& profile);
+    Q_INVOKABLE void deletePkgKey(const QString& objectKey);
+    Q_INVOKABLE void installPkgKey(const QString& objectKey, bool ipa);
+    Q_INVOKABLE void installAuditMd5(const QString& md5);
+    Q_INVOKABLE void installAppSelected(const QString& url);
+    Q_INVOKABLE void promptInstallSelected();
+    Q_INVOKABLE void promptMyAppsSelected();
     Q_INVOKABLE void clearSelection();
     Q_INVOKABLE void selectAllDevices();
     Q_INVOKABLE void toggleSelect(const QString& sbid);
     Q_INVOKABLE QString ownedSelectedIds() const;
+    // ownedSelectedIds() is not empty; asked on every selection change, so it builds no text.
+    Q_INVOKABLE bool hasOwnedSelection() const;
     // How many devices a batch command of the selection reaches now: the size of targetIds("", false).
     Q_INVOKABLE int ctrlTargetCount() const;
     DeviceListModel* deviceModel() { return &devices; }
@@ -232,6 +247,9 @@ public:
     Q_INVOKABLE void refreshOpsGroups();
     Q_INVOKABLE void createOpsGroup(const QString& name);
     Q_INVOKABLE void moveSelectedOpsGroup(int groupId);
+    // A new session starts without the last one's folders and work groups; replies still on their way
+    // for that session fill nothing.
+    void forgetGroupLists();
 
     // ---- Device fleet: remarks, sharing and transfer ----
     Q_INVOKABLE void setDeviceRemark(const QString& sbid, const QString& remark);
@@ -410,6 +428,9 @@ private:
     void clearPayQr();
     void pollOrderStatus();
     void orderPaid(const QString& orderId);
+    void signAppIcons(const QString& sbid);
+    void promptAppPick(const QString& purpose);
+    void fillPkgRows(QNetworkReply* reply, const QString& fallback, QVariantMap (*rowFrom)(const QJsonObject&));
     void pollCs(bool reset);
     void appendCsMessage(const QJsonObject& obj);
     void appendCsEcho(const QString& kind, const QString& body, const QString& fileName, bool hasFile);
@@ -462,6 +483,9 @@ private:
     QVariantList m_pkgRows;
     QVariantList m_appRows;
     QString appPickSbid;
+    quint64 m_appListSerial = 0; // only the newest app list fills appRows
+    quint64 m_pkgListSerial = 0; // only the newest shelf or review list fills pkgRows
+    quint64 m_pkgJbSerial = 0;   // only the newest jailbreak reply sets the kind
     QString m_pkgShelf = QStringLiteral("public");
     bool m_pkgJbMixed = false;
     QString m_pkgJbHint;

@@ -59,12 +59,13 @@ QNetworkReply* AppController::putForm(const QString& path, const QUrlQuery& quer
 QNetworkReply* AppController::postMultipart(const QString& path, const QUrlQuery& query, const QString& fileName,
                                             const QString& mimeType, const QByteArray& content)
 {
-    QUrlQuery q;
-    q.addQueryItem(QStringLiteral("token"), token);
-    for (const auto& item : query.queryItems(QUrl::FullyDecoded))
-        q.addQueryItem(item.first, item.second);
+    QUrlQuery first;
+    addFormField(first, QStringLiteral("token"), token);
+    QString text = encodedQuery(first);
+    if (!query.isEmpty())
+        text += QLatin1Char('&') + encodedQuery(query);
     QUrl url(m_apiBase + path);
-    url.setQuery(encodedQuery(q), QUrl::StrictMode);
+    url.setQuery(text, QUrl::StrictMode);
 
     auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     QHttpPart part;

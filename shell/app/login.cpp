@@ -92,6 +92,7 @@ void AppController::applyLoginSession(const QString& role, const QString& base, 
     saveLoginSettings();
     const bool wasLoggedIn = loggedIn();
     token = sessionToken;
+    forgetGroupLists();
     if (wasLoggedIn != loggedIn())
         emit loggedInChanged();
     setBusy(false);

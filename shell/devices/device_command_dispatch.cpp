@@ -6,6 +6,8 @@
 
 #include <QNetworkReply>
 
+#include <algorithm>
+
 QStringList AppController::targetIds(const QString& sbid, bool includeSync) const
 {
     if (includeSync || m_syncOn) {
@@ -111,6 +113,12 @@ void AppController::toggleSelect(const QString& sbid)
     if (devices.indexOfId(sbid) < 0)
         return;
     devices.setSelected(sbid, !devices.isSelected(sbid));
+}
+
+bool AppController::hasOwnedSelection() const
+{
+    const QList<int> picked = devices.selectedRows();
+    return std::any_of(picked.cbegin(), picked.cend(), [this](int row) { return !devices.isSharedAt(row); });
 }
 
 QString AppController::ownedSelectedIds() const

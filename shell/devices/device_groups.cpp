@@ -72,6 +72,20 @@ void AppController::refreshOpsGroups()
     });
 }
 
+void AppController::forgetGroupLists()
+{
+    ++m_deviceGroupsSerial;
+    ++m_opsGroupsSerial;
+    if (!m_deviceGroups.isEmpty()) {
+        m_deviceGroups.clear();
+        emit deviceGroupsChanged();
+    }
+    if (!m_opsGroups.isEmpty()) {
+        m_opsGroups.clear();
+        emit opsGroupsChanged();
+    }
+}
+
 void AppController::createDeviceGroup(const QString& name)
 {
     if (m_role != QLatin1String("user")) {

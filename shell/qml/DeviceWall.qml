@@ -278,11 +278,13 @@ Item {
             height: parent.height
         }
 
-        PersonalRail {
+        // Made only for personal accounts: its folder lists would cost staff memory and collection time.
+        Loader {
             id: personalRail
-            page: root
-            visible: root.viewMode === "wall" && !root.staffTools
+            active: !root.staffTools
+            visible: active && root.viewMode === "wall"
             height: parent.height
+            sourceComponent: PersonalRail { page: root }
         }
 
         WallHost {
@@ -314,8 +316,10 @@ Item {
     // N is what the command will reach: the ticked devices and, with window sync on, the open viewers.
     WallConfirm {
         objectName: "initConfirm"
+        // Read again, while shown, whenever the selection, the open viewers or window sync change.
         readonly property int targets: {
-            // Read again whenever the selection, the open viewers or window sync change.
+            if (!root.initConfirmOpen)
+                return 0;
             app.devices.selectedCount;
             app.openCastCount;
             app.syncOn;

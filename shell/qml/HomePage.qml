@@ -17,10 +17,9 @@ Item {
     // The fleet shown: app.devices in the shell.
     property QtObject devices: app.devices
 
-    // Per row: the cached status, probe severity and cast-open flag.
-    property var rowStatus: []
-    property var rowProbe: []
-    property var rowCast: []
+    // Per row, what it adds to the counts: 1 offline, 2 expiring, 4 cast open. One small array
+    // rather than texts per row, so a large fleet adds little for the script collector to walk.
+    property var rowFlags: new Uint8Array(0)
     // Rows that match the filter, in model order.
     property var matchRows: []
 
@@ -32,6 +31,8 @@ Item {
     property int visibleCount: 0
 
     readonly property bool expiring: expiringCnt > 0
+    readonly property var countedRoles: [statusRole, probeRole, castOpenRole]
+    readonly property var nameRoles: [idRole, nameRole]
     readonly property int statusRole: 260
     readonly property int castOpenRole: 263
     readonly property int probeRole: 265
@@ -73,34 +74,37 @@ Item {
         return value === undefined || value === null ? "" : String(value);
     }
 
-    // What one cached row adds to the three counts.
-    function tally(counts, row, sign) {
-        if (!probeOffline(rowProbe[row]))
-            counts.online += sign;
-        const days = daysLeft(rowStatus[row]);
+    function flagsOf(row) {
+        const at = devices.index(row, 0);
+        let flags = 0;
+        if (probeOffline(textOf(devices.data(at, probeRole))))
+            flags |= 1;
+        const days = daysLeft(textOf(devices.data(at, statusRole)));
         if (days >= 0 && days <= warnDays)
-            counts.expiring += sign;
-        if (rowCast[row])
-            counts.casting += sign;
+            flags |= 2;
+        if (devices.data(at, castOpenRole) === true)
+            flags |= 4;
+        return flags;
     }
 
-    function readRow(row) {
-        const at = devices.index(row, 0);
-        rowStatus[row] = textOf(devices.data(at, statusRole));
-        rowProbe[row] = textOf(devices.data(at, probeRole));
-        rowCast[row] = devices.data(at, castOpenRole) === true;
+    function tally(counts, flags, sign) {
+        if (!(flags & 1))
+            counts.online += sign;
+        if (flags & 2)
+            counts.expiring += sign;
+        if (flags & 4)
+            counts.casting += sign;
     }
 
     function rebuildStatusMap() {
         const n = devices ? devices.count : 0;
-        rowStatus = new Array(n);
-        rowProbe = new Array(n);
-        rowCast = new Array(n);
+        const flags = new Uint8Array(n);
         const counts = { online: 0, expiring: 0, casting: 0 };
         for (let i = 0; i < n; ++i) {
-            readRow(i);
-            tally(counts, i, 1);
+            flags[i] = flagsOf(i);
+            tally(counts, flags[i], 1);
         }
+        rowFlags = flags;
         onlineCnt = counts.online;
         expiringCnt = counts.expiring;
         castingCnt = counts.casting;
@@ -110,14 +114,15 @@ Item {
     function updateRows(first, last) {
         const counts = { online: onlineCnt, expiring: expiringCnt, casting: castingCnt };
         let changed = false;
-        for (let row = Math.max(0, first); row <= last && row < rowStatus.length; ++row) {
-            const status = rowStatus[row];
-            const probe = rowProbe[row];
-            const cast = rowCast[row];
-            tally(counts, row, -1);
-            readRow(row);
-            tally(counts, row, 1);
-            changed = changed || status !== rowStatus[row] || probe !== rowProbe[row] || cast !== rowCast[row];
+        for (let row = Math.max(0, first); row <= last && row < rowFlags.length; ++row) {
+            const before = rowFlags[row];
+            const after = flagsOf(row);
+            if (after === before)
+                continue;
+            tally(counts, before, -1);
+            tally(counts, after, 1);
+            rowFlags[row] = after;
+            changed = true;
         }
         if (!changed)
             return;
@@ -178,14 +183,14 @@ Item {
             Qt.callLater(page.rebuildMatches);
         }
         function onCountChanged() {
-            if (page.rowStatus.length !== page.totalCount)
+            if (page.rowFlags.length !== page.totalCount)
                 page.rebuildStatusMap();
             Qt.callLater(page.rebuildMatches);
         }
         function onDataChanged(topLeft, bottomRight, roles) {
-            if (page.rolesName(roles, [page.statusRole, page.probeRole, page.castOpenRole]))
+            if (page.rolesName(roles, page.countedRoles))
                 page.updateRows(topLeft.row, bottomRight.row);
-            if (page.rolesName(roles, [page.idRole, page.nameRole]))
+            if (page.rolesName(roles, page.nameRoles))
                 Qt.callLater(page.rebuildMatches);
         }
     }

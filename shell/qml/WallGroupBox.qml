@@ -14,7 +14,7 @@ ToolbarBox {
     readonly property bool idleScope: page.staffTools && page.staffScope === "idle"
     readonly property bool allPicked: picked >= 0 && app.devices.wall.count >= 0
                                       && (personal ? app.devices.onWallAllSelected() : app.devices.wallAllSelected())
-    readonly property bool ownedPicked: picked >= 0 && app.ownedSelectedIds() !== ""
+    readonly property bool ownedPicked: picked >= 0 && app.hasOwnedSelection()
     readonly property bool idlePicked: picked > 0 && page.selectedAllIdle()
 
     label: "群控"

@@ -1,5 +1,6 @@
 #include "app/AppController.h"
 
+#include "app/form_fields.h"
 #include "app/reply_rule.h"
 #include "support/cs_attachment.h"
 
@@ -79,7 +80,7 @@ void AppController::pollCs(bool reset)
     }
     csPollInFlight = true;
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("after_id"), QString::number(m_csPollAfter));
+    addFormField(query, QStringLiteral("after_id"), QString::number(m_csPollAfter));
     QNetworkReply* reply = postForm(m_apiBase, QStringLiteral("cs/poll"), query, true);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();

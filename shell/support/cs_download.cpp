@@ -1,5 +1,6 @@
 #include "app/AppController.h"
 
+#include "app/form_fields.h"
 #include "app/reply_rule.h"
 #include "platform/sys/open_folder.h"
 #include "support/cs_attachment.h"
@@ -20,9 +21,9 @@ QString AppController::csFileUrl(qint64 msgId) const
         return {};
     QUrl url(m_apiBase + QStringLiteral("/cs/file"));
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("id"), QString::number(msgId));
-    query.addQueryItem(QStringLiteral("token"), token);
-    url.setQuery(query);
+    addFormField(query, QStringLiteral("id"), QString::number(msgId));
+    addFormField(query, QStringLiteral("token"), token);
+    url.setQuery(encodedQuery(query), QUrl::StrictMode);
     return url.toString(QUrl::FullyEncoded);
 }
 

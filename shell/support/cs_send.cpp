@@ -1,5 +1,6 @@
 #include "app/AppController.h"
 
+#include "app/form_fields.h"
 #include "app/file_chooser.h"
 #include "app/reply_rule.h"
 #include "app/upload_file.h"
@@ -34,7 +35,7 @@ void AppController::sendCsText(const QString& text)
     m_csBusy = true;
     emit csBusyChanged();
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("body"), t);
+    addFormField(query, QStringLiteral("body"), t);
     QNetworkReply* reply = postForm(m_apiBase, QStringLiteral("cs/send"), query, true);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finishCsSend(reply, QStringLiteral("发送失败")); });
 }

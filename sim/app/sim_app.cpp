@@ -2,6 +2,7 @@
 
 #include "media/media_routes.h"
 #include "routes/account_routes.h"
+#include "routes/app_routes.h"
 #include "routes/commerce_routes.h"
 #include "routes/device_command_routes.h"
 #include "routes/device_list_routes.h"
@@ -53,6 +54,7 @@ bool SimApp::configure(const SimOptions &options, QString *error)
     addThumbRoutes(m_router);
     addCommerceRoutes(m_router);
     addPkgShelfRoutes(m_router);
+    addAppRoutes(m_router);
     addSupportRoutes(m_router);
     addProfileRoutes(m_router);
     addInspectRoutes(m_router);

@@ -34,8 +34,14 @@ SimReply runCommand(const RouteContext &ctx, const QString &endpoint)
          || endpoint == QLatin1String("uninstall_app"))
         && bundle.isEmpty())
         return SimReply::fail(Code::BadRequest, QStringLiteral("缺少包名"));
-    for (const QString &id : ids)
+    // An install names its package by object key or by URL.
+    QString package = ctx.request.param(QStringLiteral("objectKey"));
+    if (package.isEmpty())
+        package = ctx.request.param(QStringLiteral("url"));
+    for (const QString &id : ids) {
         ctx.state.screens.apply(id, endpoint, text, bundle);
+        ctx.state.apps.apply(id, endpoint, package, bundle);
+    }
     // The paste's success is read from code 200 by its senders.
     return SimReply::ok(QJsonObject{{QStringLiteral("accepted"), int(ids.size())}},
                         endpoint == QLatin1String("paste") ? 200 : 0);

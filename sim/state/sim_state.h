@@ -2,8 +2,10 @@
 // Everything the backend keeps, in memory, shared by both listening ports. One GUI-less thread owns it.
 
 #include "state/accounts.h"
+#include "state/device_apps.h"
 #include "state/device_screens.h"
 #include "state/faults.h"
+#include "state/pkg_shelves.h"
 #include "state/fleet.h"
 #include "state/profiles.h"
 #include "state/request_log.h"
@@ -22,6 +24,8 @@ struct SimState {
     SessionStore sessions;
     Fleet fleet;
     DeviceScreens screens;
+    DeviceApps apps;
+    PkgShelves shelves;
     StreamRegistry streams;
     RequestLog requests;
     FaultPlan faults;

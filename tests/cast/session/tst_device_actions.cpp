@@ -7,6 +7,7 @@
 #include "cast/session/paste_request.h"
 #include "cast/session/pkg_shelf.h"
 #include "cast/session/screenshot.h"
+#include "recorded_request.h"
 #include "sim_process.h"
 
 #include <QBuffer>
@@ -20,24 +21,10 @@
 
 using namespace kvcast;
 using kvtest::SimProcess;
+using kvtest::recordedFormKeys;
+using kvtest::recordedValue;
 
 namespace {
-
-QString formValue(const QJsonObject& request, const QString& key)
-{
-    for (const QJsonValue& pair : request.value("form").toArray())
-        if (pair.toArray().at(0).toString() == key)
-            return pair.toArray().at(1).toString();
-    return {};
-}
-
-QStringList formKeys(const QJsonObject& request)
-{
-    QStringList keys;
-    for (const QJsonValue& pair : request.value("form").toArray())
-        keys << pair.toArray().at(0).toString();
-    return keys;
-}
 
 QByteArray jpegOf(int width, int height, bool progressive = false)
 {
@@ -187,9 +174,9 @@ void tst_DeviceActions::commandPaths()
     const QJsonObject request = lastRequest();
     QCOMPARE(request.value("path").toString(), path);
     QCOMPARE(request.value("method").toString(), "POST");
-    QCOMPARE(formKeys(request), QStringList({"ids", "id", "sbids"}));
+    QCOMPARE(recordedFormKeys(request), QStringList({"ids", "id", "sbids"}));
     for (const QString& key : QStringList{"ids", "id", "sbids"})
-        QCOMPARE(formValue(request, key), QString::fromStdString(c.sbid));
+        QCOMPARE(recordedValue(request, key), QString::fromStdString(c.sbid));
     const QJsonObject headers = request.value("headers").toObject();
     QCOMPARE(headers.value("token").toString(), QString::fromStdString(c.token));
     QCOMPARE(headers.value("authorization").toString(), "Bearer " + QString::fromStdString(c.token));
@@ -226,8 +213,8 @@ void tst_DeviceActions::deviceIdCannotAddFields()
     c.sbid = "7&ids=1=2";
     QVERIFY(sendDeviceCommand(c, "reboot"));
     const QJsonObject request = lastRequest();
-    QCOMPARE(formKeys(request), QStringList({"ids", "id", "sbids"}));
-    QCOMPARE(formValue(request, "ids"), "7&ids=1=2");
+    QCOMPARE(recordedFormKeys(request), QStringList({"ids", "id", "sbids"}));
+    QCOMPARE(recordedValue(request, "ids"), "7&ids=1=2");
 }
 
 void tst_DeviceActions::appRequests_data()
@@ -260,10 +247,10 @@ void tst_DeviceActions::appRequests()
     const QJsonObject request = lastRequest();
     QCOMPARE(request.value("path").toString(), path);
     const QStringList valueKeys = install ? QStringList{"objectKey", "object_key", "Key"} : QStringList{"bundleid"};
-    QCOMPARE(formKeys(request), QStringList({"ids", "id", "sbids"}) + valueKeys);
-    QCOMPARE(formValue(request, "sbids"), QString::fromStdString(c.sbid));
+    QCOMPARE(recordedFormKeys(request), QStringList({"ids", "id", "sbids"}) + valueKeys);
+    QCOMPARE(recordedValue(request, "sbids"), QString::fromStdString(c.sbid));
     for (const QString& key : valueKeys)
-        QCOMPARE(formValue(request, key), value);
+        QCOMPARE(recordedValue(request, key), value);
 }
 
 void tst_DeviceActions::pasteReplies_data()
@@ -309,8 +296,8 @@ void tst_DeviceActions::pasteReachesTheScreen()
     QVERIFY2(outcome.ok, outcome.text.c_str());
     const QJsonObject request = lastRequest();
     QCOMPARE(request.value("path").toString(), path);
-    QCOMPARE(formKeys(request), QStringList({"ids", "id", "sbid", "text"}));
-    QCOMPARE(formValue(request, "text"), text);
+    QCOMPARE(recordedFormKeys(request), QStringList({"ids", "id", "sbid", "text"}));
+    QCOMPARE(recordedValue(request, "text"), text);
     const QJsonArray screen = m_sim->inspect("screen?sbid=" + QString::fromStdString(c.sbid));
     QCOMPARE(screen.at(0)["pastedText"].toString(), text);
 }
@@ -441,8 +428,8 @@ void tst_DeviceActions::screenshotSaved()
         sent << r["path"].toString();
     QCOMPARE(sent, paths);
     const QJsonObject sign = m_sim->requests().last().toObject();
-    QCOMPARE(formValue(sign, "sbid"), QString::fromStdString(c.sbid));
-    QCOMPARE(formValue(sign, "scale"), "100");
+    QCOMPARE(recordedValue(sign, "sbid"), QString::fromStdString(c.sbid));
+    QCOMPARE(recordedValue(sign, "scale"), "100");
     const QJsonArray served = SimProcess::get(QStringLiteral("http://127.0.0.1:%1/__sim/thumbs").arg(m_sim->adminPort()))
                                   .json.value("data").toObject().value("served").toArray();
     QVERIFY(!served.isEmpty());
@@ -621,7 +608,7 @@ void tst_DeviceActions::shelvesThroughSim()
     std::vector<PkgEntry> list;
     QVERIFY(fetchShelf(config(role), "public", list));
     QCOMPARE(lastRequest()["path"].toString(), path);
-    QCOMPARE(formValue(lastRequest(), "shelf"), "public");
+    QCOMPARE(recordedValue(lastRequest(), "shelf"), "public");
     QCOMPARE(list.size(), std::size_t(2));  // the row without a usable key is left out
     QCOMPARE(list[0].key, std::string("pkgs/public/wechat-clone.ipa"));
     QCOMPARE(list[1].name, std::string("pkgs/public/keyboard-tweak.deb"));

@@ -15,6 +15,7 @@
 #include "cast/ui/pkg_picker.h"
 #include "cast/net/json_read.h"
 #include "cast/session/group_sync.h"
+#include "recorded_request.h"
 #include "sim_process.h"
 #include "tests/platform/win/recorder.h"
 
@@ -46,19 +47,31 @@ int commandsPosted(int id)
                              [id](const Msg& m) { return m.message == WM_COMMAND && loWord(m.wParam) == id; }));
 }
 
-// Runs the action once a dark menu is open (the menu runs a nested loop inside the call that opens it).
-void whenMenuOpens(std::function<void(Hwnd menu)> action)
+// Runs the action once the window that find gives is there: menus and dialogs run a nested loop
+// inside the call that opens them.
+void whenOpen(std::function<Hwnd()> find, std::function<void(Hwnd)> action)
 {
     auto* poll = new QTimer;
     poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, action] {
-        if (const Hwnd menu = openDarkMenu()) {
+    QObject::connect(poll, &QTimer::timeout, [poll, find, action] {
+        if (const Hwnd window = find()) {
             poll->stop();
             poll->deleteLater();
-            action(menu);
+            action(window);
         }
     });
     poll->start();
+}
+
+void whenMenuOpens(std::function<void(Hwnd menu)> action)
+{
+    whenOpen(openDarkMenu, std::move(action));
+}
+
+Hwnd shownPackageDialog()
+{
+    const Hwnd dialog = findWindow(std::string("KvPcPkgPick"), std::nullopt);
+    return dialog && isWindowVisible(dialog) ? dialog : 0;
 }
 
 // The centre of a menu item in the menu's client coordinates (items from y 8, 40 high, 9 per separator).
@@ -85,14 +98,6 @@ Rect windowRect(Hwnd h)
 QPoint centreOf(const Rect& r)
 {
     return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-}
-
-QString formValue(const QJsonObject& request, const QString& key)
-{
-    for (const QJsonValue& pair : request.value("form").toArray())
-        if (pair.toArray().at(0).toString() == key)
-            return pair.toArray().at(1).toString();
-    return {};
 }
 
 }  // namespace
@@ -420,7 +425,7 @@ void tst_ChromeCommands::sideButtonCommands()
     clickChrome(castWindowState().layout.buttons[std::size_t(button)]);
     QTRY_COMPARE(requestsTo(route).size(), 1);
     QCOMPARE(m_sim->requests().size(), 1);
-    QCOMPARE(formValue(requestsTo(route).first().toObject(), "ids"), QString::fromStdString(castConfig().sbid));
+    QCOMPARE(recordedValue(requestsTo(route).first().toObject(), "ids"), QString::fromStdString(castConfig().sbid));
 }
 
 void tst_ChromeCommands::rotationTurnsTheDevice()
@@ -565,7 +570,7 @@ void tst_ChromeCommands::boxesWithoutAShell()
     m_boxes->answerNext(QMessageBox::Ok);
     runAppCommand(m_window, "run_app");
     QTRY_COMPARE(requestsTo("device.run_app.json").size(), 1);
-    QCOMPARE(formValue(requestsTo("device.run_app.json").first().toObject(), "bundleid"), "com.example.notes");
+    QCOMPARE(recordedValue(requestsTo("device.run_app.json").first().toObject(), "bundleid"), "com.example.notes");
     QCOMPARE(fixture.shellCmds, (std::vector<std::string>{"my_apps", "pkg_pick", "run_prompt"}));
 }
 
@@ -590,14 +595,7 @@ void tst_ChromeCommands::packageDialogInstalls()
     QVERIFY(m_sim->addFault({{"route", "pkgs/list.json"}, {"delayMs", 300}, {"times", 1}}));
     QStringList lines;
     bool ownerDisabled = false;
-    auto* poll = new QTimer(this);
-    poll->setInterval(5);
-    connect(poll, &QTimer::timeout, [&, poll] {
-        const Hwnd dialog = findWindow(std::string("KvPcPkgPick"), std::nullopt);
-        if (!dialog || !isWindowVisible(dialog))
-            return;
-        poll->stop();
-        poll->deleteLater();
+    whenOpen(shownPackageDialog, [&](Hwnd dialog) {
         ownerDisabled = !isWindowEnabled(m_window);
         auto* list = qobject_cast<QListWidget*>(qtWidget(getDlgItem(dialog, 101)));
         for (int i = 0; i < list->count(); ++i)
@@ -609,7 +607,6 @@ void tst_ChromeCommands::packageDialogInstalls()
         else
             QTest::mouseClick(qtWidget(getDlgItem(dialog, 102)), Qt::LeftButton);
     });
-    poll->start();
     runAppCommand(m_window, "install");
     runAppCommand(m_window, "install");
     QTRY_COMPARE(requestsTo(route).size(), 1);
@@ -619,25 +616,18 @@ void tst_ChromeCommands::packageDialogInstalls()
                                  "基础插件  [base] rootful_plug", "我的工具  [mine]"}));
     QStringList shelves;
     for (const QJsonValue& r : requestsTo("pkgs/list.json"))
-        shelves << formValue(r.toObject(), "shelf");
+        shelves << recordedValue(r.toObject(), "shelf");
     QCOMPARE(shelves, QStringList({"public", "base", "mine"}));
     const QJsonObject install = requestsTo(route).first().toObject();
     for (const QString& field : QStringList{"objectKey", "object_key", "Key"})
-        QCOMPARE(formValue(install, field), key);
+        QCOMPARE(recordedValue(install, field), key);
     QVERIFY(m_boxes->shown.isEmpty());
 }
 
 void tst_ChromeCommands::packageDialogNeedsASelection()
 {
     bool warned = false;
-    auto* poll = new QTimer(this);
-    poll->setInterval(5);
-    connect(poll, &QTimer::timeout, [&, poll] {
-        const Hwnd dialog = findWindow(std::string("KvPcPkgPick"), std::nullopt);
-        if (!dialog || !isWindowVisible(dialog))
-            return;
-        poll->stop();
-        poll->deleteLater();
+    whenOpen(shownPackageDialog, [&](Hwnd dialog) {
         sendMessage(getDlgItem(dialog, 101), LB_SETCURSEL, WPARAM(-1), 0);
         m_boxes->answerNext(QMessageBox::Ok);
         QTest::mouseClick(qtWidget(getDlgItem(dialog, 102)), Qt::LeftButton);
@@ -645,7 +635,6 @@ void tst_ChromeCommands::packageDialogNeedsASelection()
         QVERIFY(isWindow(dialog));
         QTest::mouseClick(qtWidget(getDlgItem(dialog, 103)), Qt::LeftButton);
     });
-    poll->start();
     runAppCommand(m_window, "install");
     QTRY_VERIFY(warned);
     QTRY_VERIFY(!findWindow(std::string("KvPcPkgPick"), std::nullopt));

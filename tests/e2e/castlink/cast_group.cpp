@@ -53,8 +53,17 @@ bool CastGroup::open(const QStringList& ids)
 {
     for (const QString& id : ids)
         m_app->openCast(id);
+    // The shell raises each new window once it has found it, and no more after that: a raise
+    // later would close a menu a test has opened.
+    const auto raised = [](kv::desk::Handle window) {
+        for (const kv::desk::RaiseRecord& record : kv::desk::raiseLog())
+            if (record.window == window)
+                return true;
+        return false;
+    };
     for (const QString& id : ids)
-        if (!QTest::qWaitFor([&] { return findCastWindow(id) != 0 && logCount(id, "ctl sent websocket/connect") > 0; },
+        if (!QTest::qWaitFor([&] { const kv::desk::Handle window = findCastWindow(id);
+                                   return window != 0 && raised(window) && logCount(id, "ctl sent websocket/connect") > 0; },
                              20000))
             return false;
     return true;

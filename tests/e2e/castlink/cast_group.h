@@ -29,7 +29,8 @@ public:
     kv::desk::Handle shellHandle() const { return m_shellHandle; }
     QString device(int row) const;
 
-    // Opens the devices and waits until each viewer's window exists and its control socket is up.
+    // Opens the devices and waits until each viewer's window exists and was raised by the shell, and
+    // its control socket is up.
     bool open(const QStringList& ids);
     // Every viewer the controller started ends; waits until the controller has seen them go.
     bool closeAll();

@@ -2,30 +2,36 @@
 // its package picker and comes to the front, and while window sync is on "清理后台" and a paste reach
 // the shell as "ctrl" and go out from the shell; the viewer sends nothing itself.
 #include "cast_group.h"
+#include "recorded_request.h"
+#include "viewer_chrome_lines.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using kvtest::CastGroup;
+using kvtest::menuItemLine;
+using kvtest::recordedValue;
+using kvtest::sideButtonLine;
 
 namespace {
 
-// Client points of the viewer's chrome at its first size, and its dark menus' items.
-const QString kSettingsButton = QStringLiteral("chrome 365 111");
-const QString kAppsButton = QStringLiteral("chrome 365 165");
-const QString kPasteButton = QStringLiteral("chrome 365 327");
-
-QString menuItem(int index)
+// Whether the window was raised since the raise log had that many entries.
+bool raisedSince(std::size_t before, kv::desk::Handle window)
 {
-    return QStringLiteral("menu 100 %1").arg(8 + 40 * index + 20);
+    const std::vector<kv::desk::RaiseRecord> log = kv::desk::raiseLog();
+    for (std::size_t i = before; i < log.size(); ++i)
+        if (log[i].window == window)
+            return true;
+    return false;
 }
 
-QString formValue(const QJsonObject& request, const QString& key)
+// Group sync is on in the viewer: the last change of its flag, its own or a peer's, turned it on.
+bool syncedNow(const QByteArray& log)
 {
-    for (const QJsonValue& pair : request.value("form").toArray())
-        if (pair.toArray().at(0).toString() == key)
-            return pair.toArray().at(1).toString();
-    return {};
+    const qsizetype at = std::max(log.lastIndexOf("sync local="), log.lastIndexOf("sync peer="));
+    return at >= 0 && log.mid(log.indexOf('=', at) + 1, 1) == "1";
 }
 
 }  // namespace
@@ -42,6 +48,8 @@ private slots:
     {
         const QString id = group.device(0);
         QVERIFY(group.open({id}));
+        // Settled: the window's own activation at start would close a menu opened before it.
+        QVERIFY(group.waitLog(id, "FIRST_FRAME native", 1, 20000));
         QSignalSpy picks(&group.app(), &AppController::pkgPickRequested);
         struct Entry {
             int item;
@@ -49,12 +57,11 @@ private slots:
         };
         for (const Entry& entry : {Entry{0, "pkg_pick"}, Entry{3, "my_apps"}, Entry{1, "run_prompt"}, Entry{2, "uninstall_prompt"}}) {
             const auto raisesBefore = kv::desk::raiseLog().size();
-            group.say(id, kAppsButton);
-            group.say(id, menuItem(entry.item));
+            group.say(id, sideButtonLine(1));
+            group.say(id, menuItemLine(entry.item));
             QVERIFY2(group.waitLog(id, "notify shell cmd=" + entry.cmd + " action= taken=1"), group.log(id).constData());
             // The shell comes forward for its dialog.
-            QTRY_VERIFY_WITH_TIMEOUT(kv::desk::raiseLog().size() > raisesBefore, 10000);
-            QCOMPARE(kv::desk::raiseLog().back().window, group.shellHandle());
+            QTRY_VERIFY_WITH_TIMEOUT(raisedSince(raisesBefore, group.shellHandle()), 10000);
         }
         QCOMPARE(picks.size(), 2);
         QCOMPARE(group.app().pkgShelf(), QStringLiteral("mine"));
@@ -68,16 +75,17 @@ private slots:
     {
         const QString a = group.device(0), b = group.device(1);
         QVERIFY(group.open({a, b}));
+        QVERIFY(group.waitLog(b, "FIRST_FRAME native", 1, 20000));
         group.app().toggleSync();
-        QVERIFY2(group.waitLog(b, "ms sync local=1"), group.log(b).constData());
+        QTRY_VERIFY2_WITH_TIMEOUT(syncedNow(group.log(b)), group.log(b).constData(), 10000);
         const qint64 mark = group.requestMark();
 
-        group.say(b, kSettingsButton);
-        group.say(b, menuItem(1));  // 清理后台
+        group.say(b, sideButtonLine(0));
+        group.say(b, menuItemLine(1));  // 清理后台
         QVERIFY(group.waitLog(b, "notify shell cmd=ctrl action=clear_bg taken=1"));
         QTRY_VERIFY_WITH_TIMEOUT(!group.sim().requests(QStringLiteral("device.two_home.json"), mark).isEmpty(), 10000);
         group.say(b, QStringLiteral("clip 同步粘贴"));
-        group.say(b, kPasteButton);
+        group.say(b, sideButtonLine(4));
         QVERIFY(group.waitLog(b, "notify shell cmd=ctrl action=paste taken=1"));
         QTRY_VERIFY_WITH_TIMEOUT(!group.sim().requests(QStringLiteral("device.paste.json"), mark).isEmpty(), 10000);
 
@@ -90,8 +98,8 @@ private slots:
             QVERIFY(r["headers"]["user-agent"].toString() != QStringLiteral("kv-pc-cast/0.1"));
         // The group's command reaches both devices; the shell pastes on the sender's device only.
         QCOMPARE(group.commandIdsSince(QStringLiteral("device.two_home.json"), mark), (QSet<QString>{a, b}));
-        QCOMPARE(formValue(pastes.first().toObject(), QStringLiteral("ids")), b);
-        QCOMPARE(formValue(pastes.first().toObject(), QStringLiteral("text")), QStringLiteral("同步粘贴"));
+        QCOMPARE(recordedValue(pastes.first().toObject(), QStringLiteral("ids")), b);
+        QCOMPARE(recordedValue(pastes.first().toObject(), QStringLiteral("text")), QStringLiteral("同步粘贴"));
         QVERIFY(group.closeAll());
     }
 };

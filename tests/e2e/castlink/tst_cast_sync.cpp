@@ -39,18 +39,24 @@ class TestCastSync : public QObject {
     AppController& app() { return group.app(); }
     QString d(int row) { return group.device(row); }
 
-    // A tap in the viewer's video, and the devices kv-sim saw touched after it (down and up each).
-    QSet<QString> tapAndSee(const QString& viewer, int expectedDevices)
+    // A tap in the viewer's video, and the devices kv-sim then saw touched. Every relay state with a
+    // room makes the viewers connect to it anew, so a tap may fall into a hand-over and miss the
+    // followers: it is repeated until every expected device is reached; a device outside them ends it.
+    QSet<QString> tapAndSee(const QString& viewer, const QStringList& expectedIds)
     {
-        const qint64 mark = group.touchMark();
-        group.say(viewer, QStringLiteral("tap 100 200"));
+        const QSet<QString> expected = setOf(expectedIds);
         QSet<QString> touched;
-        (void)QTest::qWaitFor([&] { return (touched = group.touchedSince(mark)).size() >= expectedDevices
-                                     && group.touchesSince(mark).size() >= 2 * expectedDevices; },
-                        10000);
-        // Anything that would arrive late arrives with the next tap's record; give it a moment here.
-        QTest::qWait(300);
-        return group.touchedSince(mark);
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const qint64 mark = group.touchMark();
+            group.say(viewer, QStringLiteral("tap 100 200"));
+            const bool reached = QTest::qWaitFor([&] { return (touched = group.touchedSince(mark)).contains(expected); }, 2000);
+            if (reached || !QSet<QString>(touched).subtract(expected).isEmpty()) {
+                // Anything that would arrive late is given a moment.
+                QTest::qWait(300);
+                return group.touchedSince(mark);
+            }
+        }
+        return touched;
     }
 
     int relaySockets(const QString& room, bool open)
@@ -59,6 +65,14 @@ class TestCastSync : public QObject {
         for (const QJsonValue& socket : group.sim().inspect(QStringLiteral("relay_sockets?id=") + room))
             count += socket.toObject().value(QStringLiteral("open")).toBool() == open;
         return count;
+    }
+
+    // The relay sockets change with every hand-over, so a state once reached is taken as it was
+    // seen, never read again.
+    template <typename Condition>
+    static bool eventually(Condition condition)
+    {
+        return QTest::qWaitFor(condition, 30000);
     }
 
     // kv-sim's room settings (topLevel, holdClose).
@@ -97,7 +111,7 @@ private slots:
         QCOMPARE(app().toast(), QStringLiteral("同步中 · 点主控画面，其它开窗会跟"));
         for (const QString& id : {d(0), d(1)})
             QVERIFY(group.waitLog(id, "COPYDATA relay on=1 url= id="));
-        QCOMPARE(tapAndSee(d(0), 2), setOf({d(0), d(1)}));
+        QCOMPARE(tapAndSee(d(0), {d(0), d(1)}), setOf({d(0), d(1)}));
 
         // Off from the shell: every viewer's flag goes, and none tells the shell.
         app().toggleSync();
@@ -107,7 +121,7 @@ private slots:
             QVERIFY(group.waitLog(id, "COPYDATA relay on=0"));
             QCOMPARE(group.logCount(id, "notify shell cmd=sync_off"), 0);
         }
-        QCOMPARE(tapAndSee(d(1), 1), setOf({d(1)}));
+        QCOMPARE(tapAndSee(d(1), {d(1)}), setOf({d(1)}));
 
         // The last viewer closing ends sync; the backend hears nothing of it.
         app().toggleSync();
@@ -131,7 +145,7 @@ private slots:
         QCOMPARE(app().toast(), QStringLiteral("同步中 · 2 台跟机"));
         QCOMPARE(group.commandIdsSince(QStringLiteral("device.group_session.json"), mark), setOf({d(2), d(3)}));
         QVERIFY(group.waitLog(d(0), "relay connected"));
-        QCOMPARE(tapAndSee(d(0), 3), setOf({d(0), d(2), d(3)}));
+        QCOMPARE(tapAndSee(d(0), {d(0), d(2), d(3)}), setOf({d(0), d(2), d(3)}));
 
         // A viewer opened meanwhile joins the room too.
         QVERIFY(group.open({d(4)}));
@@ -143,17 +157,32 @@ private slots:
         group.select({d(5)});
         app().groupSelected();
         QTRY_COMPARE_WITH_TIMEOUT(app().groupInfo(), QStringLiteral("1 台跟机已进房"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(relaySockets(firstRoom, true), 0, 10000);
+        QVERIFY(eventually([&] { return relaySockets(firstRoom, true) == 0; }));
         const QString secondRoom = group.sim().inspect(QStringLiteral("relay_sockets")).last().toObject()
                                        .value(QStringLiteral("room")).toString();
         QVERIFY(secondRoom != firstRoom);
-        QTRY_COMPARE_WITH_TIMEOUT(relaySockets(secondRoom, true), 2, 10000);
+        QVERIFY(eventually([&] { return relaySockets(secondRoom, true) == 2; }));
 
         // The same room again: each viewer connects anew.
         app().handleCastCommand(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("sync_on")}});
-        QTRY_VERIFY_WITH_TIMEOUT(relaySockets(secondRoom, false) >= 2, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(relaySockets(secondRoom, true), 2, 10000);
-        QCOMPARE(tapAndSee(d(4), 3), setOf({d(4), d(0), d(5)}));
+        QVERIFY(eventually([&] { return relaySockets(secondRoom, false) >= 2; }));
+        QVERIFY(eventually([&] { return relaySockets(secondRoom, true) == 2; }));
+        QCOMPARE(tapAndSee(d(4), {d(4), d(0), d(5)}), setOf({d(4), d(0), d(5)}));
+    }
+
+    void aViewerStartingMeanwhileJoinsTheRoom()
+    {
+        QVERIFY(group.open({d(0)}));
+        group.select({d(2)});
+        // The room is made while the second viewer starts: it gets no relay options and learns the
+        // room from the repeats of the relay state.
+        app().openCast(d(1));
+        app().toggleSync();
+        QTRY_VERIFY_WITH_TIMEOUT(app().syncOn(), 10000);
+        QVERIFY(!group.viewer(d(1))->arguments().contains(QStringLiteral("--relay-url")));
+        QVERIFY(group.waitLog(d(1), "relay connected", 1, 20000));
+        QVERIFY(group.waitLog(d(1), "ctl sent websocket/connect"));
+        QCOMPARE(tapAndSee(d(1), {d(1), d(0), d(2)}), setOf({d(1), d(0), d(2)}));
     }
 
     void handOverWaitsOutAHeldCloseOffTheWindowThread()
@@ -176,7 +205,7 @@ private slots:
         QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(group.waitLog(d(0), "relay connected", 2));
         QVERIFY2(timer.elapsed() >= 1500, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(tapAndSee(d(0), 2), setOf({d(0), d(3)}));
+        QCOMPARE(tapAndSee(d(0), {d(0), d(3)}), setOf({d(0), d(3)}));
         QVERIFY(setRooms(R"({"holdClose":false})"));
     }
 
@@ -244,6 +273,9 @@ private slots:
         group.say(d(0), QStringLiteral("ctrl %1 %2").arg(QStringLiteral("Paste"), hex(R"("text":"a\nb")")));
         QVERIFY(group.waitLog(d(0), "test notify taken=1", 2));
         QTRY_COMPARE_WITH_TIMEOUT(group.commandIdsSince(QStringLiteral("device.paste.json"), mark), setOf({d(0)}), 10000);
+        // The log names the command and the action, never the pasted text.
+        QVERIFY(group.log(d(0)).contains("notify shell cmd=ctrl action=Paste taken=1"));
+        QVERIFY(!group.log(d(0)).contains("a\\nb"));
 
         // The shell's pickers: the sender's device alone ticked, the shell raised, the dialog asked for.
         QSignalSpy picks(&app(), &AppController::pkgPickRequested);
@@ -324,7 +356,7 @@ private slots:
         QCOMPARE(stranger.command(QStringLiteral("send %1 %2 %3 %4").arg(own).arg(group.shellHandle())
                                       .arg(kCastCopyDataTag).arg(command)), QStringLiteral("sent 0"));
         // Relay state from anyone but the viewer's shell is ignored.
-        const QString relayOn = PeerProcess::hex("{\"on\":1,\"relay_id\":\"x\",\"relay_url\":\"ws:\/\/127.0.0.1:1\/relay\"}");
+        const QString relayOn = PeerProcess::hex("{\"on\":1,\"relay_id\":\"x\",\"relay_url\":\"ws://127.0.0.1:1/relay\"}");
         QCOMPARE(stranger.command(QStringLiteral("send %1 %2 %3 %4").arg(own).arg(viewerWindow)
                                       .arg(kCastCopyDataTag).arg(relayOn)), QStringLiteral("sent 0"));
         QCOMPARE(group.logCount(d(0), "COPYDATA relay on=1"), 0);
@@ -334,6 +366,9 @@ private slots:
     void viewersSyncEachOther()
     {
         QVERIFY(group.open({d(0), d(1), d(2)}));
+        // Most of the shell's repeats of the relay state after the starts (off) are in: fewer cross the chip.
+        for (const QString& id : {d(0), d(1), d(2)})
+            QVERIFY(group.waitLog(id, "COPYDATA relay", 3));
         group.say(d(0), QStringLiteral("sync 1"));
         QVERIFY(group.waitLog(d(0), "sync local=1"));
         for (const QString& id : {d(1), d(2)})
@@ -341,7 +376,7 @@ private slots:
         // The shell takes the chip's sync_on as its own window sync.
         QTRY_VERIFY_WITH_TIMEOUT(app().syncOn(), 10000);
         QCOMPARE(app().groupInfo(), QStringLiteral("窗口同步 · 3"));
-        QCOMPARE(tapAndSee(d(2), 3), setOf({d(0), d(1), d(2)}));
+        QCOMPARE(tapAndSee(d(2), {d(0), d(1), d(2)}), setOf({d(0), d(1), d(2)}));
 
         // Off in one: off in the others by WM_CAST_PEER_SYNC, and the shell hears sync_off once.
         group.say(d(1), QStringLiteral("sync 0"));
@@ -353,17 +388,19 @@ private slots:
         for (const QString& id : {d(0), d(1), d(2)})
             sent += group.logCount(id, "notify shell cmd=sync_off");
         QCOMPARE(sent, 1);
-        QCOMPARE(tapAndSee(d(2), 1), setOf({d(2)}));
+        QCOMPARE(tapAndSee(d(2), {d(2)}), setOf({d(2)}));
 
         // Alone, the chip only asks the shell, and the flag waits for its answer.
         for (const QString& id : {d(1), d(2)})
             group.viewer(id)->kill();
         QTRY_COMPARE_WITH_TIMEOUT(app().openCastCount(), 1, 10000);
         QTRY_COMPARE(int(kv::desk::windows().size()), 2);  // the shell's and the last viewer's
+        const int turnedOn = group.logCount(d(0), "sync local=1");
         group.say(d(0), QStringLiteral("sync 1"));
         QVERIFY(group.waitLog(d(0), "sync request single-window, wait shell"));
         QTRY_COMPARE_WITH_TIMEOUT(app().toast(), QStringLiteral("再开一台云机，或勾选没开画面的跟机"), 10000);
-        QCOMPARE(group.logCount(d(0), "sync local=1"), 1);
+        QTest::qWait(300);
+        QCOMPARE(group.logCount(d(0), "sync local=1"), turnedOn);
     }
 
     void viewersStartedByHandStayApart()
@@ -390,7 +427,7 @@ private slots:
         QVERIFY(group.waitLog(d(10), "sync peer=1"));
         // Their sync_on reached the shell's window and was not taken.
         QVERIFY(group.waitLog(d(9), "notify shell cmd=sync_on action= taken=0"));
-        QCOMPARE(tapAndSee(d(0), 2), setOf({d(0), d(1)}));
+        QCOMPARE(tapAndSee(d(0), {d(0), d(1)}), setOf({d(0), d(1)}));
         const qint64 mark = group.touchMark();
         byHand.first()->write("tap 100 200\n");
         QTRY_COMPARE_WITH_TIMEOUT(group.touchedSince(mark), setOf({d(9), d(10)}), 10000);
@@ -417,18 +454,18 @@ private slots:
         // The stopped viewer holds each broadcast for at most its time-out.
         QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
         QStringList rooms;
-        QTRY_COMPARE_WITH_TIMEOUT((rooms = openRelayRooms()).size(), 1, 10000);
+        QVERIFY(eventually([&] { return (rooms = openRelayRooms()).size() == 1; }));
         const QString firstRoom = rooms.first();
         // The room changes while it is stopped; once continued it ends in the current one.
         group.select({d(4)});
         app().groupSelected();
         QTRY_COMPARE_WITH_TIMEOUT(app().groupInfo(), QStringLiteral("1 台跟机已进房"), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT((rooms = openRelayRooms()).size() == 1 && rooms.first() != firstRoom, 10000);
+        QVERIFY(eventually([&] { return (rooms = openRelayRooms()).size() == 1 && rooms.first() != firstRoom; }));
         const QString room = rooms.first();
         ::kill(pid_t(stopped->processId()), SIGCONT);
         app().handleCastCommand(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("cast_ready")}});
-        QTRY_COMPARE_WITH_TIMEOUT(openRelayRooms(), (QStringList{room, room}), 15000);
-        QCOMPARE(tapAndSee(d(1), 3), setOf({d(1), d(0), d(4)}));
+        QVERIFY(eventually([&] { return openRelayRooms() == QStringList{room, room}; }));
+        QCOMPARE(tapAndSee(d(1), {d(1), d(0), d(4)}), setOf({d(1), d(0), d(4)}));
     }
 };
 

@@ -3,6 +3,8 @@
 // text reaches the device's screen without a box; "安装应用" loads the three shelves and installs
 // the package chosen in the viewer's own dialog; "启动应用" and "卸载应用" go through the clipboard
 // prompt; rotation turns the device; the close button ends the program normally.
+#include "recorded_request.h"
+#include "viewer_chrome_lines.h"
 #include "viewer_run.h"
 
 #include <QDir>
@@ -12,44 +14,19 @@
 #include <QtTest>
 
 using kvtest::ViewerRun;
+using kvtest::menuItemLine;
+using kvtest::recordedValue;
+using kvtest::sideButtonLine;
 
 namespace {
-
-// Client centres of the side buttons at the window's first size.
-constexpr int kButtonX = 365;
-constexpr int kButtonY[] = {111, 165, 219, 273, 327, 547, 601};
-
-QString chrome(int button)
-{
-    return QStringLiteral("chrome %1 %2").arg(kButtonX).arg(kButtonY[button]);
-}
-
-// A dark menu's item: items from y 8, 40 high, 9 more per separator above.
-QString menuItem(int index, int separatorsBefore = 0)
-{
-    return QStringLiteral("menu 100 %1").arg(8 + 40 * index + 9 * separatorsBefore + 20);
-}
-
-QString formValue(const QJsonObject& request, const QString& key)
-{
-    for (const QJsonValue& pair : request.value("form").toArray())
-        if (pair.toArray().at(0).toString() == key)
-            return pair.toArray().at(1).toString();
-    return {};
-}
-
-qint64 lastSeq(ViewerRun& run)
-{
-    const QJsonArray all = run.sim().requests();
-    return all.isEmpty() ? 0 : all.last().toObject().value("seq").toInteger();
-}
 
 bool startClosable(ViewerRun& run, const QString& program = "kv-pc-cast-closable")
 {
     if (!run.startSim() || !run.startViewer({}, program))
         return false;
-    // The window is up once it has been placed.
-    return QTest::qWaitFor([&run] { return !run.logLines("ms place view=").isEmpty(); }, 20000);
+    // Settled once the first frame shows: the window's own activation at start would close a menu
+    // opened before it.
+    return QTest::qWaitFor([&run] { return !run.logLines("FIRST_FRAME native").isEmpty(); }, 20000);
 }
 
 }  // namespace
@@ -70,11 +47,11 @@ void tst_ViewerActions::buttonsAndMenusSendForThisDeviceOnly_data()
 {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("route");
-    QTest::newRow("主页") << QStringList{chrome(5)} << "device.home.json";
-    QTest::newRow("多任务") << QStringList{chrome(6)} << "device.two_home.json";
-    QTest::newRow("设置 / 清理后台") << QStringList{chrome(0), menuItem(1)} << "device.two_home.json";
-    QTest::newRow("设置 / 重启云机") << QStringList{chrome(0), menuItem(3, 1)} << "device.reboot.json";
-    QTest::newRow("设置 / 控制中心") << QStringList{chrome(0), menuItem(4, 1)} << "device.control_center_show.json";
+    QTest::newRow("主页") << QStringList{sideButtonLine(5)} << "device.home.json";
+    QTest::newRow("多任务") << QStringList{sideButtonLine(6)} << "device.two_home.json";
+    QTest::newRow("设置 / 清理后台") << QStringList{sideButtonLine(0), menuItemLine(1)} << "device.two_home.json";
+    QTest::newRow("设置 / 重启云机") << QStringList{sideButtonLine(0), menuItemLine(3, 1)} << "device.reboot.json";
+    QTest::newRow("设置 / 控制中心") << QStringList{sideButtonLine(0), menuItemLine(4, 1)} << "device.control_center_show.json";
 }
 
 void tst_ViewerActions::buttonsAndMenusSendForThisDeviceOnly()
@@ -83,13 +60,13 @@ void tst_ViewerActions::buttonsAndMenusSendForThisDeviceOnly()
     QFETCH(QString, route);
     ViewerRun run;
     QVERIFY2(startClosable(run), qPrintable(run.error()));
-    const qint64 since = lastSeq(run);
+    const qint64 since = run.requestMark();
     for (const QString& line : lines)
         run.send(line);
     QTRY_COMPARE_WITH_TIMEOUT(run.sim().requests(route, since).size(), 1, 10000);
     const QJsonObject request = run.sim().requests(route, since).first().toObject();
     for (const QString& field : QStringList{"ids", "id", "sbids"})
-        QCOMPARE(formValue(request, field), run.sbid());
+        QCOMPARE(recordedValue(request, field), run.sbid());
     QCOMPARE(request["headers"]["user-agent"].toString(), "kv-pc-cast/0.1");
     // Nothing else went out for the action (the stream's own requests aside).
     for (const QJsonValue& r : run.sim().requests({}, since))
@@ -107,8 +84,8 @@ void tst_ViewerActions::screenshotBesideTheProgram()
     ViewerRun run;
     run.setViewerEnvironment("KV_SYS_RECORD", record);
     QVERIFY2(startClosable(run, copy), qPrintable(run.error()));
-    run.send(chrome(0));
-    run.send(menuItem(0));  // 截图
+    run.send(sideButtonLine(0));
+    run.send(menuItemLine(0));  // 截图
 
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
     QFile recorded(record);
@@ -129,14 +106,14 @@ void tst_ViewerActions::pasteReachesTheScreenWithoutABox()
     ViewerRun run;
     QVERIFY2(startClosable(run), qPrintable(run.error()));
     run.send("clip 粘贴 a&b=c");
-    run.send(chrome(4));
+    run.send(sideButtonLine(4));
     QTRY_COMPARE_WITH_TIMEOUT(run.sim().inspect("screen?sbid=" + run.sbid()).at(0)["pastedText"].toString(),
                               "粘贴 a&b=c", 10000);
     QTRY_VERIFY(run.log().contains("paste http 200 "));
     // The next box is the empty clipboard's: the good paste showed none.
     run.send("clip ");
     run.send("answer ok");
-    run.send(chrome(4));
+    run.send(sideButtonLine(4));
     QTRY_VERIFY_WITH_TIMEOUT(!run.logLines("test box").isEmpty(), 10000);
     QCOMPARE(run.logLines("test box").first(), QByteArray("test box 粘贴到云机|剪贴板为空，请先复制要粘贴的文字"));
     QCOMPARE(run.sim().requests("device.paste.json").size(), 1);
@@ -146,23 +123,23 @@ void tst_ViewerActions::installFromTheViewersOwnDialog()
 {
     ViewerRun run;
     QVERIFY2(startClosable(run), qPrintable(run.error()));
-    run.send(chrome(1));
-    run.send(menuItem(0));  // 安装应用
+    run.send(sideButtonLine(1));
+    run.send(menuItemLine(0));  // 安装应用
     run.send("pick 2");     // 基础插件, a plug-in of the base shelf
     QTRY_COMPARE_WITH_TIMEOUT(run.sim().requests("device.install_plugin.json").size(), 1, 10000);
     QStringList shelves;
     for (const QJsonValue& r : run.sim().requests("pkgs/list.json"))
-        shelves << formValue(r.toObject(), "shelf");
+        shelves << recordedValue(r.toObject(), "shelf");
     QCOMPARE(shelves, QStringList({"public", "base", "mine"}));
     const QJsonObject install = run.sim().requests("device.install_plugin.json").first().toObject();
-    QCOMPARE(formValue(install, "objectKey"), "pkgs/base/core-helper.plug");
-    QCOMPARE(formValue(install, "ids"), run.sbid());
+    QCOMPARE(recordedValue(install, "objectKey"), "pkgs/base/core-helper.plug");
+    QCOMPARE(recordedValue(install, "ids"), run.sbid());
 
-    run.send(chrome(1));
-    run.send(menuItem(0));
+    run.send(sideButtonLine(1));
+    run.send(menuItemLine(0));
     run.send("pick 0");  // 微信分身, an ipa
     QTRY_COMPARE_WITH_TIMEOUT(run.sim().requests("device.install_app.json").size(), 1, 10000);
-    QCOMPARE(formValue(run.sim().requests("device.install_app.json").first().toObject(), "Key"),
+    QCOMPARE(recordedValue(run.sim().requests("device.install_app.json").first().toObject(), "Key"),
              "pkgs/public/wechat-clone.ipa");
     QVERIFY(run.logLines("test box").isEmpty());
 }
@@ -173,19 +150,19 @@ void tst_ViewerActions::runAndUninstallThroughTheClipboardPrompt()
     QVERIFY2(startClosable(run), qPrintable(run.error()));
     run.send("clip \tcom.example.notes ");
     run.send("answer ok");
-    run.send(chrome(1));
-    run.send(menuItem(1));  // 启动应用
+    run.send(sideButtonLine(1));
+    run.send(menuItemLine(1));  // 启动应用
     QTRY_COMPARE_WITH_TIMEOUT(run.sim().requests("device.run_app.json").size(), 1, 10000);
-    QCOMPARE(formValue(run.sim().requests("device.run_app.json").first().toObject(), "bundleid"), "com.example.notes");
+    QCOMPARE(recordedValue(run.sim().requests("device.run_app.json").first().toObject(), "bundleid"), "com.example.notes");
     QVERIFY(run.logLines("test box 启动应用|请先复制 Bundle ID / 包名到剪贴板").size() == 1);
 
     run.send("answer cancel");
-    run.send(chrome(1));
-    run.send(menuItem(2));  // 卸载应用, cancelled
+    run.send(sideButtonLine(1));
+    run.send(menuItemLine(2));  // 卸载应用, cancelled
     QTRY_COMPARE_WITH_TIMEOUT(run.logLines("test box 卸载应用|").size(), 1, 10000);
     run.send("answer ok");
-    run.send(chrome(1));
-    run.send(menuItem(2));
+    run.send(sideButtonLine(1));
+    run.send(menuItemLine(2));
     QTRY_COMPARE_WITH_TIMEOUT(run.sim().requests("device.uninstall_app.json").size(), 1, 10000);
     QCOMPARE(run.logLines("test box 卸载应用|").size(), 2);
 }
@@ -194,7 +171,7 @@ void tst_ViewerActions::rotationTurnsTheDeviceAndCloseEndsTheProgram()
 {
     ViewerRun run;
     QVERIFY2(startClosable(run), qPrintable(run.error()));
-    run.send(chrome(3));
+    run.send(sideButtonLine(3));
     QTRY_VERIFY_WITH_TIMEOUT(run.log().contains("rotate land=1 view=604x340 pw=340"), 10000);
     // In landscape (W 604, H 340, c 44: pitch 40, gap 10) the rotation button spans 204 to 234.
     run.send(QStringLiteral("chrome %1 %2").arg(604 + 25).arg(219));
@@ -204,7 +181,7 @@ void tst_ViewerActions::rotationTurnsTheDeviceAndCloseEndsTheProgram()
     for (const QJsonValue& r : run.sim().requests())
         if (r["route"].toString().contains("orientation")) {
             routes << r["route"].toString();
-            QCOMPARE(formValue(r.toObject(), "ids"), run.sbid());
+            QCOMPARE(recordedValue(r.toObject(), "ids"), run.sbid());
         }
     QCOMPARE(routes, QStringList({"device.unlock_orientation.json", "device.lock_orientation.json"}));
 

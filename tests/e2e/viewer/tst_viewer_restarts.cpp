@@ -5,36 +5,19 @@
 // back after a while, or the box after four attempts; two quick clicks start one). Closing the
 // window during a restart's wait ends the program normally with no restart step after it.
 #include "platform/desk/desk.h"
+#include "recorded_request.h"
+#include "viewer_chrome_lines.h"
 #include "viewer_run.h"
 
 #include <QtTest>
 
 using kvtest::ViewerRun;
+using kvtest::menuItemLine;
+using kvtest::qualityChipLine;
+using kvtest::recordedValue;
+using kvtest::sideButtonLine;
 
 namespace {
-
-const QString kQualityChip = QStringLiteral("chrome 365 75");
-const QString kSwitchButton = QStringLiteral("chrome 365 219");
-const QString kSettingsButton = QStringLiteral("chrome 365 111");
-
-QString menuItem(int index)
-{
-    return QStringLiteral("menu 100 %1").arg(8 + 40 * index + 20);
-}
-
-QString formValue(const QJsonObject& request, const QString& key)
-{
-    for (const QJsonValue& pair : request.value("form").toArray())
-        if (pair.toArray().at(0).toString() == key)
-            return pair.toArray().at(1).toString();
-    return {};
-}
-
-qint64 lastSeq(ViewerRun& run)
-{
-    const QJsonArray all = run.sim().requests();
-    return all.isEmpty() ? 0 : all.last().toObject().value("seq").toInteger();
-}
 
 // The staff list's ids in the backend's order.
 QStringList deviceIds(ViewerRun& run)
@@ -67,7 +50,7 @@ QStringList streamRequests(ViewerRun& run, qint64 since)
     for (const QJsonValue& r : run.sim().requests({}, since)) {
         const QString route = r["route"].toString();
         if (route == "websocket/start" || route == "websocket/stop")
-            seen << route.mid(10) + " " + formValue(r.toObject(), "sbid");
+            seen << route.mid(10) + " " + recordedValue(r.toObject(), "sbid");
     }
     return seen;
 }
@@ -93,13 +76,13 @@ void tst_ViewerRestarts::qualityAlreadyAtStartThenHigh()
     ViewerRun run;
     // The chip starts at 标清 whatever the rates given.
     QVERIFY2(startLive(run, {}, {"--bps", "1000000", "--fps", "24"}), qPrintable(run.error()));
-    run.send(kQualityChip);
-    run.send(menuItem(1));  // 标清
+    run.send(qualityChipLine());
+    run.send(menuItemLine(1));  // 标清
     QTRY_VERIFY_WITH_TIMEOUT(!run.logLines("ms quality already 1").isEmpty(), 10000);
 
-    const qint64 since = lastSeq(run);
-    run.send(kQualityChip);
-    run.send(menuItem(2));  // 超清
+    const qint64 since = run.requestMark();
+    run.send(qualityChipLine());
+    run.send(menuItemLine(2));  // 超清
     QTRY_VERIFY_WITH_TIMEOUT(run.logLines("FIRST_FRAME native").size() == 2, 20000);
     const QByteArray restart = run.logAfter("ms quality -> 高 bps=2500000 fps=30 gop=100000");
     QVERIFY2(!restart.isEmpty(), run.log().constData());
@@ -122,16 +105,16 @@ void tst_ViewerRestarts::qualityFailsFourTimesThenRetries()
     QVERIFY2(startLive(run), qPrintable(run.error()));
     QVERIFY(run.sim().addFault({{"route", "websocket/start"}, {"code", 500}, {"msg", "推流服务繁忙"}, {"times", 4}}));
     run.send("answer ok");
-    run.send(kQualityChip);
-    run.send(menuItem(2));
+    run.send(qualityChipLine());
+    run.send(menuItemLine(2));
     QTRY_VERIFY_WITH_TIMEOUT(!run.logLines("test box 云机|画质切换失败，请重试或重连。").isEmpty(), 20000);
     QCOMPARE(run.logLines("quality restart start failed attempt").size(), 4);
     QCOMPARE(run.logLines("quality restart retry").size(), 3);
     QCOMPARE(run.logLines("quality restart start failed: ").size(), 1);
 
     // The same level again: the restart is retried, and this time the stream comes back.
-    run.send(kQualityChip);
-    run.send(menuItem(2));
+    run.send(qualityChipLine());
+    run.send(menuItemLine(2));
     QTRY_VERIFY_WITH_TIMEOUT(run.logLines("FIRST_FRAME native").size() == 2, 20000);
     QCOMPARE(run.logLines("ms quality -> 高 ").size(), 2);
     QVERIFY(run.logLines("quality already").isEmpty());
@@ -147,9 +130,9 @@ void tst_ViewerRestarts::switchWrapsBothWays()
     QCOMPARE(castWindowTitle(), "iPhone(" + ids[0] + ")");
 
     // 上一台 on the first device: the last one.
-    qint64 since = lastSeq(run);
-    run.send(kSwitchButton);
-    run.send(menuItem(0));
+    qint64 since = run.requestMark();
+    run.send(sideButtonLine(2));
+    run.send(menuItemLine(0));
     QTRY_VERIFY_WITH_TIMEOUT(run.logLines("FIRST_FRAME native").size() == 2, 20000);
     QCOMPARE(castWindowTitle(), "iPhone(" + ids[2] + ")");
     const QStringList first = streamRequests(run, since);
@@ -158,9 +141,9 @@ void tst_ViewerRestarts::switchWrapsBothWays()
     QJsonArray all = run.sim().requests({}, since);
     qint64 stoppedAt = 0, startedAt = 0;
     for (const QJsonValue& r : all) {
-        if (r["route"] == "websocket/stop" && formValue(r.toObject(), "sbid") == ids[0] && !stoppedAt)
+        if (r["route"] == "websocket/stop" && recordedValue(r.toObject(), "sbid") == ids[0] && !stoppedAt)
             stoppedAt = r["atMs"].toInteger();
-        if (r["route"] == "websocket/start" && formValue(r.toObject(), "sbid") == ids[2])
+        if (r["route"] == "websocket/start" && recordedValue(r.toObject(), "sbid") == ids[2])
             startedAt = r["atMs"].toInteger();
     }
     QVERIFY2(startedAt - stoppedAt >= 200, qPrintable(QString::number(startedAt - stoppedAt)));
@@ -168,9 +151,9 @@ void tst_ViewerRestarts::switchWrapsBothWays()
     QVERIFY(!run.sim().inspect("media?sbid=" + ids[2]).isEmpty());
 
     // 下一台 on the last device: the first one again.
-    since = lastSeq(run);
-    run.send(kSwitchButton);
-    run.send(menuItem(1));
+    since = run.requestMark();
+    run.send(sideButtonLine(2));
+    run.send(menuItemLine(1));
     QTRY_VERIFY_WITH_TIMEOUT(run.logLines("FIRST_FRAME native").size() == 3, 20000);
     QCOMPARE(castWindowTitle(), "iPhone(" + ids[0] + ")");
     QCOMPARE(streamRequests(run, since).first(), "stop " + ids[2]);
@@ -204,8 +187,8 @@ void tst_ViewerRestarts::switchRefusals()
     if (!fault.isEmpty())
         QVERIFY(run.sim().addFault(fault));
     run.send("answer ok");
-    run.send(kSwitchButton);
-    run.send(menuItem(1));  // 下一台
+    run.send(sideButtonLine(2));
+    run.send(menuItemLine(1));  // 下一台
     QTRY_VERIFY_WITH_TIMEOUT(!run.logLines("test box").isEmpty(), 20000);
     QCOMPARE(run.logLines("test box"), QList<QByteArray>{"test box 云机|" + box.toUtf8()});
     // After a failed start both titles name the device the configuration holds now.
@@ -214,8 +197,8 @@ void tst_ViewerRestarts::switchRefusals()
         QVERIFY(run.log().contains("switch start failed: "));
     // Nothing is busy afterwards: a switch can be asked for again.
     run.send("answer ok");
-    run.send(kSwitchButton);
-    run.send(menuItem(1));
+    run.send(sideButtonLine(2));
+    run.send(menuItemLine(1));
     QTRY_VERIFY_WITH_TIMEOUT(run.logLines("test box").size() == 2 || run.logLines("FIRST_FRAME native").size() == 2, 20000);
     QVERIFY(run.logLines("switch busy").isEmpty());
 }
@@ -224,18 +207,18 @@ void tst_ViewerRestarts::reconnectWaitsForTheDevice()
 {
     ViewerRun run;
     QVERIFY2(startLive(run), qPrintable(run.error()));
-    const qint64 since = lastSeq(run);
-    run.send(kSettingsButton);
-    run.send(menuItem(2));  // 重连
+    const qint64 since = run.requestMark();
+    run.send(sideButtonLine(0));
+    run.send(menuItemLine(2));  // 重连
     QTRY_VERIFY_WITH_TIMEOUT(!run.logLines("ms reconnect_stream_async: notify server").isEmpty(), 10000);
-    run.send(kSettingsButton);
-    run.send(menuItem(2));  // a second click while it runs
+    run.send(sideButtonLine(0));
+    run.send(menuItemLine(2));  // a second click while it runs
     QTRY_VERIFY_WITH_TIMEOUT(!run.logLines("ms reconnect_stream_async: done").isEmpty(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(run.logLines("FIRST_FRAME native").size() == 2, 20000);
     QCOMPARE(run.logLines("reconnect busy, skip").size(), 1);
     const QJsonArray reconnects = run.sim().requests("device.reconnect.json", since);
     QCOMPARE(reconnects.size(), 1);
-    QCOMPARE(formValue(reconnects.first().toObject(), "ids"), run.sbid());
+    QCOMPARE(recordedValue(reconnects.first().toObject(), "ids"), run.sbid());
     // kv-sim's device is away for 3 s: the first attempt after the 2.2 s wait is refused.
     QVERIFY2(run.logLines("ms reconnect retry 1: ").size() == 1, run.log().constData());
     QVERIFY(run.logLines("reconnect retry 2").isEmpty());
@@ -248,8 +231,8 @@ void tst_ViewerRestarts::reconnectGivesUp()
     QVERIFY2(startLive(run), qPrintable(run.error()));
     QVERIFY(run.sim().addFault({{"route", "websocket/start"}, {"code", 500}, {"msg", "真机重启中"}, {"times", 10}}));
     run.send("answer ok");
-    run.send(kSettingsButton);
-    run.send(menuItem(2));
+    run.send(sideButtonLine(0));
+    run.send(menuItemLine(2));
     QTRY_VERIFY_WITH_TIMEOUT(!run.logLines("test box").isEmpty(), 30000);
     QCOMPARE(run.logLines("test box").first(), QByteArray("test box 云机|重连失败，真机可能仍在重启，请稍后重试。"));
     QCOMPARE(run.logLines("reconnect retry").size(), 4);
@@ -269,16 +252,16 @@ void tst_ViewerRestarts::closingDuringARestart()
     ViewerRun run;
     QVERIFY2(startLive(run), qPrintable(run.error()));
     if (operation == "reconnect") {
-        run.send(kSettingsButton);
-        run.send(menuItem(2));
+        run.send(sideButtonLine(0));
+        run.send(menuItemLine(2));
         QTRY_VERIFY_WITH_TIMEOUT(!run.sim().requests("device.reconnect.json").isEmpty(), 10000);
     } else {
         QVERIFY(run.sim().addFault({{"route", "websocket/start"}, {"code", 500}, {"msg", "忙"}, {"times", 10}}));
-        run.send(kQualityChip);
-        run.send(menuItem(0));
+        run.send(qualityChipLine());
+        run.send(menuItemLine(0));
         QTRY_VERIFY_WITH_TIMEOUT(!run.logLines("quality restart start failed attempt 1").isEmpty(), 10000);
     }
-    const qint64 closedAt = lastSeq(run);
+    const qint64 closedAt = run.requestMark();
     int exitCode = -1;
     QVERIFY(run.closeWindow(&exitCode));
     QCOMPARE(exitCode, 0);

@@ -79,6 +79,12 @@ QByteArray ViewerRun::logAfter(const QByteArray& text) const
     return at < 0 ? QByteArray() : all.mid(at);
 }
 
+qint64 ViewerRun::requestMark()
+{
+    const QJsonArray all = m_sim->requests();
+    return all.isEmpty() ? 0 : all.last().toObject().value("seq").toInteger();
+}
+
 QJsonArray ViewerRun::mediaSockets() const
 {
     const QString url = QStringLiteral("http://127.0.0.1:%1/__sim/media?sbid=%2").arg(m_sim->adminPort()).arg(m_sbid);

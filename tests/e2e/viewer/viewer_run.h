@@ -35,6 +35,9 @@ public:
     // The log from the first line that contains the text on (empty when none does).
     QByteArray logAfter(const QByteArray& text) const;
 
+    // The sequence number of the last request kv-sim recorded (0 for none), to look at later ones.
+    qint64 requestMark();
+
     // The media and control sockets kv-sim holds for the device (GET /__sim/media).
     QJsonArray mediaSockets() const;
 

@@ -306,6 +306,32 @@ private slots:
         QCOMPARE(changed.size(), 1);
     }
 
+    // A sign-in as another account drops the folders of the last one, and its reply still on the way.
+    void newSessionShowsNoneOfTheLastOnes()
+    {
+        const auto app = session(QStringLiteral("user"));
+        QVERIFY(app);
+        QSignalSpy changed(app.get(), &AppController::deviceGroupsChanged);
+        backend.answer(200, R"({"data":[{"id":1,"name":"first account"}]})");
+        app->refreshDeviceGroups();
+        QVERIFY(changed.wait(5000));
+        QCOMPARE(app->deviceGroups().size(), 2);
+        backend.holdNext();
+        app->refreshDeviceGroups();
+        QTRY_COMPARE(backend.requests().size(), 2);
+
+        backend.answer(200, "{}");
+        QSignalSpy workGroups(app.get(), &AppController::opsGroupsChanged);
+        app->applyLoginSession(QStringLiteral("staff"), backend.base(), QStringLiteral("tok2"));
+        QVERIFY(app->deviceGroups().isEmpty());
+        changed.clear();
+        backend.release();
+        app->refreshOpsGroups();
+        QVERIFY(workGroups.wait(5000));
+        QVERIFY(app->deviceGroups().isEmpty());
+        QCOMPARE(changed.size(), 0);
+    }
+
     void listOfTheOtherRoleIsEmptiedAtOnce()
     {
         const auto staff = session(QStringLiteral("staff"));

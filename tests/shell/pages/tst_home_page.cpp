@@ -194,8 +194,8 @@ private slots:
         QCOMPARE(counts(), (QList<int>{5, 1, 1, 1}));
         fleet.change(2, FleetFixture::StatusRole, [](auto& d) { d.status = dayText(-2); });
         QCOMPARE(counts(), (QList<int>{5, 1, 0, 1}));
-        // A tick names only its own role: the cached status of a row changed behind the page's back
-        // stays as it was, which shows that nothing was read again.
+        // A tick names only its own role: a probe changed behind the page's back is not read again,
+        // which shows that the tick made the page read nothing.
         fleet.devices[1].probe = QStringLiteral("严重");
         fleet.change(1, FleetFixture::SelectedRole, [](auto& d) { d.selected = true; });
         QCOMPARE(counts(), (QList<int>{5, 1, 0, 1}));

@@ -4,6 +4,7 @@
 #include "app/AppController.h"
 #include "core/data_paths.h"
 #include "core/startup_log.h"
+#include "file_dialog_answer.h"
 #include "signed_in_controller.h"
 #include "sim_process.h"
 
@@ -80,39 +81,6 @@ QString startupLogText()
     QFile file(logsDir() + QStringLiteral("/startup.log"));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
-
-// Answers the next open-file dialog: remembers its caption and filters, types path and accepts, again
-// on every tick while the dialog stays up.
-struct DialogAnswer {
-    QString caption;
-    QStringList filters;
-    void arm(const QString& path)
-    {
-        auto* timer = new QTimer;
-        timer->setInterval(50);
-        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, path, seen = false]() mutable {
-            QWidget* modal = QApplication::activeModalWidget();
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            if (!dialog) {
-                if (modal) // a "file not found" box: close it, the next tick tries again
-                    modal->close();
-                else if (seen)
-                    timer->deleteLater();
-                return;
-            }
-            seen = true;
-            caption = dialog->windowTitle();
-            filters = dialog->nameFilters();
-            // Typed into the name field as a person would: selectFile() leaves a focused field empty.
-            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                name->setText(path);
-            else
-                dialog->selectFile(path);
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
-        timer->start();
-    }
-};
 
 }  // namespace
 
@@ -243,7 +211,7 @@ private slots:
         const QByteArray content = name.endsWith(QLatin1String(".txt")) ? QByteArray("hello desk\n") : pngBytes();
         const QString path = name.isEmpty() ? QString() : writeFile(files.filePath(name), content);
         const qint64 since = lastSeq();
-        DialogAnswer dialog;
+        kvtest::FileDialogAnswer dialog;
         if (how == QLatin1String("type")) {
             app->sendCsText(path);
         } else if (how == QLatin1String("url")) {

@@ -3,6 +3,7 @@
 // changes, staff refusals and the demo session's local answers.
 #include "app/AppController.h"
 #include "app/profile_refresh.h"
+#include "file_dialog_answer.h"
 #include "signed_in_controller.h"
 #include "sim_process.h"
 
@@ -304,6 +305,32 @@ private slots:
         QCOMPARE(picture.body, QByteArray(size, '\x01'));
     }
 
+    // Picked through the chooser: its caption and filter, then the upload with the file's name.
+    void avatarThroughChooser()
+    {
+        auto app = customer();
+        QVERIFY(app);
+        const QString before = app->avatarSource();
+        kvtest::FileDialogAnswer answer;
+        answer.arm(writeFile(QStringLiteral("face.png"), 100));
+        app->pickAvatar();
+        QCOMPARE(answer.caption, QStringLiteral("选择头像"));
+        QCOMPARE(answer.filters, QStringList{QStringLiteral("图片 (*.png *.jpg *.jpeg *.webp *.gif)")});
+        QTRY_COMPARE(app->toast(), QStringLiteral("头像已更新"));
+        QVERIFY(app->avatarSource() != before);
+        QCOMPARE(SimProcess::get(app->avatarSource()).body, QByteArray(100, '\x01'));
+    }
+
+    // The signed avatar opens until its exp, then no more.
+    void avatarAddressExpires()
+    {
+        QVERIFY(simProfile("avatarTtl=1"));
+        auto app = customer();
+        QVERIFY(app);
+        const QString url = app->avatarSource();
+        QTRY_COMPARE_WITH_TIMEOUT(SimProcess::get(url).status, 403, 5000);
+    }
+
     void avatarForcedUpdate()
     {
         auto app = customer();
@@ -330,8 +357,16 @@ private slots:
         QCOMPARE(app->toast(), QStringLiteral("员工账号请用合作商后台改头像"));
         app->refreshProfile();
         QTest::qWait(0);
-        for (const QString route : {"checklogin.json", "user/nickname.json", "user/pass.json", "user/profile.avatar.json"})
+        const QStringList routes{"checklogin.json", "user/nickname.json", "user/pass.json", "user/profile.avatar.json"};
+        for (const QString& route : routes)
             QVERIFY2(sim.requests(route).isEmpty(), qPrintable(route));
+        // The backend refuses staff tokens on them as well.
+        const QByteArray staffToken = sim.staffToken(kStaff, kStaffPass).toUtf8();
+        for (const QString& route : routes) {
+            const SimProcess::Reply r = SimProcess::post(sim.userBase() + QLatin1Char('/') + route, "nickname=x",
+                                                         "application/x-www-form-urlencoded", {{"token", staffToken}});
+            QVERIFY2(r.json.value(QStringLiteral("code")).toInt() == 403, qPrintable(route));
+        }
     }
 
     // Each answer comes at once: nothing is asked of a backend.

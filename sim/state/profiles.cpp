@@ -1,6 +1,7 @@
 #include "state/profiles.h"
 
-#include <QBuffer>
+#include "state/png_bytes.h"
+
 #include <QImage>
 #include <QUrl>
 
@@ -16,11 +17,7 @@ QByteArray generatedAvatar()
 {
     QImage image(64, 64, QImage::Format_RGB32);
     image.fill(QColor(0x3b, 0x82, 0xf6));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return pngBytes(image);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/AppController.h"
 #include "app/profile_refresh.h"
 #include "file_dialog_answer.h"
+#include "recorded_request.h"
 #include "signed_in_controller.h"
 #include "sim_process.h"
 
@@ -20,14 +21,6 @@ const QString kCustomer = QStringLiteral("13812345678");
 const QString kCustomerPass = QStringLiteral("cust-pw1");
 const QString kStaff = QStringLiteral("ops");
 const QString kStaffPass = QStringLiteral("staff-pw");
-
-QString formValue(const QJsonObject& request, const QString& key)
-{
-    for (const QJsonValue& pair : request.value(QStringLiteral("form")).toArray())
-        if (pair.toArray().at(0).toString() == key)
-            return pair.toArray().at(1).toString();
-    return {};
-}
 
 bool profileLoaded(const AppController& app)
 {
@@ -206,7 +199,7 @@ private slots:
         app->setNickname(QStringLiteral("  新名字 "));
         QTRY_COMPARE(app->toast(), QStringLiteral("昵称已保存"));
         QCOMPARE(app->displayName(), QStringLiteral("新名字"));
-        QCOMPARE(formValue(sim.requests(QStringLiteral("user/nickname.json")).last().toObject(), "nickname"),
+        QCOMPARE(kvtest::recordedValue(sim.requests(QStringLiteral("user/nickname.json")).last().toObject(), "nickname"),
                  QStringLiteral("新名字"));
         // Kept by the backend: the next profile load brings it back.
         QSignalSpy profile(app.get(), &AppController::profileChanged);
@@ -254,8 +247,8 @@ private slots:
         QTRY_VERIFY(!app->loggedIn());
         QCOMPARE(app->toast(), QStringLiteral("密码已修改，请重新登录"));
         const QJsonObject sent = sim.requests(QStringLiteral("user/pass.json")).last().toObject();
-        QCOMPARE(formValue(sent, "oldpass"), SimProcess::secretDigest(kCustomerPass));
-        QCOMPARE(formValue(sent, "newpass"), SimProcess::secretDigest(QStringLiteral("new-pw-9")));
+        QCOMPARE(kvtest::recordedValue(sent, "oldpass"), SimProcess::secretDigest(kCustomerPass));
+        QCOMPARE(kvtest::recordedValue(sent, "newpass"), SimProcess::secretDigest(QStringLiteral("new-pw-9")));
         QVERIFY(customer(QStringLiteral("new-pw-9")));
         QVERIFY(sim.customerToken(kCustomer, kCustomerPass).isEmpty());
         // Back to the first password for the other cases.

@@ -186,6 +186,17 @@ public:
     QString nickname() const { return m_nickname; }
     QString mobile() const { return m_mobile; }
     bool canBuyDevice() const { return m_canBuyDevice; }
+    Q_INVOKABLE void refreshProfile();
+    Q_INVOKABLE void setNickname(const QString& nick);
+    Q_INVOKABLE void changePassword(const QString& oldPass, const QString& newPass);
+    Q_INVOKABLE void pickAvatar();
+    // The profile and purchase capability of the session: loaded for personal accounts only.
+    void refreshCapabilities();
+    void applyProfile(const QJsonObject& data);
+    // Arms profileTimer to reload the profile a minute before the avatar address expires.
+    void scheduleProfileRefresh(const QString& url);
+    // Checks and uploads the picture at path as the new avatar (pickAvatar after its chooser).
+    void uploadAvatar(const QString& path);
 
     // ---- Device fleet ----
     Q_INVOKABLE void refreshDevices();
@@ -407,6 +418,7 @@ private:
     QString tileUrl(const QString& sbid, bool stream);
     bool isPersonalSession() const;
     void setCommerceHint(const QString& text);
+    void setCanBuyDevice(bool on);
     void parseCatalog(const QJsonDocument& doc);
     void setQuote(double amount, double unit);
     void clearQuote();

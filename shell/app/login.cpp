@@ -97,6 +97,7 @@ void AppController::applyLoginSession(const QString& role, const QString& base, 
         emit loggedInChanged();
     setBusy(false);
     setStatusText(QString());
+    refreshCapabilities();
     refreshStreamConfig();
     refreshDevices();
     if (m_role == QLatin1String("user"))

@@ -15,6 +15,7 @@
 #include "routes/update_routes.h"
 #include "routes/stream_routes.h"
 #include "routes/support_routes.h"
+#include "routes/profile_routes.h"
 #include "routes/thumb_routes.h"
 #include "routes/work_group_routes.h"
 
@@ -55,6 +56,7 @@ bool SimApp::configure(const SimOptions &options, QString *error)
     addPkgShelfRoutes(m_router);
     addAppRoutes(m_router);
     addSupportRoutes(m_router);
+    addProfileRoutes(m_router);
     addInspectRoutes(m_router);
     addMediaRoutes(m_router, *m_media);
     addGroupRoutes(m_router, *m_media);

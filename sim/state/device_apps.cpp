@@ -1,8 +1,8 @@
 #include "state/device_apps.h"
 
+#include "state/png_bytes.h"
 #include "state/sessions.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -99,11 +99,7 @@ QByteArray DeviceApps::iconPng(const QString &bundle)
 {
     QImage image(48, 48, QImage::Format_RGB32);
     image.fill(QColor::fromHsv(int(qHash(bundle) % 360), 140, 220));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return pngBytes(image);
 }
 
 } // namespace kvsim

@@ -7,6 +7,7 @@
 #include "state/faults.h"
 #include "state/pkg_shelves.h"
 #include "state/fleet.h"
+#include "state/profiles.h"
 #include "state/request_log.h"
 #include "state/sessions.h"
 #include "state/shop.h"
@@ -32,6 +33,7 @@ struct SimState {
     HeldReplies held;
     Shop shop;
     SmsCodes sms;
+    ProfileBook profiles;
     UpdateHost updates;
     ThumbGatewayState thumbs;
     quint16 adminPort = 0;

@@ -1,6 +1,7 @@
 #include "state/support_desk.h"
 
-#include <QBuffer>
+#include "state/png_bytes.h"
+
 #include <QDateTime>
 #include <QImage>
 #include <QPainter>
@@ -22,11 +23,7 @@ QByteArray deskPicture(int serial)
     painter.setPen(Qt::black);
     painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("desk %1").arg(serial));
     painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return pngBytes(image);
 }
 
 } // namespace

@@ -304,7 +304,8 @@ private slots:
         kvtest::FileDialogAnswer dialog;
         dialog.arm(file.fileName());
         app->uploadPkgFile(QStringLiteral("mine"), QStringLiteral("rootful_deb"));
-        QTRY_COMPARE_WITH_TIMEOUT(app->toast(), toast, 20000);
+        // 80 MiB go through kv-sim's multipart parser: slow on a loaded machine.
+        QTRY_COMPARE_WITH_TIMEOUT(app->toast(), toast, 90000);
         QCOMPARE(sim.requests(QStringLiteral("client/pkgs_upload")).size(), toast == QStringLiteral("已上传") ? 1 : 0);
         file.remove();
     }

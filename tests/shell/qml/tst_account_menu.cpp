@@ -61,26 +61,31 @@ private slots:
     void init() { QFile::remove(settingsFilePath()); }
 
     // Without a profile number the second line is the role's label; without an avatar, the user icon.
+    // Staff have no profile; kv-sim gives a customer a nickname and an avatar but no mobile number.
     void head_data()
     {
-        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("account");
         QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("second");
-        QTest::newRow("staff") << "ops" << "o-pw" << "工作台";
-        QTest::newRow("customer") << "alice" << "a-pw" << "个人";
+        QTest::addColumn<bool>("userIcon");
+        QTest::newRow("staff") << "ops" << "o-pw" << "ops" << "工作台" << true;
+        QTest::newRow("customer") << "alice" << "a-pw" << "昵称-alice" << "个人" << false;
     }
 
     void head()
     {
-        QFETCH(QString, name);
+        QFETCH(QString, account);
         QFETCH(QString, password);
+        QFETCH(QString, name);
         QFETCH(QString, second);
-        auto ui = signedIn(name, password);
+        QFETCH(bool, userIcon);
+        auto ui = signedIn(account, password);
         QVERIFY(ui);
         QVERIFY(openMenu(*ui));
-        QCOMPARE(ui->item(QStringLiteral("accountMenuName"))->property("text").toString(), name);
+        QTRY_COMPARE(ui->item(QStringLiteral("accountMenuName"))->property("text").toString(), name);
         QCOMPARE(ui->item(QStringLiteral("accountMenuMobile"))->property("text").toString(), second);
-        QVERIFY(ui->item(QStringLiteral("accountMenuUserIcon"))->isVisible());
+        QTRY_COMPARE(ui->item(QStringLiteral("accountMenuUserIcon"))->isVisible(), userIcon);
     }
 
     void placeAndClose()

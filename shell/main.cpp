@@ -1,11 +1,11 @@
 #include "app/AppController.h"
 #include "app/qml_setup.h"
-#include "platform/desk/desk.h"
+#include "core/ThemeManager.h"
 #include "core/app_identity.h"
 #include "core/command_line_start.h"
 #include "core/data_paths.h"
 #include "core/startup_log.h"
-#include "core/ThemeManager.h"
+#include "platform/desk/desk.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -41,7 +41,8 @@ int runUserInterface(AppController& controller, ThemeManager& theme)
     setShellContextObjects(engine.rootContext(), &controller, &theme);
     QObject::connect(&engine, &QQmlApplicationEngine::warnings, &appendQmlWarnings);
     const QString localRoot = programDir + QStringLiteral("/qml/Main.qml");
-    const QUrl rootUrl = QFile::exists(localRoot) ? QUrl::fromLocalFile(localRoot) : QUrl(QStringLiteral("qrc:/KvPc/Main.qml"));
+    const QUrl rootUrl =
+        QFile::exists(localRoot) ? QUrl::fromLocalFile(localRoot) : QUrl(QStringLiteral("qrc:/KvPc/Main.qml"));
     appendStartupLog(QStringLiteral("load ") + rootUrl.toString());
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreated, &engine,
@@ -87,7 +88,8 @@ int main(int argc, char** argv)
     const QCommandLineOption apiOption(QStringLiteral("api"), QStringLiteral("API base"), QStringLiteral("url"));
     const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("account"), QStringLiteral("user"));
     const QCommandLineOption passOption(QStringLiteral("pass"), QStringLiteral("password"), QStringLiteral("pass"));
-    const QCommandLineOption pageOption(QStringLiteral("page"), QStringLiteral("page after login"), QStringLiteral("page"));
+    const QCommandLineOption pageOption(QStringLiteral("page"), QStringLiteral("page after login"),
+                                        QStringLiteral("page"));
     const QCommandLineOption openOption(QStringLiteral("open-sbid"), QStringLiteral("open cast after login"),
                                         QStringLiteral("sbid"));
     parser.addOptions({smokeOption, demoOption, apiOption, userOption, passOption, pageOption, openOption});

@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     // The device screens are drawn with fonts, which need a GUI application; kv-sim shows no window.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -30,7 +30,8 @@ ChildUsage runChild(const ChildRun& run)
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         const std::string name = entry.substr(0, entry.find('=') + 1);
-        if (std::none_of(run.extraEnv.begin(), run.extraEnv.end(), [&](const std::string& x) { return x.starts_with(name); }))
+        if (std::none_of(run.extraEnv.begin(), run.extraEnv.end(),
+                         [&](const std::string& x) { return x.starts_with(name); }))
             env.push_back(entry);
     }
     std::vector<char*> argv, envp;

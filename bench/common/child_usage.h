@@ -9,18 +9,18 @@
 
 struct ChildUsage {
     bool ok = false;
-    int exitCode = -1; // -1 when ended by a signal
-    double cpuSeconds = 0; // user + system
+    int exitCode = -1;  // -1 when ended by a signal
+    double cpuSeconds = 0;  // user + system
     double wallSeconds = 0;
     long peakRssKb = 0;
     std::string error;
 };
 
 struct ChildRun {
-    std::vector<std::string> argv {};    // argv[0] is looked up on PATH
-    std::vector<std::string> extraEnv {}; // "NAME=value", over this process's environment
+    std::vector<std::string> argv{};  // argv[0] is looked up on PATH
+    std::vector<std::string> extraEnv{};  // "NAME=value", over this process's environment
     // Ended with SIGTERM after this long; empty: runs to its end.
-    std::optional<std::chrono::milliseconds> limit {};
+    std::optional<std::chrono::milliseconds> limit{};
 };
 
 ChildUsage runChild(const ChildRun& run);

@@ -91,8 +91,8 @@ int main(int argc, char** argv)
             if (f.cpuSeconds < out.best.cpuSeconds)
                 out.best = f;
         }
-        const ChildUsage peer = runChild({.argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-threads", "1", "-i",
-                                                   clip, "-f", "null", "-"}});
+        const ChildUsage peer = runChild(
+            {.argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-threads", "1", "-i", clip, "-f", "null", "-"}});
         if (!peer.ok || peer.exitCode != 0) {
             std::fprintf(stderr, "ffmpeg: %s\n", peer.ok ? "failed" : peer.error.c_str());
             return 1;

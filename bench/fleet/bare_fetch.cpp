@@ -12,7 +12,7 @@ namespace {
 constexpr int kPageSize = 200;
 constexpr int kMaxPages = 50;
 
-} // namespace
+}  // namespace
 
 BareFetch::BareFetch(QString apiBase, QString token)
     : m_apiBase(std::move(apiBase))

@@ -36,7 +36,7 @@ private:
     QNetworkAccessManager m_network;
     QString m_apiBase;
     QByteArray m_token;
-    QList<QJsonDocument> m_documents; // the parsed pages, held as a consumer of the parse would
+    QList<QJsonDocument> m_documents;  // the parsed pages, held as a consumer of the parse would
     qsizetype m_elements = 0;
     int m_page = 1;
     bool m_running = false;

@@ -53,4 +53,7 @@ qint64 bestOfNs(int runs, Work&& work)
     return best;
 }
 
-inline double toMs(qint64 ns) { return double(ns) / 1e6; }
+inline double toMs(qint64 ns)
+{
+    return double(ns) / 1e6;
+}

@@ -11,8 +11,8 @@
 #include "shell_toggles.h"
 #include "sim_process.h"
 
-#include <QCommandLineParser>
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -60,10 +60,14 @@ int fail(const QString& what)
 Options readOptions(const QCoreApplication& app)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Fleet load, memory and selection figures of the shell's device model."));
+    parser.setApplicationDescription(
+        QStringLiteral("Fleet load, memory and selection figures of the shell's device model."));
     parser.addHelpOption();
-    const QCommandLineOption devices(QStringLiteral("devices"), QStringLiteral("Fleet size served by kv-sim, default 10000."), QStringLiteral("N"));
-    const QCommandLineOption reps(QStringLiteral("reps"), QStringLiteral("Repetitions of each timed step (best kept), default 3."), QStringLiteral("N"));
+    const QCommandLineOption devices(
+        QStringLiteral("devices"), QStringLiteral("Fleet size served by kv-sim, default 10000."), QStringLiteral("N"));
+    const QCommandLineOption reps(QStringLiteral("reps"),
+                                  QStringLiteral("Repetitions of each timed step (best kept), default 3."),
+                                  QStringLiteral("N"));
     parser.addOptions({devices, reps});
     parser.process(app);
     Options options;
@@ -105,7 +109,7 @@ ModelWork sortAndGroup(DeviceListModel& model, int reps)
     return work;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -132,7 +136,8 @@ int main(int argc, char** argv)
     if (!firstLoad)
         return fail(shell.errorString());
     if (shell.model().count() != options.devices)
-        return fail(QStringLiteral("the model holds %1 devices, not %2").arg(shell.model().count()).arg(options.devices));
+        return fail(
+            QStringLiteral("the model holds %1 devices, not %2").arg(shell.model().count()).arg(options.devices));
 
     const QString token = sim.staffToken(kStaffName, password);
     if (token.isEmpty())
@@ -145,7 +150,8 @@ int main(int argc, char** argv)
     for (int i = 0; i <= options.reps; ++i) {
         const Span bareSpan = measure([&] {
             bare.start();
-            runUntil(&bare, &BareFetch::finished, [&] { return !bare.running(); }, 60000);
+            runUntil(
+                &bare, &BareFetch::finished, [&] { return !bare.running(); }, 60000);
         });
         if (bare.running() || !bare.errorString().isEmpty())
             return fail(bare.running() ? QStringLiteral("bare fetch timed out") : bare.errorString());
@@ -181,8 +187,8 @@ int main(int argc, char** argv)
     if (!smallSim.start())
         return fail(smallSim.errorString());
     QString shellError;
-    const std::optional<double> shellSmall = shellToggleCostNs(smallSim.adminBase(), kStaffName, password, kToggles,
-                                                               kShellToggleRuns, &shellError);
+    const std::optional<double> shellSmall =
+        shellToggleCostNs(smallSim.adminBase(), kStaffName, password, kToggles, kShellToggleRuns, &shellError);
     if (!shellSmall)
         return fail(QStringLiteral("whole shell, 1,000 devices: ") + shellError);
     smallSim.stop();
@@ -196,17 +202,20 @@ int main(int argc, char** argv)
     const auto ratio = [](qint64 a, qint64 b) { return double(a) / double(b); };
     const auto verdict = [&](double r) { return r <= kTargetRatio ? "met" : "NOT met"; };
     const double devices = options.devices;
-    line("bench-fleet: %d devices from kv-sim as staff, %d pages, best of %d", options.devices, bare.pages(), options.reps);
+    line("bench-fleet: %d devices from kv-sim as staff, %d pages, best of %d", options.devices, bare.pages(),
+         options.reps);
     std::printf("\n");
     line("fleet load, all pages (refreshDevices until \"N 台设备\" / the same pages parsed with QJsonDocument)");
     line("                                shell model   bare parse    ratio   target <= %.2fx", kTargetRatio);
-    line("  wall clock                    %8.1f ms   %8.1f ms   %5.2fx   %s", toMs(shellBest.wallNs), toMs(bareBest.wallNs),
-         ratio(shellBest.wallNs, bareBest.wallNs), verdict(ratio(shellBest.wallNs, bareBest.wallNs)));
-    line("  GUI-thread CPU                %8.1f ms   %8.1f ms   %5.2fx   %s", toMs(shellBest.cpuNs), toMs(bareBest.cpuNs),
-         ratio(shellBest.cpuNs, bareBest.cpuNs), verdict(ratio(shellBest.cpuNs, bareBest.cpuNs)));
+    line("  wall clock                    %8.1f ms   %8.1f ms   %5.2fx   %s", toMs(shellBest.wallNs),
+         toMs(bareBest.wallNs), ratio(shellBest.wallNs, bareBest.wallNs),
+         verdict(ratio(shellBest.wallNs, bareBest.wallNs)));
+    line("  GUI-thread CPU                %8.1f ms   %8.1f ms   %5.2fx   %s", toMs(shellBest.cpuNs),
+         toMs(bareBest.cpuNs), ratio(shellBest.cpuNs, bareBest.cpuNs), verdict(ratio(shellBest.cpuNs, bareBest.cpuNs)));
     line("  wall, with the sorts and groups below %8.1f ms          %5.2fx", toMs(shellBest.wallNs + modelExtra),
          ratio(shellBest.wallNs + modelExtra, bareBest.wallNs));
-    line("  first load, login included    %8.1f ms (GUI-thread CPU %.1f ms)", toMs(firstLoad->wallNs), toMs(firstLoad->cpuNs));
+    line("  first load, login included    %8.1f ms (GUI-thread CPU %.1f ms)", toMs(firstLoad->wallNs),
+         toMs(firstLoad->cpuNs));
     std::printf("\n");
     line("model work on %d rows", shell.model().count());
     line("  setSortKey(\"remain\")                     %8.2f ms", toMs(work.sortRemain));
@@ -215,15 +224,19 @@ int main(int argc, char** argv)
     line("  folderGroups() (%4d folders)             %8.2f ms", work.folders, toMs(work.folderGroups));
     std::printf("\n");
     line("memory per device (second controller, growth over its load / %d)", options.devices);
-    line("  heap in use (mallinfo2)                  %8.0f bytes", double(after.heapBytes - before.heapBytes) / devices);
-    line("  resident set (/proc/self/statm)          %8.0f bytes", double(after.residentBytes - before.residentBytes) / devices);
+    line("  heap in use (mallinfo2)                  %8.0f bytes",
+         double(after.heapBytes - before.heapBytes) / devices);
+    line("  resident set (/proc/self/statm)          %8.0f bytes",
+         double(after.residentBytes - before.residentBytes) / devices);
     std::printf("\n");
     line("selection, %d toggles (setSelected(id, !isSelected(id))), best of %d", kToggles, kToggleRuns);
     line("                      1,000 devices   10,000 devices   10k / 1k");
     line("  per toggle          %9.0f ns   %10.0f ns    %6.2fx", toggleSmall, toggleLarge, toggleLarge / toggleSmall);
-    line("  %d toggles        %9.3f ms   %10.3f ms", kToggles, toggleSmall * kToggles / 1e6, toggleLarge * kToggles / 1e6);
+    line("  %d toggles        %9.3f ms   %10.3f ms", kToggles, toggleSmall * kToggles / 1e6,
+         toggleLarge * kToggles / 1e6);
     std::printf("\n");
-    line("selection with the whole shell shown (devices page: wall, staff rail; the hidden workbench), %d app.toggleSelect, best of %d",
+    line("selection with the whole shell shown (devices page: wall, staff rail; the hidden workbench), %d "
+         "app.toggleSelect, best of %d",
          kToggles, kShellToggleRuns);
     if (!shellLarge) {
         line("  (the 10,000-device figure needs --devices 10000)");
@@ -231,8 +244,8 @@ int main(int argc, char** argv)
         return 0;
     }
     line("                      1,000 devices   10,000 devices   10k / 1k   target");
-    line("  whole shell         %9.0f ns   %10.0f ns    %6.2fx   <= %.2fx %s, <= %.1f ms at 10k %s", *shellSmall, *shellLarge,
-         *shellLarge / *shellSmall, kTargetRatio, verdict(*shellLarge / *shellSmall), kShellToggleTargetMs,
+    line("  whole shell         %9.0f ns   %10.0f ns    %6.2fx   <= %.2fx %s, <= %.1f ms at 10k %s", *shellSmall,
+         *shellLarge, *shellLarge / *shellSmall, kTargetRatio, verdict(*shellLarge / *shellSmall), kShellToggleTargetMs,
          *shellLarge / 1e6 <= kShellToggleTargetMs ? "met" : "NOT met");
     line("  model alone         %9.0f ns   %10.0f ns", toggleSmall, toggleLarge);
     line("  shell / model       %9.1fx   %10.1fx", *shellSmall / toggleSmall, *shellLarge / toggleLarge);

@@ -10,7 +10,7 @@ MemoryUse memoryUse()
 {
     MemoryUse use;
     const struct mallinfo2 info = mallinfo2();
-    use.heapBytes = qint64(info.uordblks + info.hblkhd); // in-use small blocks plus mmap'ed large ones
+    use.heapBytes = qint64(info.uordblks + info.hblkhd);  // in-use small blocks plus mmap'ed large ones
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (statm.open(QIODevice::ReadOnly)) {
         // "size resident shared ..." in pages

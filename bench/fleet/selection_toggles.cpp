@@ -14,7 +14,9 @@ QList<DeviceRow> generatedRows(int devices)
         row.deviceId = QString::number(810000 + i);
         row.name = QStringLiteral("iPhone-%1").arg(i);
         row.room = QStringLiteral("机房%1").arg(i % 12);
-        row.status = QStringLiteral("2025-%1-%2 08:00:00").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+        row.status = QStringLiteral("2025-%1-%2 08:00:00")
+                         .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                         .arg(1 + i % 28, 2, 10, QLatin1Char('0'));
         row.folderLabel = QStringLiteral("常用（未分组）");
         row.holder = i % 3 ? QStringLiteral("cust%1").arg(i % 97) : QString();
         row.leaseIdle = row.holder.isEmpty();

@@ -8,7 +8,7 @@ constexpr int kLoadTimeoutMs = 60000;
 const QString kLoadedMark = QStringLiteral("台设备");
 const QString kLoggingIn = QStringLiteral("登录中…");
 
-} // namespace
+}  // namespace
 
 ShellLoad::ShellLoad(const QString& apiBase, const QString& user)
     : m_app(std::make_unique<AppController>())
@@ -33,10 +33,13 @@ std::optional<Span> ShellLoad::signIn(const QString& password)
     const Span span = measure([&] {
         m_app->login(password);
         // The status goes "登录中…", then empty at the session, then "N 台设备" or a failure text.
-        ended = runUntil(m_app.get(), &AppController::statusTextChanged, [&] {
-            const QString status = m_app->statusText();
-            return !m_app->busy() && !status.isEmpty() && status != kLoggingIn;
-        }, kLoadTimeoutMs);
+        ended = runUntil(
+            m_app.get(), &AppController::statusTextChanged,
+            [&] {
+                const QString status = m_app->statusText();
+                return !m_app->busy() && !status.isEmpty() && status != kLoggingIn;
+            },
+            kLoadTimeoutMs);
     });
     if (!ended) {
         m_error = QStringLiteral("no end of the first load within %1 s").arg(kLoadTimeoutMs / 1000);
@@ -52,7 +55,8 @@ std::optional<Span> ShellLoad::reload()
     bool ended = false;
     const Span span = measure([&] {
         m_app->refreshDevices();
-        ended = runUntil(m_app.get(), &AppController::busyChanged, [&] { return !m_app->busy(); }, kLoadTimeoutMs);
+        ended = runUntil(
+            m_app.get(), &AppController::busyChanged, [&] { return !m_app->busy(); }, kLoadTimeoutMs);
     });
     if (!ended) {
         m_error = QStringLiteral("no end of the reload within %1 s").arg(kLoadTimeoutMs / 1000);

@@ -24,7 +24,7 @@ bool spinUntil(Done done, int timeoutMs)
     return done();
 }
 
-} // namespace
+}  // namespace
 
 std::optional<double> shellToggleCostNs(const QString& apiBase, const QString& user, const QString& password,
                                         int toggles, int runs, QString* error)
@@ -33,7 +33,8 @@ std::optional<double> shellToggleCostNs(const QString& apiBase, const QString& u
     ThemeManager theme;
     ShellLoad load(apiBase, user);
     QQmlApplicationEngine engine;
-    QQuickWindow* window = kvtest::loadShellScene(engine, &load.app(), &theme, QUrl(QStringLiteral("qrc:/KvPc/Main.qml")));
+    QQuickWindow* window =
+        kvtest::loadShellScene(engine, &load.app(), &theme, QUrl(QStringLiteral("qrc:/KvPc/Main.qml")));
     if (!window) {
         *error = QStringLiteral("the shell window did not load");
         return std::nullopt;

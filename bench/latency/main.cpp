@@ -64,7 +64,8 @@ double percentile(std::vector<double> values, double p)
 bool startStream(kvtest::SimProcess& sim, kvcast::CastConfig& config)
 {
     const QString token = sim.staffToken("bench", "bench-pw");
-    const QList<QPair<QByteArray, QByteArray>> auth{{"Authorization", "Bearer " + token.toUtf8()}, {"token", token.toUtf8()}};
+    const QList<QPair<QByteArray, QByteArray>> auth{{"Authorization", "Bearer " + token.toUtf8()},
+                                                    {"token", token.toUtf8()}};
     const auto list = kvtest::SimProcess::post(sim.adminBase() + "/ops.device.list.json", "page=1&pagesize=1",
                                                "application/x-www-form-urlencoded", auth);
     const QJsonValue data = list.json.value("data");

@@ -35,12 +35,13 @@ std::vector<Case> cases(qsizetype size)
     QByteArray frames;
     while (frames.size() < size) {
         const QByteArray jpeg = "\xFF\xD8" + filler(60 * 1024) + "\xFF\xD9";
-        frames += "--kvthumb\r\nContent-Type: image/jpeg\r\nContent-Length: " + QByteArray::number(jpeg.size()) + "\r\n\r\n"
-            + jpeg + "\r\n";
+        frames += "--kvthumb\r\nContent-Type: image/jpeg\r\nContent-Length: " + QByteArray::number(jpeg.size())
+            + "\r\n\r\n" + jpeg + "\r\n";
     }
     return {{"JPEG start that never ends", "\xFF\xD8" + body},
-            {"announced part, never complete", "--kvthumb\r\nContent-Length: " + QByteArray::number(MjpegParser::kMaxPartLength)
-                                                    + "\r\n\r\n" + body.first(std::min(size, MjpegParser::kMaxPartLength - 1))},
+            {"announced part, never complete",
+             "--kvthumb\r\nContent-Length: " + QByteArray::number(MjpegParser::kMaxPartLength) + "\r\n\r\n"
+                 + body.first(std::min(size, MjpegParser::kMaxPartLength - 1))},
             {"header line that never ends", "--kvthumb\r\nContent-Length: 12" + body},
             {"60 KiB frames by length", frames}};
 }
@@ -72,10 +73,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser options;
     options.addHelpOption();
-    options.addOption({QStringLiteral("mib"), QStringLiteral("Size of each stream in MiB (default 8)."), QStringLiteral("N"), QStringLiteral("8")});
-    options.addOption({QStringLiteral("piece"), QStringLiteral("Size of the small pieces in bytes (default 256)."), QStringLiteral("N"),
-                       QStringLiteral("256")});
-    options.addOption({QStringLiteral("repeats"), QStringLiteral("Interleaved repeats (default 3)."), QStringLiteral("N"), QStringLiteral("3")});
+    options.addOption({QStringLiteral("mib"), QStringLiteral("Size of each stream in MiB (default 8)."),
+                       QStringLiteral("N"), QStringLiteral("8")});
+    options.addOption({QStringLiteral("piece"), QStringLiteral("Size of the small pieces in bytes (default 256)."),
+                       QStringLiteral("N"), QStringLiteral("256")});
+    options.addOption({QStringLiteral("repeats"), QStringLiteral("Interleaved repeats (default 3)."),
+                       QStringLiteral("N"), QStringLiteral("3")});
     options.process(app);
     const qsizetype size = options.value(QStringLiteral("mib")).toLongLong() * 1024 * 1024;
     const qsizetype piece = std::max<qsizetype>(1, options.value(QStringLiteral("piece")).toLongLong());

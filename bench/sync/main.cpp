@@ -77,7 +77,8 @@ int main(int argc, char** argv)
         QJsonArray got;
         // down and up: twice on the tapped device (control and media), once on each of the others
         if (!QTest::qWaitFor([&] { return (got = group.touchesSince(mark)).size() >= 2 * (2 + 4); }, 5000)) {
-            std::fprintf(stderr, "bench-sync: touch %d reached %lld records only\n", i, static_cast<long long>(got.size()));
+            std::fprintf(stderr, "bench-sync: touch %d reached %lld records only\n", i,
+                         static_cast<long long>(got.size()));
             return 1;
         }
         for (const char* action : {"touch/down", "touch/up"}) {
@@ -102,8 +103,9 @@ int main(int argc, char** argv)
                     relayExtra.push_back(double(first[id] - base) / 1000.0);
         }
     }
-    std::printf("bench-sync: %d taps in one of three synced viewers, a room with two followers, kv-sim's arrival stamps\n",
-                touches);
+    std::printf(
+        "bench-sync: %d taps in one of three synced viewers, a room with two followers, kv-sim's arrival stamps\n",
+        touches);
     report("peer viewers (control)", peerExtra);
     report("followers (relay)", relayExtra);
     group.closeAll();

@@ -19,8 +19,8 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QRandomGenerator>
+#include <QSGRendererInterface>
 #include <QTimer>
 
 #include <algorithm>
@@ -83,10 +83,13 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("CPU of twenty live thumbnail tiles against decoding their JPEGs alone."));
+    parser.setApplicationDescription(
+        QStringLiteral("CPU of twenty live thumbnail tiles against decoding their JPEGs alone."));
     parser.addHelpOption();
-    const QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("Measured time, default 10."), QStringLiteral("s"), QStringLiteral("10"));
-    const QCommandLineOption fpsOption(QStringLiteral("fps"), QStringLiteral("Gateway parts per second, default 10."), QStringLiteral("n"), QStringLiteral("10"));
+    const QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("Measured time, default 10."),
+                                           QStringLiteral("s"), QStringLiteral("10"));
+    const QCommandLineOption fpsOption(QStringLiteral("fps"), QStringLiteral("Gateway parts per second, default 10."),
+                                       QStringLiteral("n"), QStringLiteral("10"));
     parser.addOptions({secondsOption, fpsOption});
     parser.process(app);
     const int seconds = parser.value(secondsOption).toInt();
@@ -117,17 +120,18 @@ int main(int argc, char** argv)
 
     qmlRegisterType<CountingThumb>("KvPc", 1, 0, "MjpegThumb");
     QQmlApplicationEngine engine;
-    QQuickWindow* window = kvtest::loadShellScene(engine, &controller, &theme, QUrl(QStringLiteral("qrc:/KvPc/BenchWall.qml")),
-                                                  kvtest::kThumbWallScene);
+    QQuickWindow* window = kvtest::loadShellScene(
+        engine, &controller, &theme, QUrl(QStringLiteral("qrc:/KvPc/BenchWall.qml")), kvtest::kThumbWallScene);
     if (!window)
         return fail(QStringLiteral("the wall did not load"));
     window->setProperty("ids", ids);
     QList<CountingThumb*> tiles;
     collectTiles(window->contentItem(), &tiles);
     if (tiles.size() != kTiles
-        || !waitFor([&] { return std::all_of(tiles.begin(), tiles.end(), [](auto* t) { return t->hasFrame(); }); }, 30000))
+        || !waitFor([&] { return std::all_of(tiles.begin(), tiles.end(), [](auto* t) { return t->hasFrame(); }); },
+                    30000))
         return fail(QStringLiteral("not every tile got a picture"));
-    runFor(1000); // settle into the steady rhythm
+    runFor(1000);  // settle into the steady rhythm
 
     CountingThumb::painted = 0;
     const qint64 shellStart = processCpuNs();
@@ -170,7 +174,8 @@ int main(int argc, char** argv)
                 seconds, software ? "software" : "hardware");
     std::printf("  frames decoded and shown      %lld (%.1f per tile per second)\n", static_cast<long long>(frames),
                 double(frames) / kTiles / seconds);
-    std::printf("  shell CPU per shown frame     %.3f ms (all threads: receive, cut, decode, paint, render)\n", shellMs);
+    std::printf("  shell CPU per shown frame     %.3f ms (all threads: receive, cut, decode, paint, render)\n",
+                shellMs);
     std::printf("  QImage decode alone per frame %.3f ms (the same JPEGs, %dx%d)\n", aloneMs,
                 QImage::fromData(jpegs.first()).width(), QImage::fromData(jpegs.first()).height());
     std::printf("  ratio shell / decode alone    %.2fx (target within %.0fx)\n", shellMs / aloneMs, kTargetRatio);

@@ -60,7 +60,8 @@ bool recordClip(kvtest::SimProcess& sim, const Session& s, const QString& path, 
         return kvtest::SimProcess::post(sim.adminBase() + route, form, "application/x-www-form-urlencoded", s.auth);
     };
     post("/websocket/stop", "sbid=" + s.sbid);
-    const QJsonObject stream = post("/websocket/start", "sbid=" + s.sbid + "&player=h264").json.value("data").toObject();
+    const QJsonObject stream =
+        post("/websocket/start", "sbid=" + s.sbid + "&player=h264").json.value("data").toObject();
     kvcast::CastConfig config;
     config.mediaUrl = stream.value("ws").toString().toStdString();
     config.mediaToken = stream.value("token").toString().toStdString();
@@ -78,7 +79,8 @@ bool recordClip(kvtest::SimProcess& sim, const Session& s, const QString& path, 
     if (!out.open(QIODevice::WriteOnly))
         return false;
     std::size_t units = 0;
-    for (auto p = queue.popPacket(std::chrono::milliseconds(0)); p.ok; p = queue.popPacket(std::chrono::milliseconds(0)), ++units)
+    for (auto p = queue.popPacket(std::chrono::milliseconds(0)); p.ok;
+         p = queue.popPacket(std::chrono::milliseconds(0)), ++units)
         out.write(reinterpret_cast<const char*>(p.packet.bytes.data()), qint64(p.packet.bytes.size()));
     post("/websocket/stop", "sbid=" + s.sbid);
     return units > 0;
@@ -132,17 +134,17 @@ int main(int argc, char** argv)
 
     const QString logPath = dir.filePath("cast.log");
     const std::string bin = qEnvironmentVariable("KV_BIN_DIR").toStdString();
-    const ChildUsage viewer = runChild(
-        {.argv = {bin + "/kv-pc-cast", "--api", sim.adminBase().toStdString(), "--sbid", s.sbid.toStdString(), "--w",
-                  std::to_string(kWidth), "--h", std::to_string(kHeight), "--fps", std::to_string(kFps), "--bps",
-                  std::to_string(kBps), "--log-file", logPath.toStdString()},
-         .extraEnv = {"KV_WEB_TOKEN=" + s.token.toStdString(), "QT_QPA_PLATFORM=xcb"},
-         .limit = std::chrono::seconds(seconds)});
+    const ChildUsage viewer =
+        runChild({.argv = {bin + "/kv-pc-cast", "--api", sim.adminBase().toStdString(), "--sbid", s.sbid.toStdString(),
+                           "--w", std::to_string(kWidth), "--h", std::to_string(kHeight), "--fps", std::to_string(kFps),
+                           "--bps", std::to_string(kBps), "--log-file", logPath.toStdString()},
+                  .extraEnv = {"KV_WEB_TOKEN=" + s.token.toStdString(), "QT_QPA_PLATFORM=xcb"},
+                  .limit = std::chrono::seconds(seconds)});
     // The viewer's video area is 332 x 594; ffplay gets a window of that size.
-    const ChildUsage ffplay = runChild({.argv = {"ffplay", "-loglevel", "error", "-autoexit", "-an", "-f", "h264",
-                                                 "-framerate", std::to_string(kFps), "-x", "332", "-y", "594",
-                                                 clip.toStdString()},
-                                        .extraEnv = {"SDL_AUDIODRIVER=dummy"}});
+    const ChildUsage ffplay =
+        runChild({.argv = {"ffplay", "-loglevel", "error", "-autoexit", "-an", "-f", "h264", "-framerate",
+                           std::to_string(kFps), "-x", "332", "-y", "594", clip.toStdString()},
+                  .extraEnv = {"SDL_AUDIODRIVER=dummy"}});
     if (!viewer.ok || !ffplay.ok || ffplay.exitCode != 0) {
         std::fprintf(stderr, "viewer: %s, ffplay: %s (exit %d)\n", viewer.error.c_str(), ffplay.error.c_str(),
                      ffplay.exitCode);
@@ -155,9 +157,9 @@ int main(int argc, char** argv)
     printRow("ffplay (clip of the stream)", ffplay, ffplay);
     printRow("kv-pc-cast (live stream)", viewer, ffplay);
     // What software decoding alone costs here: the floor under any player without a hardware decoder.
-    const ChildUsage decodeOnly = runChild({.argv = {"ffmpeg", "-loglevel", "error", "-threads", "1", "-f", "h264",
-                                                     "-framerate", std::to_string(kFps), "-i", clip.toStdString(), "-f",
-                                                     "null", "-"}});
+    const ChildUsage decodeOnly =
+        runChild({.argv = {"ffmpeg", "-loglevel", "error", "-threads", "1", "-f", "h264", "-framerate",
+                           std::to_string(kFps), "-i", clip.toStdString(), "-f", "null", "-"}});
     if (decodeOnly.ok && decodeOnly.exitCode == 0) {
         const double perSecond = decodeOnly.cpuSeconds / seconds;
         std::printf("%-30s %8s %8.2f %9.1f %10.1f %9.2f %9s\n", "ffmpeg -threads 1 decode only", "-",

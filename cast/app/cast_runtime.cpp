@@ -56,10 +56,10 @@ RestartParts restartParts(CastRuntime& runtime)
 }  // namespace
 
 CastRuntime::CastRuntime()
-    : queue(running),
-      sessions(queue, running, sessionHooks(*this)),
-      decoder(queue, running, streamBusy, decodeHooks(*this)),
-      restarts(restartParts(*this))
+    : queue(running)
+    , sessions(queue, running, sessionHooks(*this))
+    , decoder(queue, running, streamBusy, decodeHooks(*this))
+    , restarts(restartParts(*this))
 {
 }
 

@@ -1,10 +1,10 @@
 #include "cast/app/session_window.h"
 
-#include "cast/session/cast_messages.h"
 #include "cast/app/cast_runtime.h"
-#include "cast/session/cast_state.h"
-#include "cast/app/start_step.h"
 #include "cast/app/shell_link_window.h"
+#include "cast/app/start_step.h"
+#include "cast/session/cast_messages.h"
+#include "cast/session/cast_state.h"
 #include "cast/ui/cast_commands.h"
 #include "cast/ui/cast_window.h"
 #include "cast/ui/menu_commands.h"
@@ -24,11 +24,20 @@ bool runRestartCommand(win::Hwnd window, int id)
     switch (id) {
     case kCmdQualityLow:
     case kCmdQualityStandard:
-    case kCmdQualityHigh: restarts.setQuality(window, id - kCmdQualityLow); return true;
-    case kCmdPreviousDevice: restarts.switchDevice(window, -1); return true;
-    case kCmdNextDevice: restarts.switchDevice(window, +1); return true;
-    case kCmdReconnect: restarts.reconnect(window); return true;
-    default: return false;
+    case kCmdQualityHigh:
+        restarts.setQuality(window, id - kCmdQualityLow);
+        return true;
+    case kCmdPreviousDevice:
+        restarts.switchDevice(window, -1);
+        return true;
+    case kCmdNextDevice:
+        restarts.switchDevice(window, +1);
+        return true;
+    case kCmdReconnect:
+        restarts.reconnect(window);
+        return true;
+    default:
+        return false;
     }
 }
 

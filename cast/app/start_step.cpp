@@ -1,8 +1,8 @@
 #include "cast/app/start_step.h"
 
+#include "cast/app/cast_runtime.h"
 #include "cast/session/cast_log.h"
 #include "cast/session/cast_messages.h"
-#include "cast/app/cast_runtime.h"
 #include "cast/session/cast_state.h"
 #include "cast/session/stream_control.h"
 #include "cast/ui/cast_window.h"

@@ -10,7 +10,7 @@
 namespace kvcast {
 
 struct HttpReply {
-    int status = 0;    // 0 when the request did not complete
+    int status = 0;  // 0 when the request did not complete
     std::string body;  // the whole body, UTF-8 by convention
 };
 

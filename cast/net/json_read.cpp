@@ -130,8 +130,8 @@ void collectIds(std::string_view text, std::string_view key, std::vector<std::st
                 ++end;
             value = std::string(text.substr(start, end - start));
         }
-        if (!value.empty() && std::all_of(value.begin(), value.end(), isIdChar) &&
-            std::find(ids.begin(), ids.end(), value) == ids.end())
+        if (!value.empty() && std::all_of(value.begin(), value.end(), isIdChar)
+            && std::find(ids.begin(), ids.end(), value) == ids.end())
             ids.push_back(std::move(value));
         from = start + 1;
     }

@@ -60,8 +60,8 @@ bool WsConnection::connect(std::string_view url, std::string& error)
     }
     std::shared_ptr<kv::http::WebSocket> socket = kv::http::WebSocket::completeUpgrade(*request, ec);
     if (!socket) {
-        error = "WinHttpWebSocketCompleteUpgrade failed status=" + std::to_string(request->status()) +
-                " err=" + std::to_string(ec.value());
+        error = "WinHttpWebSocketCompleteUpgrade failed status=" + std::to_string(request->status())
+            + " err=" + std::to_string(ec.value());
         return false;
     }
     std::lock_guard lock(mutex_);

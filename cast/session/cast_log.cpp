@@ -127,7 +127,7 @@ void logEvent(const char* format, ...)
         text.resize(kEventMax);
     const unsigned long ms = clockStarted
         ? static_cast<unsigned long>(
-              std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - startTick).count())
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - startTick).count())
         : 0UL;
     logLine("+%lums %s\n", ms, text.c_str());
 }

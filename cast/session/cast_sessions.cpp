@@ -14,7 +14,7 @@ namespace kvcast {
 // relay states on a thread of their own, so its part is under relayMutex.
 struct CastSessions::Threads {
     SessionThread control, media, relay;
-    RunRef run;       // media and control
+    RunRef run;  // media and control
     RunRef relayRun;  // the relay has its own: the shell turns it off without touching the others
     std::mutex relayMutex;
 };
@@ -34,7 +34,8 @@ bool running(const SessionThread& t)
 }  // namespace
 
 CastSessions::CastSessions(FrameQueue& queue, const std::atomic<bool>& running, SessionHooks hooks)
-    : core_(std::make_shared<Core>(queue, running, std::move(hooks))), threads_(std::make_unique<Threads>())
+    : core_(std::make_shared<Core>(queue, running, std::move(hooks)))
+    , threads_(std::make_unique<Threads>())
 {
 }
 
@@ -48,7 +49,8 @@ void CastSessions::start(const CastConfig& config)
     assert(!running(threads_->control) && !running(threads_->media));
     threads_->run = std::make_shared<SessionRun>();
     threads_->control.connecting = connectingFlag();
-    threads_->control.thread = std::thread(controlSessionMain, core_, threads_->run, threads_->control.connecting, config);
+    threads_->control.thread =
+        std::thread(controlSessionMain, core_, threads_->run, threads_->control.connecting, config);
     threads_->media.connecting = connectingFlag();
     threads_->media.thread = std::thread(mediaSessionMain, core_, threads_->run, threads_->media.connecting, config);
     const std::string relay = relayUrlWithId(config.relayUrl, config.relayId);

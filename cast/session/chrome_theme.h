@@ -8,7 +8,7 @@
 namespace kvcast {
 
 struct ChromeAccent {
-    std::uint32_t accent;     // 0xRRGGBB
+    std::uint32_t accent;  // 0xRRGGBB
     std::uint32_t highlight;  // 0xRRGGBB
 };
 

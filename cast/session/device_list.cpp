@@ -18,8 +18,8 @@ bool requestPage(const CastConfig& config, int page, HttpReply& reply, std::stri
     if (isUserRole(config))
         return httpFormRequest("GET", actionBase(config) + "/client/device_list?page=" + number + "&pagesize=" + size,
                                "", config.token, reply, error);
-    return postAction(config, "/ops.device.list.json", "page=" + number + "&pagesize=" + size + "&limit=" + size,
-                      reply, error);
+    return postAction(config, "/ops.device.list.json", "page=" + number + "&pagesize=" + size + "&limit=" + size, reply,
+                      error);
 }
 
 // The ids of one page under the first key that gives any.

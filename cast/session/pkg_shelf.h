@@ -12,7 +12,7 @@ namespace kvcast {
 
 struct PkgEntry {
     std::string name;
-    std::string key;      // the object key, always holding a '/'
+    std::string key;  // the object key, always holding a '/'
     std::string profile;  // the install profile ("rootful_ipa" ...), may be empty or "unknown"
     std::string shelf;
 

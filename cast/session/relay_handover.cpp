@@ -5,7 +5,10 @@
 
 namespace kvcast {
 
-RelayHandover::RelayHandover(CastSessions& sessions) : m_sessions(sessions) {}
+RelayHandover::RelayHandover(CastSessions& sessions)
+    : m_sessions(sessions)
+{
+}
 
 RelayHandover::~RelayHandover()
 {

@@ -95,7 +95,8 @@ ActionOutcome takeScreenshot(const CastConfig& config, const std::filesystem::pa
     const std::string base = actionBase(config);
     HttpReply reply;
     std::string error;
-    const std::string configUrl = base + std::string(rolePath(config, "/client/stream_config", "/admin/stream_config.json"));
+    const std::string configUrl =
+        base + std::string(rolePath(config, "/client/stream_config", "/admin/stream_config.json"));
     if (!httpFormRequest("GET", configUrl, "", config.token, reply, error)) {
         logLine("snap cfg failed: %s\n", error.c_str());
         return {false, "截图失败（网络）"};

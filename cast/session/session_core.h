@@ -44,7 +44,9 @@ struct SessionThread {
 
 struct CastSessions::Core {
     Core(FrameQueue& q, const std::atomic<bool>& r, SessionHooks h)
-        : queue(q), running(r), hooks(std::move(h))
+        : queue(q)
+        , running(r)
+        , hooks(std::move(h))
     {
     }
 
@@ -68,8 +70,7 @@ void relaySessionMain(CoreRef core, RunRef run, Flag connecting, std::string url
 // or the run is stopping. connecting is cleared under the slot's lock on success and after a last
 // attempt; a caller that will try again keeps it set.
 bool connectAndPublish(SessionSlot& slot, const SessionRun& run, std::atomic<bool>& connecting,
-                       WsConnection& connection, std::string_view url, std::string& error,
-                       bool lastAttempt = true);
+                       WsConnection& connection, std::string_view url, std::string& error, bool lastAttempt = true);
 void unpublish(SessionSlot& slot, WsConnection& connection);
 
 }  // namespace kvcast

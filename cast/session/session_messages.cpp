@@ -32,11 +32,9 @@ std::string touchMessage(std::string_view action, int x, int y)
 
 std::string groupTouchMessage(std::string_view type, double relX, double relY)
 {
-    return withAction("group/touch", JsonObject()
-                                         .add("type", type)
-                                         .addFixed("relX", relX, 5)
-                                         .addFixed("relY", relY, 5)
-                                         .add("finger", 0));
+    return withAction(
+        "group/touch",
+        JsonObject().add("type", type).addFixed("relX", relX, 5).addFixed("relY", relY, 5).add("finger", 0));
 }
 
 bool reportedTouchSpace(std::string_view text, int& width, int& height)

@@ -69,8 +69,7 @@ void onMediaMessage(CastSessions::Core& core, bool binary, std::string message)
     const std::uint64_t n = core.binaryMessages.fetch_add(1);
     const std::size_t size = message.size();
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(message.data());
-    const FrameQueue::Pushed pushed =
-        core.queue.pushPacket(std::vector<std::uint8_t>(bytes, bytes + size));
+    const FrameQueue::Pushed pushed = core.queue.pushPacket(std::vector<std::uint8_t>(bytes, bytes + size));
     if (n == 0)
         logEvent("first bin %zu key=%d", size, pushed.key ? 1 : 0);
     if (n == 0 || n == 29 || n == 89)
@@ -144,7 +143,8 @@ void mediaSessionMain(CoreRef core, RunRef run, Flag connecting, CastConfig conf
     core->media.send(streamRequest(config.width, config.height, config.bps, config.fps, config.gop));
     logEvent("media sent screen/stream why=open %dx%d bps=%u fps=%d gop=%d", config.width, config.height, config.bps,
              config.fps, config.gop);
-    connection.receiveLoop([&core](bool binary, std::string message) { onMediaMessage(*core, binary, std::move(message)); });
+    connection.receiveLoop(
+        [&core](bool binary, std::string message) { onMediaMessage(*core, binary, std::move(message)); });
     unpublish(core->media, connection);
     logEvent("media ws closed");
     noticeLoss(*core, *run, "media-closed");

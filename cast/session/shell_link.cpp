@@ -55,7 +55,8 @@ bool notifyShell(const std::string& text)
         return false;
     }
     const win::CopyDataStruct block{kCastCopyDataTag, std::uint32_t(text.size()), text.data()};
-    const win::LRESULT answer = win::sendMessage(shell, win::WM_COPYDATA, mainWindow, reinterpret_cast<win::LPARAM>(&block));
+    const win::LRESULT answer =
+        win::sendMessage(shell, win::WM_COPYDATA, mainWindow, reinterpret_cast<win::LPARAM>(&block));
     logLine("notify shell cmd=%s action=%s taken=%d\n", cmd.c_str(), action.c_str(), answer == 1 ? 1 : 0);
     return answer == 1;
 }

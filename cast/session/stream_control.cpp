@@ -48,8 +48,7 @@ std::string withoutTokenValues(std::string body)
         std::size_t i = body.find(':', at + key.size());
         if (i == std::string::npos)
             break;
-        for (++i; i < body.size() && (body[i] == ' ' || body[i] == '\t' || body[i] == '\r' || body[i] == '\n'); ++i) {
-        }
+        for (++i; i < body.size() && (body[i] == ' ' || body[i] == '\t' || body[i] == '\r' || body[i] == '\n'); ++i) { }
         std::size_t end = i;
         if (i < body.size() && body[i] == '"') {
             for (end = ++i; end < body.size() && body[end] != '"'; ++end) {
@@ -176,8 +175,7 @@ bool stopStream(std::string& error)
         return false;
     }
     HttpReply reply;
-    if (!httpFormRequest("POST", endpoint(config.apiBase, "stop"), deviceForm(config.sbid), config.token, reply,
-                         error))
+    if (!httpFormRequest("POST", endpoint(config.apiBase, "stop"), deviceForm(config.sbid), config.token, reply, error))
         return false;
     logEvent("websocket/stop http %d %s", reply.status, reply.body.substr(0, 80).c_str());
     return reply.status == 200;
@@ -190,8 +188,8 @@ std::string startErrorText(int code, std::string_view body, std::string_view sbi
         msg = std::string(body.substr(0, 180));
     const std::string codeText = std::to_string(code);
     if (contains(body, "device connect") || contains(body, ":9000/websocket/start")) {
-        return "云机设备代理连不上（platform→设备 :9000）\nsbid=" + std::string(sbid) + "\n" + msg +
-               "\n请换一台在线机，或检查该机边车/代理是否存活。\n(code=" + codeText + ")";
+        return "云机设备代理连不上（platform→设备 :9000）\nsbid=" + std::string(sbid) + "\n" + msg
+            + "\n请换一台在线机，或检查该机边车/代理是否存活。\n(code=" + codeText + ")";
     }
     return "开流失败 code=" + codeText + "\n" + msg;
 }

@@ -33,7 +33,10 @@ constexpr int kReconnectAttempts = 4;
 // The busy flag, cleared once: where the operation says (before its box), or when it leaves.
 class BusyRelease {
 public:
-    explicit BusyRelease(std::atomic<bool>& busy) : m_busy(busy) {}
+    explicit BusyRelease(std::atomic<bool>& busy)
+        : m_busy(busy)
+    {
+    }
     ~BusyRelease() { release(); }
     BusyRelease(const BusyRelease&) = delete;
     BusyRelease& operator=(const BusyRelease&) = delete;
@@ -69,7 +72,10 @@ std::size_t switchTarget(const std::vector<std::string>& ids, const std::string&
     return std::size_t(((here + direction) % count + count) % count);
 }
 
-StreamRestarts::StreamRestarts(RestartParts parts) : m_parts(std::move(parts)) {}
+StreamRestarts::StreamRestarts(RestartParts parts)
+    : m_parts(std::move(parts))
+{
+}
 
 void StreamRestarts::setQuality(win::Hwnd window, int level)
 {

@@ -24,7 +24,7 @@ namespace kvcast {
 class FrameQueue;
 
 struct QualityPreset {
-    const char* name;     // the chip's and the menu's
+    const char* name;  // the chip's and the menu's
     const char* logName;
     std::uint32_t bps;
     int fps;

@@ -46,20 +46,47 @@ void runDeviceCommand(std::string_view name, bool viaShell)
 bool runCastCommand(win::Hwnd window, int id)
 {
     switch (id) {
-    case kCmdVolumeUp: runDeviceCommand("volume_up", false); return true;
-    case kCmdVolumeDown: runDeviceCommand("volume_down", false); return true;
-    case kCmdReboot: runDeviceCommand("reboot", true); return true;
-    case kCmdScreenshot: startScreenshot(window); return true;
-    case kCmdLockOrientation: runDeviceCommand("lock_orientation", true); return true;
-    case kCmdUnlockOrientation: runDeviceCommand("unlock_orientation", true); return true;
-    case kCmdControlCenter: runDeviceCommand("control_center", true); return true;
-    case kCmdInstallApp: runAppCommand(window, "install"); return true;
-    case kCmdRunApp: runAppCommand(window, "run_app"); return true;
-    case kCmdUninstallApp: runAppCommand(window, "uninstall_app"); return true;
-    case kCmdPaste: pasteFromClipboard(window); return true;
-    case kCmdClearBackground: runDeviceCommand("clear_bg", true); return true;
-    case kCmdMyApps: runAppCommand(window, "my_apps"); return true;
-    default: return false;
+    case kCmdVolumeUp:
+        runDeviceCommand("volume_up", false);
+        return true;
+    case kCmdVolumeDown:
+        runDeviceCommand("volume_down", false);
+        return true;
+    case kCmdReboot:
+        runDeviceCommand("reboot", true);
+        return true;
+    case kCmdScreenshot:
+        startScreenshot(window);
+        return true;
+    case kCmdLockOrientation:
+        runDeviceCommand("lock_orientation", true);
+        return true;
+    case kCmdUnlockOrientation:
+        runDeviceCommand("unlock_orientation", true);
+        return true;
+    case kCmdControlCenter:
+        runDeviceCommand("control_center", true);
+        return true;
+    case kCmdInstallApp:
+        runAppCommand(window, "install");
+        return true;
+    case kCmdRunApp:
+        runAppCommand(window, "run_app");
+        return true;
+    case kCmdUninstallApp:
+        runAppCommand(window, "uninstall_app");
+        return true;
+    case kCmdPaste:
+        pasteFromClipboard(window);
+        return true;
+    case kCmdClearBackground:
+        runDeviceCommand("clear_bg", true);
+        return true;
+    case kCmdMyApps:
+        runAppCommand(window, "my_apps");
+        return true;
+    default:
+        return false;
     }
 }
 

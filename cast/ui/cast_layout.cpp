@@ -112,7 +112,8 @@ int hoverPartAt(const ChromeLayout& layout, int x, int y)
 win::LRESULT chromeHitTest(const ChromeLayout& layout, int x, int y)
 {
     const win::Point p{x, y};
-    for (const win::Rect* r : {&layout.closeButton, &layout.pin, &layout.masterChip, &layout.syncChip, &layout.qualityChip})
+    for (const win::Rect* r :
+         {&layout.closeButton, &layout.pin, &layout.masterChip, &layout.syncChip, &layout.qualityChip})
         if (r->contains(p))
             return win::HTCLIENT;
     if (chromePartAt(layout, x, y) >= 0)

@@ -37,12 +37,13 @@ void paintWindow(win::Hwnd window)
     win::Bitmap buffer(size.x, size.y);
     {
         win::Canvas offscreen(buffer);
-        paintChrome(offscreen, ChromeView{.layout = state.layout,
-                                          .status = castChromeStatus(),
-                                          .dark = darkTheme,
-                                          .topmost = state.topmost,
-                                          .hoverPart = state.hoverPart,
-                                          .deviceId = state.deviceId});
+        paintChrome(offscreen,
+                    ChromeView{.layout = state.layout,
+                               .status = castChromeStatus(),
+                               .dark = darkTheme,
+                               .topmost = state.topmost,
+                               .hoverPart = state.hoverPart,
+                               .deviceId = state.deviceId});
     }
     canvas->excludeClipRect(videoChildRect(state.geometry));
     canvas->drawBitmap(buffer, 0, 0);
@@ -148,8 +149,10 @@ bool registerCastWindowClasses(CastWindowHooks installed)
                                            .proc = castVideoWndProc([] { return castChromeStatus().firstFrameShown; }),
                                            .style = 0,
                                            .background = win::ClassBackground::Black});
-    const bool main = win::registerClass(
-        {.name = "KvPcCast", .proc = castWndProc, .style = win::CS_DROPSHADOW, .background = win::ClassBackground::Black});
+    const bool main = win::registerClass({.name = "KvPcCast",
+                                          .proc = castWndProc,
+                                          .style = win::CS_DROPSHADOW,
+                                          .background = win::ClassBackground::Black});
     return video && main;
 }
 
@@ -164,7 +167,8 @@ win::Hwnd createCastWindow(const std::string& deviceId)
 {
     resetCastWindowState(deviceId, hooks().videoGeometry);
     const win::Hwnd window =
-        win::createWindow(win::WS_EX_APPWINDOW, "KvPcCast", "云机", win::WS_POPUP | win::WS_VISIBLE | win::WS_CLIPCHILDREN | win::WS_MINIMIZEBOX,
+        win::createWindow(win::WS_EX_APPWINDOW, "KvPcCast", "云机",
+                          win::WS_POPUP | win::WS_VISIBLE | win::WS_CLIPCHILDREN | win::WS_MINIMIZEBOX,
                           win::CW_USEDEFAULT, win::CW_USEDEFAULT, 390, 640, 0, 0, nullptr);
     if (!window)
         return 0;

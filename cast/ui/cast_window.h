@@ -43,7 +43,8 @@ bool registerCastWindowClasses(CastWindowHooks hooks);
 kv::win::Hwnd createCastWindow(const std::string& deviceId);
 
 // The window procedure of "KvPcCast".
-kv::win::LRESULT castWndProc(kv::win::Hwnd window, kv::win::UINT message, kv::win::WPARAM wParam, kv::win::LPARAM lParam);
+kv::win::LRESULT castWndProc(kv::win::Hwnd window, kv::win::UINT message, kv::win::WPARAM wParam,
+                             kv::win::LPARAM lParam);
 
 // What the chrome shows of the other parts at this moment (the status hook; defaults without one).
 ChromeStatus castChromeStatus();
@@ -55,7 +56,7 @@ struct CastWindowState {
     bool topmost = false;
     int hoverPart = kPartNone;
     bool resizeGuard = false;  // set while the window resizes itself: its own WM_SIZE is ignored
-    std::string deviceId;      // the title's device; a device switch changes it
+    std::string deviceId;  // the title's device; a device switch changes it
 };
 CastWindowState& castWindowState();
 

@@ -35,7 +35,8 @@ void togglePin(win::Hwnd window)
 void rotate(win::Hwnd window)
 {
     rotateCastWindow(window);
-    sendDeviceCommand(castConfigCopy(), castWindowState().geometry.landscape ? "unlock_orientation" : "lock_orientation");
+    sendDeviceCommand(castConfigCopy(),
+                      castWindowState().geometry.landscape ? "unlock_orientation" : "lock_orientation");
 }
 
 }  // namespace
@@ -68,14 +69,29 @@ void runSideButton(win::Hwnd window, int index)
 {
     const ChromeLayout& layout = castWindowState().layout;
     switch (index) {
-    case 0: menuBeside(window, layout.buttons[0], deviceMenu()); break;
-    case 1: menuBeside(window, layout.buttons[1], appsMenu()); break;
-    case 2: menuBeside(window, layout.buttons[2], switchMenu()); break;
-    case 3: rotate(window); break;
-    case 4: pasteFromClipboard(window); break;
-    case 5: runDeviceCommand("home", true); break;
-    case 6: runDeviceCommand("two_home", true); break;
-    default: break;
+    case 0:
+        menuBeside(window, layout.buttons[0], deviceMenu());
+        break;
+    case 1:
+        menuBeside(window, layout.buttons[1], appsMenu());
+        break;
+    case 2:
+        menuBeside(window, layout.buttons[2], switchMenu());
+        break;
+    case 3:
+        rotate(window);
+        break;
+    case 4:
+        pasteFromClipboard(window);
+        break;
+    case 5:
+        runDeviceCommand("home", true);
+        break;
+    case 6:
+        runDeviceCommand("two_home", true);
+        break;
+    default:
+        break;
     }
 }
 

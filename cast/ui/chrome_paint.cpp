@@ -93,8 +93,9 @@ void paintPin(win::Canvas& canvas, const ChromeView& view, const ChromePalette& 
 
 void paintTitle(win::Canvas& canvas, const ChromeView& view, const ChromePalette& palette)
 {
-    canvas.drawText(chromeTitle(view.deviceId, view.status.firstFrameShown), toF(view.layout.title), makeUiFont(14, 700),
-                    withAlpha(palette.titleText, 255), win::DT_LEFT | win::DT_VCENTER | win::DT_SINGLELINE | win::DT_END_ELLIPSIS);
+    canvas.drawText(chromeTitle(view.deviceId, view.status.firstFrameShown), toF(view.layout.title),
+                    makeUiFont(14, 700), withAlpha(palette.titleText, 255),
+                    win::DT_LEFT | win::DT_VCENTER | win::DT_SINGLELINE | win::DT_END_ELLIPSIS);
 }
 
 // A chip of the strip: its box, a check box at the left and the text in the rest.
@@ -103,7 +104,8 @@ void paintChip(win::Canvas& canvas, const ChromeView& view, const ChromePalette&
 {
     canvas.fillRoundRect(toF(chip), 10, box);
     drawChipBox(canvas, palette, view.dark, float(chip.left + 6), middleY(chip) - 6, ticked);
-    const win::RectF textBox{float(chip.left + 20), float(chip.top), float(chip.right - chip.left - 20), float(chip.height())};
+    const win::RectF textBox{float(chip.left + 20), float(chip.top), float(chip.right - chip.left - 20),
+                             float(chip.height())};
     canvas.drawText(text, textBox, makeUiFont(12, 400), textColour, kCentred);
 }
 
@@ -115,7 +117,8 @@ void paintChips(win::Canvas& canvas, const ChromeView& view, const ChromePalette
 
     const bool syncHovered = view.hoverPart == kPartSyncChip;
     const bool sync = view.status.groupSync;
-    const win::Argb syncBox = sync ? withAlpha(palette.accent, syncHovered ? 90 : 55) : withAlpha(kWhite, syncHovered ? 70 : 48);
+    const win::Argb syncBox =
+        sync ? withAlpha(palette.accent, syncHovered ? 90 : 55) : withAlpha(kWhite, syncHovered ? 70 : 48);
     paintChip(canvas, view, palette, view.layout.syncChip, syncBox, sync, "同步",
               withAlpha(sync ? palette.accent : palette.titleText, 255));
 }
@@ -127,7 +130,8 @@ void paintQualityChip(win::Canvas& canvas, const ChromeView& view, const ChromeP
     const win::RectF chip = toF(view.layout.qualityChip);
     canvas.fillRoundRect(chip, 8, hovered ? withAlpha(palette.highlight, 70) : withAlpha(kWhite, 40));
     const char* text = view.status.streamBusy ? "…" : names[std::clamp(view.status.qualityLevel, 0, 2)];
-    canvas.drawText(text, chip, makeUiFont(12, 400), withAlpha(hovered ? palette.highlight : palette.qualityText, 255), kCentred);
+    canvas.drawText(text, chip, makeUiFont(12, 400), withAlpha(hovered ? palette.highlight : palette.qualityText, 255),
+                    kCentred);
 }
 
 void paintClose(win::Canvas& canvas, const ChromeView& view, const ChromePalette& palette)
@@ -135,9 +139,10 @@ void paintClose(win::Canvas& canvas, const ChromeView& view, const ChromePalette
     const win::Rect& close = view.layout.closeButton;
     const bool hovered = view.hoverPart == kPartClose;
     if (hovered)
-        fillRoundRect(canvas, float(close.left), float(close.top + 2), float(close.width()), float(close.height() - 4), 8,
-                      withAlpha(palette.accent, 55));
-    canvas.drawText("×", toF(close), makeUiFont(16, 700), withAlpha(hovered ? palette.highlight : palette.accent, 255), kCentred);
+        fillRoundRect(canvas, float(close.left), float(close.top + 2), float(close.width()), float(close.height() - 4),
+                      8, withAlpha(palette.accent, 55));
+    canvas.drawText("×", toF(close), makeUiFont(16, 700), withAlpha(hovered ? palette.highlight : palette.accent, 255),
+                    kCentred);
 }
 
 void paintSideButtons(win::Canvas& canvas, const ChromeView& view, const ChromePalette& palette)
@@ -156,7 +161,8 @@ void paintSideButtons(win::Canvas& canvas, const ChromeView& view, const ChromeP
         const int s = tall ? (hovered ? 11 : 10) : hovered ? 8 : 7;
         drawSideGlyph(canvas, k, float(b.left + b.right) / 2, float(b.top + a),
                       hovered ? withAlpha(palette.highlight, 255) : withAlpha(palette.icon, 240), float(s));
-        const win::RectF label{float(b.left - 1), float(b.top + a + s + 1), float(b.width() + 2), float(b.bottom - (b.top + a + s + 1))};
+        const win::RectF label{float(b.left - 1), float(b.top + a + s + 1), float(b.width() + 2),
+                               float(b.bottom - (b.top + a + s + 1))};
         canvas.drawText(labels[k], label, makeUiFont(tall ? 12 : 10, 600),
                         withAlpha(hovered ? palette.highlight : palette.icon, 255), kCentred | win::DT_END_ELLIPSIS);
     }
@@ -192,7 +198,8 @@ void fillRoundRect(win::Canvas& canvas, float x, float y, float w, float h, floa
     canvas.fillRoundRect({x, y, w, h}, radius, colour);
 }
 
-void strokeRoundRect(win::Canvas& canvas, float x, float y, float w, float h, float radius, win::Argb colour, float penWidth)
+void strokeRoundRect(win::Canvas& canvas, float x, float y, float w, float h, float radius, win::Argb colour,
+                     float penWidth)
 {
     canvas.strokeRoundRect({x, y, w, h}, radius, win::Pen{.colour = colour, .width = penWidth});
 }

@@ -8,12 +8,12 @@
 namespace kvcast {
 
 struct ChromePalette {
-    std::uint32_t body = 0x151A24;        // 0xRRGGBB
+    std::uint32_t body = 0x151A24;  // 0xRRGGBB
     std::uint32_t titleStrip = 0x1A202C;
     std::uint32_t sideColumn = 0x181E2A;
     std::uint32_t stripLine = 0x343C4C;
     std::uint32_t titleText = 0xFFFFFF;
-    std::uint32_t icon = 0xDCBE82;        // icons and labels
+    std::uint32_t icon = 0xDCBE82;  // icons and labels
     std::uint32_t qualityText = 0x8B94A3;
     std::uint32_t accent = 0xE8A33D;
     std::uint32_t highlight = 0xF2C660;

@@ -50,13 +50,15 @@ void paintMenu(win::Hwnd window)
         for (std::size_t i = 0; i < menu.items.size(); ++i) {
             const MenuItem& item = menu.items[i];
             if (item.id == 0) {
-                offscreen.drawLine({10, float(top + 4)}, {float(w - 10), float(top + 4)}, win::Pen{.colour = kSeparator});
+                offscreen.drawLine({10, float(top + 4)}, {float(w - 10), float(top + 4)},
+                                   win::Pen{.colour = kSeparator});
             } else {
                 const bool hot = int(i) == menu.hovered;
                 if (hot)
                     offscreen.fillRect({4, top, w - 4, top + kItemHeight}, kHoverBand);
                 offscreen.drawText(item.text, {16, float(top), float(w - 48), float(kItemHeight)}, font,
-                                   hot ? kHighlight : kText, win::DT_LEFT | win::DT_VCENTER | win::DT_SINGLELINE | win::DT_END_ELLIPSIS);
+                                   hot ? kHighlight : kText,
+                                   win::DT_LEFT | win::DT_VCENTER | win::DT_SINGLELINE | win::DT_END_ELLIPSIS);
                 if (item.checked)
                     offscreen.drawText("✓", {float(w - 26), float(top), 18, float(kItemHeight)}, font, kHighlight,
                                        win::DT_CENTER | win::DT_VCENTER | win::DT_SINGLELINE);
@@ -165,8 +167,8 @@ int showDarkMenu(win::Hwnd owner, int x, int y, const std::vector<MenuItem>& ite
     if (!win::getWorkArea(owner, work))
         work = win::systemWorkArea();
     const win::Point at = darkMenuPosition(work, screen, size.y);
-    menu.window = win::createWindow(win::WS_EX_TOOLWINDOW | win::WS_EX_TOPMOST, "KvPcDarkMenu", "", win::WS_POPUP,
-                                    at.x, at.y, size.x, size.y, owner, 0, nullptr);
+    menu.window = win::createWindow(win::WS_EX_TOOLWINDOW | win::WS_EX_TOPMOST, "KvPcDarkMenu", "", win::WS_POPUP, at.x,
+                                    at.y, size.x, size.y, owner, 0, nullptr);
     if (!menu.window)
         return 0;
     const win::Hwnd window = menu.window;

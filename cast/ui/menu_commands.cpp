@@ -5,12 +5,13 @@ namespace kvcast {
 std::vector<MenuItem> deviceMenu()
 {
     return {{kCmdScreenshot, "截图"}, {kCmdClearBackground, "清理后台"}, {kCmdReconnect, "重连"}, {0, ""},
-            {kCmdReboot, "重启云机"},  {kCmdControlCenter, "控制中心"}};
+            {kCmdReboot, "重启云机"}, {kCmdControlCenter, "控制中心"}};
 }
 
 std::vector<MenuItem> appsMenu()
 {
-    return {{kCmdInstallApp, "安装应用"}, {kCmdRunApp, "启动应用"}, {kCmdUninstallApp, "卸载应用"}, {kCmdMyApps, "我的"}};
+    return {
+        {kCmdInstallApp, "安装应用"}, {kCmdRunApp, "启动应用"}, {kCmdUninstallApp, "卸载应用"}, {kCmdMyApps, "我的"}};
 }
 
 std::vector<MenuItem> switchMenu()

@@ -30,19 +30,20 @@ PickerState picker;
 
 void createControls(win::Hwnd dialog)
 {
-    win::createWindow(0, "STATIC", "选择要安装的包（平台基础 / 本租户公共 / 我的）：", win::WS_CHILD | win::WS_VISIBLE, 12,
-                      10, 420, 20, dialog, 0, nullptr);
-    const win::Hwnd list =
-        win::createWindow(0, "LISTBOX", "",
-                          win::WS_CHILD | win::WS_VISIBLE | win::WS_BORDER | win::WS_VSCROLL | win::LBS_HASSTRINGS | win::LBS_NOTIFY,
-                          12, 36, 420, 260, dialog, kListId, nullptr);
-    win::createWindow(0, "BUTTON", "安装", win::WS_CHILD | win::WS_VISIBLE | win::WS_TABSTOP | win::BS_DEFPUSHBUTTON, 232,
-                      306, 90, 28, dialog, kInstallId, nullptr);
+    win::createWindow(0, "STATIC", "选择要安装的包（平台基础 / 本租户公共 / 我的）：", win::WS_CHILD | win::WS_VISIBLE,
+                      12, 10, 420, 20, dialog, 0, nullptr);
+    const win::Hwnd list = win::createWindow(0, "LISTBOX", "",
+                                             win::WS_CHILD | win::WS_VISIBLE | win::WS_BORDER | win::WS_VSCROLL
+                                                 | win::LBS_HASSTRINGS | win::LBS_NOTIFY,
+                                             12, 36, 420, 260, dialog, kListId, nullptr);
+    win::createWindow(0, "BUTTON", "安装", win::WS_CHILD | win::WS_VISIBLE | win::WS_TABSTOP | win::BS_DEFPUSHBUTTON,
+                      232, 306, 90, 28, dialog, kInstallId, nullptr);
     win::createWindow(0, "BUTTON", "取消", win::WS_CHILD | win::WS_VISIBLE | win::WS_TABSTOP, 332, 306, 90, 28, dialog,
                       kCancelId, nullptr);
     for (std::size_t i = 0; i < picker.entries.size(); ++i) {
         const std::string line = pkgPickerLine(picker.entries[i]);
-        const win::LRESULT row = win::sendMessage(list, win::LB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>(line.c_str()));
+        const win::LRESULT row =
+            win::sendMessage(list, win::LB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>(line.c_str()));
         win::sendMessage(list, win::LB_SETITEMDATA, win::WPARAM(row), win::LPARAM(i));
     }
     win::sendMessage(list, win::LB_SETCURSEL, 0, 0);
@@ -101,9 +102,9 @@ long long runPicker(win::Hwnd window, const std::vector<PkgEntry>& entries)
     win::getWindowRect(window, owner);
     const int x = owner.left + (owner.width() - kDialogWidth) / 2;
     const int y = owner.top + (owner.height() - kDialogHeight) / 2;
-    const win::Hwnd dialog = win::createWindow(win::WS_EX_DLGMODALFRAME, "KvPcPkgPick", "安装应用",
-                                               win::WS_POPUPWINDOW | win::WS_DLGFRAME, x, y, kDialogWidth,
-                                               kDialogHeight, window, 0, nullptr);
+    const win::Hwnd dialog =
+        win::createWindow(win::WS_EX_DLGMODALFRAME, "KvPcPkgPick", "安装应用", win::WS_POPUPWINDOW | win::WS_DLGFRAME,
+                          x, y, kDialogWidth, kDialogHeight, window, 0, nullptr);
     if (!dialog)
         return -1;
     win::enableWindow(window, false);
@@ -147,8 +148,7 @@ void showPackagePicker(win::Hwnd window)
 void installPkgEntry(const PkgEntry& entry)
 {
     const bool ipa = entry.isIpa();
-    const std::string extra =
-        "\"url\":" + jsonQuote(entry.key) + ",\"bundleid\":" + jsonQuote(ipa ? "ipa" : "plugin");
+    const std::string extra = "\"url\":" + jsonQuote(entry.key) + ",\"bundleid\":" + jsonQuote(ipa ? "ipa" : "plugin");
     if (offerShellCtrl("install_key", extra))
         return;
     std::thread([config = castConfigCopy(), key = entry.key, ipa] { installPackage(config, key, ipa); }).detach();

@@ -96,8 +96,16 @@ void paste(const Glyph& g)
 
 void home(const Glyph& g)
 {
-    g.polyline({{-4.8f, 5.5f}, {-1.6f, 5.5f}, {-1.6f, 2.0f}, {1.6f, 2.0f}, {1.6f, 5.5f}, {4.8f, 5.5f},
-                {4.8f, -0.6f}, {0, -5.5f}, {-4.8f, -0.6f}, {-4.8f, 5.5f}},
+    g.polyline({{-4.8f, 5.5f},
+                {-1.6f, 5.5f},
+                {-1.6f, 2.0f},
+                {1.6f, 2.0f},
+                {1.6f, 5.5f},
+                {4.8f, 5.5f},
+                {4.8f, -0.6f},
+                {0, -5.5f},
+                {-4.8f, -0.6f},
+                {-4.8f, 5.5f}},
                true);
 }
 
@@ -114,14 +122,29 @@ void drawSideGlyph(win::Canvas& canvas, int index, float cx, float cy, win::Argb
     const Glyph g{canvas, cx, cy, size / 7.5f,
                   win::Pen{.colour = colour, .width = 1.8f, .cap = win::LineCap::Round, .join = win::LineJoin::Round}};
     switch (index) {
-    case 0: gear(g); break;
-    case 1: apps(g); break;
-    case 2: switchArrows(g); break;
-    case 3: rotate(g); break;
-    case 4: paste(g); break;
-    case 5: home(g); break;
-    case 6: recentTasks(g); break;
-    default: break;
+    case 0:
+        gear(g);
+        break;
+    case 1:
+        apps(g);
+        break;
+    case 2:
+        switchArrows(g);
+        break;
+    case 3:
+        rotate(g);
+        break;
+    case 4:
+        paste(g);
+        break;
+    case 5:
+        home(g);
+        break;
+    case 6:
+        recentTasks(g);
+        break;
+    default:
+        break;
     }
 }
 

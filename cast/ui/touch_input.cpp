@@ -30,7 +30,11 @@ bool sendOn(const std::function<bool(std::string_view)>& send, std::string_view 
 }  // namespace
 
 struct TouchInput::Core {
-    Core(const std::atomic<bool>& r, TouchHooks h) : running(r), hooks(std::move(h)) {}
+    Core(const std::atomic<bool>& r, TouchHooks h)
+        : running(r)
+        , hooks(std::move(h))
+    {
+    }
 
     const std::atomic<bool>& running;
     TouchHooks hooks;

@@ -59,8 +59,7 @@ public:
     void wheel(kv::win::Hwnd video, kv::win::WPARAM keysAndDelta, kv::win::LPARAM screenPoint);
     // WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP and WM_MOUSEWHEEL to the handlers above; false for
     // every other message.
-    bool handleMouseMessage(kv::win::Hwnd video, kv::win::UINT message, kv::win::WPARAM wParam,
-                            kv::win::LPARAM lParam);
+    bool handleMouseMessage(kv::win::Hwnd video, kv::win::UINT message, kv::win::WPARAM wParam, kv::win::LPARAM lParam);
 
     // One touch in touch space ("touch/down", "touch/move" or "touch/up") on control, then media,
     // and with group sync on (and no replay running) to the peers and the relay room. UI thread or

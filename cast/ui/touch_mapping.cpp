@@ -51,7 +51,8 @@ std::optional<WheelSwipe> planWheelSwipe(int delta, int x, int y0, int spaceHeig
     // In double, and in range before it becomes an int again: any touch space and delta stay defined.
     const double length = std::max(std::abs(steps) * (s * 0.08), 36.0);
     const int distance = int(std::min(length, double(s / 3)));
-    const int y1 = int(std::clamp(std::int64_t(y0) + dir * std::int64_t(distance), std::int64_t(0), std::int64_t(s) - 1));
+    const int y1 =
+        int(std::clamp(std::int64_t(y0) + dir * std::int64_t(distance), std::int64_t(0), std::int64_t(s) - 1));
     if (y1 == y0)
         return std::nullopt;
     return WheelSwipe{x, y0, y1, std::int16_t(delta)};

@@ -16,8 +16,8 @@ namespace kvcast {
 // spaceWidth x spaceHeight the touch space (below 2 counts as 1). In landscape the picture is
 // turned a quarter clockwise, so the child's left edge is the device's top. The result is clamped
 // to the touch space, also for points beyond the child while the mouse is captured.
-kv::win::Point mapToTouchSpace(int clientWidth, int clientHeight, int spaceWidth, int spaceHeight,
-                               bool landscape, kv::win::LPARAM packedPoint);
+kv::win::Point mapToTouchSpace(int clientWidth, int clientHeight, int spaceWidth, int spaceHeight, bool landscape,
+                               kv::win::LPARAM packedPoint);
 
 // A wheel notch as a single-finger drag at x from fromY to toY.
 struct WheelSwipe {

@@ -16,7 +16,10 @@ kv::win::WndProc castVideoWndProc(std::function<bool()> firstFrameShown);
 // frame (shared, not copied), shown above the child's own painting.
 class VideoChildSurface : public kv::video::VideoSurface {
 public:
-    explicit VideoChildSurface(kv::win::Hwnd child) : child_(child) {}
+    explicit VideoChildSurface(kv::win::Hwnd child)
+        : child_(child)
+    {
+    }
     bool show(const QImage& picture) override;
     QSize displaySize() const override;
     kv::win::Hwnd window() const { return child_; }

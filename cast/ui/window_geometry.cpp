@@ -87,8 +87,9 @@ void resetCastWindowState(const std::string& deviceId, std::function<void(int, i
 bool createVideoChild(win::Hwnd window)
 {
     const win::Rect r = videoChildRect(castWindowState().geometry);
-    const win::Hwnd child = win::createWindow(0, "KvCastVideo", "", win::WS_CHILD | win::WS_VISIBLE | win::WS_CLIPSIBLINGS,
-                                              r.left, r.top, r.width(), r.height(), window, 0, nullptr);
+    const win::Hwnd child =
+        win::createWindow(0, "KvCastVideo", "", win::WS_CHILD | win::WS_VISIBLE | win::WS_CLIPSIBLINGS, r.left, r.top,
+                          r.width(), r.height(), window, 0, nullptr);
     if (!child)
         return false;
     videoChildPlaced = r;
@@ -138,8 +139,8 @@ void placeCastWindow(win::Hwnd window)
     setRoundRegion(window);
     state.resizeGuard = false;
     logEvent("place view=%dx%d win=%dx%d stream=%dx%d fps=%d bps=%u slot=%d pos=%d,%d", state.geometry.videoWidth,
-             state.geometry.videoHeight, size.x, size.y, config.width, config.height, config.fps, config.bps, placed.slot,
-             placed.position.x, placed.position.y);
+             state.geometry.videoHeight, size.x, size.y, config.width, config.height, config.fps, config.bps,
+             placed.slot, placed.position.x, placed.position.y);
 }
 
 void rotateCastWindow(win::Hwnd window)

@@ -10,4 +10,4 @@ std::int64_t nowMicros()
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-} // namespace kvcast
+}  // namespace kvcast

@@ -8,4 +8,4 @@ namespace kvcast {
 // Microseconds of a monotonic clock.
 std::int64_t nowMicros();
 
-} // namespace kvcast
+}  // namespace kvcast

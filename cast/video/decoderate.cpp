@@ -18,4 +18,4 @@ bool DecodeRate::onAccepted(std::int64_t nowUs)
     return true;
 }
 
-} // namespace kvcast
+}  // namespace kvcast

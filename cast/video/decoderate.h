@@ -22,4 +22,4 @@ private:
     int fps_ = 0;
 };
 
-} // namespace kvcast
+}  // namespace kvcast

@@ -11,16 +11,19 @@
 namespace kvcast {
 
 namespace {
-constexpr std::int64_t kIdrWaitUs = 5000000;   // ask for the stream again while no IDR comes
+constexpr std::int64_t kIdrWaitUs = 5000000;  // ask for the stream again while no IDR comes
 constexpr std::int64_t kWashCooldownUs = 1000000;
 constexpr std::int64_t kStatLineUs = 999999;
 constexpr auto kReinitTimeout = std::chrono::seconds(3);
 constexpr auto kReinitPoll = std::chrono::milliseconds(10);
-} // namespace
+}  // namespace
 
-DecodeWorker::DecodeWorker(FrameQueue &queue, const std::atomic<bool> &running, const std::atomic<bool> &streamBusy,
+DecodeWorker::DecodeWorker(FrameQueue& queue, const std::atomic<bool>& running, const std::atomic<bool>& streamBusy,
                            Hooks hooks)
-    : queue_(queue), running_(running), streamBusy_(streamBusy), hooks_(std::move(hooks))
+    : queue_(queue)
+    , running_(running)
+    , streamBusy_(streamBusy)
+    , hooks_(std::move(hooks))
 {
 }
 
@@ -29,7 +32,7 @@ DecodeWorker::~DecodeWorker()
     join();
 }
 
-void DecodeWorker::publish(VideoPipeline *pipeline)
+void DecodeWorker::publish(VideoPipeline* pipeline)
 {
     pipeline_ = pipeline;
 }
@@ -45,7 +48,7 @@ void DecodeWorker::join()
         thread_.join();
 }
 
-void DecodeWorker::log(const char *format, ...)
+void DecodeWorker::log(const char* format, ...)
 {
     char line[512];
     va_list args;
@@ -96,13 +99,13 @@ void DecodeWorker::decodeWorkerMain()
     }
 }
 
-void DecodeWorker::decodeOne(const FrameQueue::Popped &popped)
+void DecodeWorker::decodeOne(const FrameQueue::Popped& popped)
 {
-    VideoPipeline *pipeline = pipeline_;
+    VideoPipeline* pipeline = pipeline_;
     if (!pipeline)
         return;
     const std::uint64_t shownBefore = pipeline->framesShown();
-    const std::vector<std::uint8_t> &bytes = popped.packet.bytes;
+    const std::vector<std::uint8_t>& bytes = popped.packet.bytes;
     const DecodeResult result = pipeline->decode(bytes.data(), bytes.size(), popped.queued == 0);
     // Set on the first frame presented after the flag was cleared (at launch and by every stream
     // restart), not on the pipeline's first frame ever: the count is never reset.
@@ -156,7 +159,7 @@ void DecodeWorker::beginWash(std::string_view reason)
 
     bool ok = false;
     std::string error;
-    if (VideoPipeline *pipeline = pipeline_) {
+    if (VideoPipeline* pipeline = pipeline_) {
         bool rebuild = device || pipeline->deviceLost();
         if (!rebuild) {
             ok = pipeline->resetCodec(error);
@@ -209,7 +212,7 @@ void DecodeWorker::serveReinit(std::uint64_t request)
 {
     bool ok = false;
     std::string error;
-    if (VideoPipeline *pipeline = pipeline_)
+    if (VideoPipeline* pipeline = pipeline_)
         ok = pipeline->reinitDevice(error);
     else
         error = "no pipeline";
@@ -222,4 +225,4 @@ void DecodeWorker::serveReinit(std::uint64_t request)
     reinitCv_.notify_all();
 }
 
-} // namespace kvcast
+}  // namespace kvcast

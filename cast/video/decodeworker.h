@@ -27,7 +27,7 @@ class VideoPipeline;
 class DecodeWorker {
 public:
     struct Hooks {
-        std::function<void(const std::string &line)> logEvent;
+        std::function<void(const std::string& line)> logEvent;
         // Sends the stream request again on the media socket (logs its own outcome).
         std::function<bool()> resendScreenStream;
         // Posts WM_CAST_REINIT carrying the request number to the main window, whose handler calls
@@ -41,15 +41,14 @@ public:
 
     // running is the process-wide flag; streamBusy is set while a quality change, device switch or
     // reconnect runs (washes are deferred then).
-    DecodeWorker(FrameQueue &queue, const std::atomic<bool> &running, const std::atomic<bool> &streamBusy,
-                 Hooks hooks);
+    DecodeWorker(FrameQueue& queue, const std::atomic<bool>& running, const std::atomic<bool>& streamBusy, Hooks hooks);
     ~DecodeWorker();
-    DecodeWorker(const DecodeWorker &) = delete;
-    DecodeWorker &operator=(const DecodeWorker &) = delete;
+    DecodeWorker(const DecodeWorker&) = delete;
+    DecodeWorker& operator=(const DecodeWorker&) = delete;
 
     // The pipeline the decode thread uses once it is initialised; nullptr unpublishes.
-    void publish(VideoPipeline *pipeline);
-    VideoPipeline *pipeline() const { return pipeline_; }
+    void publish(VideoPipeline* pipeline);
+    VideoPipeline* pipeline() const { return pipeline_; }
 
     // Starts the decode thread (decodeWorkerMain); join() waits for it to end after running is
     // cleared and the queue woken.
@@ -70,17 +69,17 @@ public:
 
 private:
     void decodeWorkerMain();
-    void decodeOne(const FrameQueue::Popped &popped);
+    void decodeOne(const FrameQueue::Popped& popped);
     bool reinitOnUiThread();
     void resendScreenStream();
     void logStats(std::size_t queued);
-    void log(const char *format, ...) __attribute__((format(printf, 2, 3)));
+    void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    FrameQueue &queue_;
-    const std::atomic<bool> &running_;
-    const std::atomic<bool> &streamBusy_;
+    FrameQueue& queue_;
+    const std::atomic<bool>& running_;
+    const std::atomic<bool>& streamBusy_;
     const Hooks hooks_;
-    std::atomic<VideoPipeline *> pipeline_{nullptr};
+    std::atomic<VideoPipeline*> pipeline_{nullptr};
     std::thread thread_;
 
     // Decode thread only.
@@ -100,4 +99,4 @@ private:
     bool reinitOk_ = false;
 };
 
-} // namespace kvcast
+}  // namespace kvcast

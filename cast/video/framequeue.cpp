@@ -8,7 +8,11 @@ namespace {
 constexpr std::size_t kNone = std::size_t(-1);
 }
 
-FrameQueue::FrameQueue(const std::atomic<bool> &running, QueueLimits limits) : running_(running), limits_(limits) {}
+FrameQueue::FrameQueue(const std::atomic<bool>& running, QueueLimits limits)
+    : running_(running)
+    , limits_(limits)
+{
+}
 
 FrameQueue::Pushed FrameQueue::pushPacket(std::vector<std::uint8_t> bytes)
 {
@@ -59,7 +63,7 @@ void FrameQueue::dropToNextKey()
 std::size_t FrameQueue::findIdr() const
 {
     for (std::size_t i = 0; i < packets_.size(); ++i) {
-        const MediaPacket &packet = packets_[i];
+        const MediaPacket& packet = packets_[i];
         if (std::int64_t(packet.seq) > idrMark_ && packet.hasNal(kNalIdr))
             return i;
     }
@@ -93,7 +97,7 @@ FrameQueue::Popped FrameQueue::popPacket(std::chrono::milliseconds wait)
         // Keep the parameter sets that arrived just before the IDR, newer than the mark.
         first = idr;
         while (first > 0) {
-            const MediaPacket &before = packets_[first - 1];
+            const MediaPacket& before = packets_[first - 1];
             if (std::int64_t(before.seq) <= idrMark_ || !(before.hasNal(kNalSps) || before.hasNal(kNalPps)))
                 break;
             --first;
@@ -137,7 +141,9 @@ void FrameQueue::clear()
 void FrameQueue::wakeAll()
 {
     // Taking the mutex orders the wake after any waiter's predicate check.
-    { std::lock_guard lock(mutex_); }
+    {
+        std::lock_guard lock(mutex_);
+    }
     wake_.notify_all();
 }
 
@@ -147,4 +153,4 @@ std::size_t FrameQueue::size() const
     return packets_.size();
 }
 
-} // namespace kvcast
+}  // namespace kvcast

@@ -25,7 +25,7 @@ namespace kvcast {
 
 struct QueueLimits {
     std::size_t maxBytes = 8u << 20;
-    std::size_t maxPackets = 240; // 8 s at 30 frames per second
+    std::size_t maxPackets = 240;  // 8 s at 30 frames per second
 };
 
 class FrameQueue {
@@ -37,9 +37,9 @@ public:
     struct Popped {
         bool ok = false;
         MediaPacket packet;
-        int dropped = 0;       // packets dropped to reach an IDR (resumed only)
+        int dropped = 0;  // packets dropped to reach an IDR (resumed only)
         bool resumed = false;  // the first packet released after awaitIdr
-        std::size_t queued = 0; // packets still waiting after this pop
+        std::size_t queued = 0;  // packets still waiting after this pop
         // Reported by a pop whether or not it releases a packet: packets dropped at the limits since
         // the last pop, and whether no key unit was left, so that the stream must be asked for one.
         std::size_t overflowDropped = 0;
@@ -47,7 +47,7 @@ public:
     };
 
     // running is the process-wide flag; a pop returns at once when it is clear.
-    explicit FrameQueue(const std::atomic<bool> &running, QueueLimits limits = {});
+    explicit FrameQueue(const std::atomic<bool>& running, QueueLimits limits = {});
 
     // Media thread. Takes the message (move it in to avoid a copy); wakes one waiter.
     Pushed pushPacket(std::vector<std::uint8_t> bytes);
@@ -71,7 +71,7 @@ private:
     void dropFront(std::size_t count);
     void dropToNextKey();
 
-    const std::atomic<bool> &running_;
+    const std::atomic<bool>& running_;
     const QueueLimits limits_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -84,4 +84,4 @@ private:
     bool needKey_ = false;
 };
 
-} // namespace kvcast
+}  // namespace kvcast

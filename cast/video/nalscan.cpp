@@ -4,7 +4,7 @@
 
 namespace kvcast {
 
-std::uint32_t nalTypeMask(const std::uint8_t *data, std::size_t size)
+std::uint32_t nalTypeMask(const std::uint8_t* data, std::size_t size)
 {
     std::uint32_t mask = 0;
     if (!data || size <= 3)
@@ -13,7 +13,7 @@ std::uint32_t nalTypeMask(const std::uint8_t *data, std::size_t size)
     // is a start code; memchr skips the payload quickly.
     std::size_t from = 2;
     while (from < size) {
-        const auto *one = static_cast<const std::uint8_t *>(std::memchr(data + from, 0x01, size - from));
+        const auto* one = static_cast<const std::uint8_t*>(std::memchr(data + from, 0x01, size - from));
         if (!one)
             break;
         const std::size_t at = std::size_t(one - data);
@@ -27,4 +27,4 @@ std::uint32_t nalTypeMask(const std::uint8_t *data, std::size_t size)
     return mask;
 }
 
-} // namespace kvcast
+}  // namespace kvcast

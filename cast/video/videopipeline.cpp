@@ -23,7 +23,7 @@ constexpr char kSoftwareName[] = "ffmpeg-nv12";
 constexpr int kMaxSends = 6;
 constexpr int kMaxFramesPerDrain = 8;
 
-std::string ffmpegErrorText(const char *what, int code)
+std::string ffmpegErrorText(const char* what, int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
@@ -32,10 +32,10 @@ std::string ffmpegErrorText(const char *what, int code)
     return line;
 }
 
-bool onlyParameterSets(const std::uint8_t *bytes, std::size_t size)
+bool onlyParameterSets(const std::uint8_t* bytes, std::size_t size)
 {
     const std::uint32_t types = nalTypeMask(bytes, size);
-    constexpr std::uint32_t slices = 0x3eu; // NAL types 1 to 5
+    constexpr std::uint32_t slices = 0x3eu;  // NAL types 1 to 5
     return (hasNalType(types, kNalSps) || hasNalType(types, kNalPps)) && !(types & slices);
 }
 
@@ -46,7 +46,7 @@ int evenSide(int side, int fallback)
     return std::max(side & ~1, 2);
 }
 
-} // namespace
+}  // namespace
 
 VideoPipeline::VideoPipeline() = default;
 
@@ -57,7 +57,7 @@ VideoPipeline::~VideoPipeline()
     presenter_.close();
 }
 
-bool VideoPipeline::init(kv::video::VideoSurface *window, int width, int height, std::string &error)
+bool VideoPipeline::init(kv::video::VideoSurface* window, int width, int height, std::string& error)
 {
     std::lock_guard lock(codecMutex_);
     window_ = window;
@@ -76,7 +76,7 @@ bool VideoPipeline::init(kv::video::VideoSurface *window, int width, int height,
     return true;
 }
 
-bool VideoPipeline::createDevice(std::string &error)
+bool VideoPipeline::createDevice(std::string& error)
 {
     if (!presenter_.open(window_, QSize(width_, height_), error))
         return false;
@@ -86,10 +86,10 @@ bool VideoPipeline::createDevice(std::string &error)
     return true;
 }
 
-bool VideoPipeline::openCodec(std::string &error)
+bool VideoPipeline::openCodec(std::string& error)
 {
     av_log_set_level(AV_LOG_ERROR);
-    const AVCodec *decoder = avcodec_find_decoder(AV_CODEC_ID_H264);
+    const AVCodec* decoder = avcodec_find_decoder(AV_CODEC_ID_H264);
     if (!decoder) {
         error = "avcodec_find_decoder H264 failed";
         return false;
@@ -132,7 +132,7 @@ void VideoPipeline::releaseCodec()
     avcodec_free_context(&codec_);
 }
 
-void VideoPipeline::setName(const char *name)
+void VideoPipeline::setName(const char* name)
 {
     std::lock_guard lock(nameMutex_);
     name_ = name;
@@ -155,7 +155,7 @@ bool VideoPipeline::checkDeviceLost()
     return true;
 }
 
-DecodeResult VideoPipeline::decode(const std::uint8_t *bytes, std::size_t size, bool newest)
+DecodeResult VideoPipeline::decode(const std::uint8_t* bytes, std::size_t size, bool newest)
 {
     std::lock_guard lock(codecMutex_);
     if (deviceLost_)
@@ -254,7 +254,7 @@ void VideoPipeline::applyGeometry()
     std::printf("present geom %ux%u rot90=%d\n", unsigned(width), unsigned(height), int(turned));
 }
 
-bool VideoPipeline::resetCodec(std::string &error)
+bool VideoPipeline::resetCodec(std::string& error)
 {
     std::lock_guard lock(codecMutex_);
     if (!checkDeviceLost()) {
@@ -270,7 +270,7 @@ bool VideoPipeline::resetCodec(std::string &error)
     return false;
 }
 
-bool VideoPipeline::reinitDevice(std::string &error)
+bool VideoPipeline::reinitDevice(std::string& error)
 {
     std::lock_guard lock(codecMutex_);
     releaseCodec();
@@ -288,4 +288,4 @@ bool VideoPipeline::reinitDevice(std::string &error)
     return true;
 }
 
-} // namespace kvcast
+}  // namespace kvcast

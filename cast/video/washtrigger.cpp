@@ -30,4 +30,4 @@ std::string_view WashTrigger::onResult(DecodeResult result, bool frameShown, boo
     return {};
 }
 
-} // namespace kvcast
+}  // namespace kvcast

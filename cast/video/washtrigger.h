@@ -6,10 +6,10 @@
 namespace kvcast {
 
 enum class DecodeResult : int {
-    Accepted = 0,    // frames presented as available
-    NothingToDo = 1, // no decoder, no data, no packet could be allocated, or parameter sets only
-    Stalled = 2,     // the decoder still refused input after the retries
-    Rejected = 3,    // the packet was refused with an error
+    Accepted = 0,  // frames presented as available
+    NothingToDo = 1,  // no decoder, no data, no packet could be allocated, or parameter sets only
+    Stalled = 2,  // the decoder still refused input after the retries
+    Rejected = 3,  // the packet was refused with an error
     DeviceLost = 4,  // the presenting device is gone until it is rebuilt
 };
 
@@ -25,4 +25,4 @@ private:
     int errors_ = 0;
 };
 
-} // namespace kvcast
+}  // namespace kvcast

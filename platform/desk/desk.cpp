@@ -92,8 +92,7 @@ bool isVisible(Handle window)
 
 namespace {
 
-bool postPacket(Handle to, detail::PacketKind kind, std::uint32_t message, std::uint64_t wParam,
-                std::int64_t lParam)
+bool postPacket(Handle to, detail::PacketKind kind, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)
 {
     detail::Desktop* desk = desktop();
     if (!desk)
@@ -103,10 +102,10 @@ bool postPacket(Handle to, detail::PacketKind kind, std::uint32_t message, std::
         return false;
     // Our own windows (the messages of worker threads to their main window) skip the socket.
     if (target->info.pid == desk->pid && target->processStart == desk->processStart) {
-        const Sender self {desk->pid, ::geteuid()};
+        const Sender self{desk->pid, ::geteuid()};
         if (kind == detail::PacketKind::Raise)
-            return desk->inbox.enqueue(RaiseRequest {to, message, self});
-        return desk->inbox.enqueue(PostedMessage {to, message, wParam, lParam, self});
+            return desk->inbox.enqueue(RaiseRequest{to, message, self});
+        return desk->inbox.enqueue(PostedMessage{to, message, wParam, lParam, self});
     }
     detail::PacketHeader header;
     header.magic = detail::kPacketMagic;
@@ -137,8 +136,8 @@ std::optional<std::int64_t> sendCopyData(Handle from, Handle to, Tag tag, const 
     if (!desk)
         return std::nullopt;
     if (bytes.size() > detail::kMaxCopyData) {
-        qCWarning(lcDesk) << "copy-data of" << bytes.size() << "bytes is larger than"
-                          << detail::kMaxCopyData << ": not sent";
+        qCWarning(lcDesk) << "copy-data of" << bytes.size() << "bytes is larger than" << detail::kMaxCopyData
+                          << ": not sent";
         return std::nullopt;
     }
     const std::optional<Entry> target = detail::readEntry(desk->directory, to);
@@ -150,7 +149,7 @@ std::optional<std::int64_t> sendCopyData(Handle from, Handle to, Tag tag, const 
 std::vector<RaiseRecord> raiseLog()
 {
     detail::Desktop* desk = desktop();
-    return desk ? detail::readRaiseRecords(desk->directory) : std::vector<RaiseRecord> {};
+    return desk ? detail::readRaiseRecords(desk->directory) : std::vector<RaiseRecord>{};
 }
 
 int pollFd()
@@ -169,7 +168,7 @@ void dispatchPending()
 std::string directory()
 {
     detail::Desktop* desk = desktop();
-    return desk ? desk->directory : std::string {};
+    return desk ? desk->directory : std::string{};
 }
 
 }  // namespace kv::desk

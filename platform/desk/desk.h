@@ -42,10 +42,10 @@ struct WindowInfo {
     std::string className;
     std::string title;  // UTF-8
     pid_t pid = 0;
-    uid_t uid = 0;      // owner of the entry
+    uid_t uid = 0;  // owner of the entry
     bool visible = false;
-    Handle owner = 0;   // the owning window, 0 when not owned
-    pid_t shellPid = 0; // the shell process the window's program was started for, 0 for none
+    Handle owner = 0;  // the owning window, 0 when not owned
+    pid_t shellPid = 0;  // the shell process the window's program was started for, 0 for none
 };
 
 // PostMessage: asynchronous, no answer.
@@ -115,11 +115,10 @@ bool setVisible(Handle window, bool visible);
 std::vector<WindowInfo> windows();
 // The first window, in creation order, whose class and title equal the given ones; an absent
 // criterion matches every window (FindWindow with NULL).
-Handle findWindow(const std::optional<std::string>& className,
-                  const std::optional<std::string>& title);
+Handle findWindow(const std::optional<std::string>& className, const std::optional<std::string>& title);
 std::optional<WindowInfo> windowInfo(Handle window);
 bool isWindow(Handle window);
-pid_t windowPid(Handle window);              // 0 when not a window
+pid_t windowPid(Handle window);  // 0 when not a window
 std::optional<std::string> windowTitle(Handle window);
 bool isVisible(Handle window);
 

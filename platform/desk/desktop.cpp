@@ -11,12 +11,12 @@
 namespace kv::desk::detail {
 
 Desktop::Desktop(std::string directory_, pid_t pid_, std::uint64_t processStart_)
-    : directory(std::move(directory_)),
-      pid(pid_),
-      processStart(processStart_),
-      registry(directory, pid, processStart),
-      inbox(directory, registry),
-      outbox(directory, inbox)
+    : directory(std::move(directory_))
+    , pid(pid_)
+    , processStart(processStart_)
+    , registry(directory, pid, processStart)
+    , inbox(directory, registry)
+    , outbox(directory, inbox)
 {
 }
 

@@ -38,7 +38,7 @@ std::optional<std::string> openDirectory()
         qCCritical(lcDesk) << "cannot create desktop directory" << path.c_str() << std::strerror(errno);
         return std::nullopt;
     }
-    struct stat info {};
+    struct stat info { };
     if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         qCCritical(lcDesk) << "desktop directory is not a directory:" << path.c_str();
         return std::nullopt;

@@ -23,7 +23,10 @@ namespace kv::desk::detail {
 namespace {
 
 // 64-bit numbers travel as decimal strings: a JSON number is a double.
-QString number(std::uint64_t value) { return QString::number(value); }
+QString number(std::uint64_t value)
+{
+    return QString::number(value);
+}
 
 std::uint64_t unsignedOf(const QJsonObject& object, const char* key)
 {
@@ -116,7 +119,7 @@ std::optional<Entry> readPath(const std::string& directory, const std::string& p
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return std::nullopt;
-    struct stat info {};
+    struct stat info { };
     QByteArray bytes;
     const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && readWhole(fd, bytes);
     ::close(fd);
@@ -163,7 +166,7 @@ void removeEntry(const std::string& directory, Handle handle)
 
 bool entryExists(const std::string& directory, Handle handle)
 {
-    struct stat info {};
+    struct stat info { };
     return ::lstat(entryPath(directory, handle).c_str(), &info) == 0;
 }
 

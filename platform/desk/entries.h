@@ -13,9 +13,9 @@
 namespace kv::desk::detail {
 
 struct Entry {
-    WindowInfo info;                  // info.uid is the owner of the entry file, not its content
-    std::uint64_t processStart = 0;   // with info.pid: which process owns the window
-    std::int64_t created = 0;         // system-wide monotonic nanoseconds: the enumeration order
+    WindowInfo info;  // info.uid is the owner of the entry file, not its content
+    std::uint64_t processStart = 0;  // with info.pid: which process owns the window
+    std::int64_t created = 0;  // system-wide monotonic nanoseconds: the enumeration order
 };
 
 // The file's content. Decoding takes any bytes; nothing when they are not an entry of a window.

@@ -24,7 +24,7 @@ constexpr size_t kMaxQueued = 10000;
 
 bool watch(int epoll, int fd)
 {
-    epoll_event event {};
+    epoll_event event{};
     event.events = EPOLLIN;
     event.data.fd = fd;
     return ::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) == 0;
@@ -45,7 +45,8 @@ struct Inbox::Connection {
 };
 
 Inbox::Inbox(std::string directory, const Registry& registry)
-    : directory_(std::move(directory)), registry_(registry)
+    : directory_(std::move(directory))
+    , registry_(registry)
 {
 }
 
@@ -63,7 +64,7 @@ Inbox::~Inbox()
 
 bool Inbox::listen(const std::string& socketPath)
 {
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (socketPath.size() >= sizeof address.sun_path) {
         qCCritical(lcDesk) << "desktop socket path too long:" << socketPath.c_str();
@@ -140,7 +141,7 @@ void Inbox::acceptAll()
                 continue;
             return;
         }
-        ucred credentials {};
+        ucred credentials{};
         socklen_t size = sizeof credentials;
         if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
             qCWarning(lcDesk) << "no credentials on a desktop connection:" << std::strerror(errno);
@@ -148,8 +149,7 @@ void Inbox::acceptAll()
             continue;
         }
         if (credentials.uid != ::geteuid()) {
-            qCWarning(lcDesk) << "refused desktop messages from uid" << credentials.uid << "pid"
-                              << credentials.pid;
+            qCWarning(lcDesk) << "refused desktop messages from uid" << credentials.uid << "pid" << credentials.pid;
             ::close(fd);
             continue;
         }
@@ -169,8 +169,8 @@ void Inbox::readAll(const std::shared_ptr<Connection>& connection)
     // One buffer per call: a callback run from handlePacket may read again, nested.
     std::string buffer(kMaxPacket, '\0');
     while (connection->fd >= 0 && !connection->held) {
-        iovec part {buffer.data(), buffer.size()};
-        msghdr message {};
+        iovec part{buffer.data(), buffer.size()};
+        msghdr message{};
         message.msg_iov = &part;
         message.msg_iovlen = 1;
         const ssize_t got = ::recvmsg(connection->fd, &message, MSG_DONTWAIT);
@@ -213,11 +213,11 @@ void Inbox::handlePacket(const std::shared_ptr<Connection>& connection, const ch
     const size_t payloadLength = length - sizeof header;
     switch (header.kind) {
     case PacketKind::Post:
-        queueOrHold(connection, PostedMessage {header.to, header.message, header.wParam, header.lParam,
-                                               connection->sender});
+        queueOrHold(connection,
+                    PostedMessage{header.to, header.message, header.wParam, header.lParam, connection->sender});
         return;
     case PacketKind::Raise:
-        queueOrHold(connection, RaiseRequest {header.to, header.message, connection->sender});
+        queueOrHold(connection, RaiseRequest{header.to, header.message, connection->sender});
         return;
     case PacketKind::Send:
         if (header.length > kMaxCopyData || payloadLength > header.length) {
@@ -240,16 +240,16 @@ void Inbox::handlePacket(const std::shared_ptr<Connection>& connection, const ch
 
 void Inbox::answerSend(const std::shared_ptr<Connection>& connection)
 {
-    CopyData copy {connection->send.to, connection->send.from, connection->send.wParam,
-                   std::move(connection->payload), connection->sender};
+    CopyData copy{connection->send.to, connection->send.from, connection->send.wParam, std::move(connection->payload),
+                  connection->sender};
     connection->assembling = false;
     connection->payload.clear();
     // The sending window is named by the sender itself: it must be one of its own.
     if (copy.from != 0) {
         const std::optional<Entry> from = readEntry(directory_, copy.from);
         if (!from || from->info.pid != copy.sender.pid) {
-            qCWarning(lcDesk) << "refused copy-data from pid" << copy.sender.pid << "naming window"
-                              << copy.from << "of another process";
+            qCWarning(lcDesk) << "refused copy-data from pid" << copy.sender.pid << "naming window" << copy.from
+                              << "of another process";
             drop(connection);
             return;
         }

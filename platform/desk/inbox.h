@@ -70,7 +70,7 @@ private:
     int inputEpoll_ = -1;
     int outerEpoll_ = -1;
     int wakeFd_ = -1;  // set while the queue holds items, so that the event loop comes back for them
-    std::atomic<std::thread::id> deliveryThread_ {};
+    std::atomic<std::thread::id> deliveryThread_{};
     std::map<int, std::shared_ptr<Connection>> connections_;
     std::list<std::shared_ptr<Connection>> held_;  // connections waiting for room in the queue
     std::mutex queueMutex_;

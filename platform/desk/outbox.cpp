@@ -42,7 +42,7 @@ std::vector<std::string> sendPackets(Handle from, Handle to, Tag tag, const std:
     header.from = from;
     header.wParam = tag;
     const size_t first = std::min(bytes.size(), kFirstChunk);
-    std::vector<std::string> packets {encodeHeader(header, bytes.data(), first)};
+    std::vector<std::string> packets{encodeHeader(header, bytes.data(), first)};
     for (size_t offset = first; offset < bytes.size(); offset += kMaxPacket)
         packets.push_back(bytes.substr(offset, kMaxPacket));
     return packets;
@@ -50,7 +50,11 @@ std::vector<std::string> sendPackets(Handle from, Handle to, Tag tag, const std:
 
 }  // namespace
 
-Outbox::Outbox(std::string directory, Inbox& inbox) : directory_(std::move(directory)), inbox_(inbox) {}
+Outbox::Outbox(std::string directory, Inbox& inbox)
+    : directory_(std::move(directory))
+    , inbox_(inbox)
+{
+}
 
 Outbox::~Outbox()
 {
@@ -61,7 +65,7 @@ Outbox::~Outbox()
 void Outbox::closeHungUp()
 {
     for (auto it = connections_.begin(); it != connections_.end();) {
-        pollfd probe {it->second, 0, 0};
+        pollfd probe{it->second, 0, 0};
         if (::poll(&probe, 1, 0) > 0 && (probe.revents & (POLLHUP | POLLERR))) {
             ::close(it->second);
             it = connections_.erase(it);

@@ -15,7 +15,7 @@ constexpr std::uint32_t kCounterLimit = 1u << kCounterBits;
 
 std::int64_t monotonicNanoseconds()
 {
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
@@ -23,7 +23,9 @@ std::int64_t monotonicNanoseconds()
 }  // namespace
 
 Registry::Registry(std::string directory, pid_t pid, std::uint64_t processStart)
-    : directory_(std::move(directory)), pid_(pid), processStart_(processStart)
+    : directory_(std::move(directory))
+    , pid_(pid)
+    , processStart_(processStart)
 {
 }
 

@@ -28,7 +28,7 @@ bool decodeHeader(const char* data, size_t length, PacketHeader& header)
 
 int connectTo(const std::string& path)
 {
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) {
         errno = ENAMETOOLONG;

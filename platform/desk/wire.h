@@ -18,11 +18,11 @@ struct PacketHeader {
     PacketKind kind = PacketKind::Post;
     std::uint16_t reserved = 0;
     std::uint32_t message = 0;  // Post: message id; Raise: flags
-    std::uint32_t length = 0;   // Send: payload bytes in all
+    std::uint32_t length = 0;  // Send: payload bytes in all
     std::uint64_t to = 0;
     std::uint64_t from = 0;
-    std::uint64_t wParam = 0;   // Send: tag
-    std::int64_t lParam = 0;    // Reply: the answer
+    std::uint64_t wParam = 0;  // Send: tag
+    std::int64_t lParam = 0;  // Reply: the answer
 };
 
 inline constexpr std::uint32_t kPacketMagic = 0x4B56444B;  // "KVDK"

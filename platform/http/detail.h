@@ -22,7 +22,10 @@ namespace beast = boost::beast;
 inline constexpr auto asTuple = net::as_tuple(net::use_awaitable);
 
 struct SessionCore {
-    explicit SessionCore(std::string agent) : userAgent(std::move(agent)) {}
+    explicit SessionCore(std::string agent)
+        : userAgent(std::move(agent))
+    {
+    }
 
     const std::string userAgent;
     net::ssl::context tls{net::ssl::context::tls_client};
@@ -60,8 +63,7 @@ net::awaitable<beast::error_code> connectTcp(beast::tcp_stream& stream, const En
 
 // Server name indication and the name (or address) the certificate must carry, then the
 // handshake within the connect time-out. Chain verification comes from the session's context.
-net::awaitable<beast::error_code> handshakeTls(beast::ssl_stream<beast::tcp_stream>& stream,
-                                               const Endpoint& endpoint,
+net::awaitable<beast::error_code> handshakeTls(beast::ssl_stream<beast::tcp_stream>& stream, const Endpoint& endpoint,
                                                std::chrono::milliseconds limit);
 
 }  // namespace kv::http::detail

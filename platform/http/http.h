@@ -27,15 +27,15 @@ namespace kv::http {
 
 // Failures of this layer itself; transport and TLS failures carry the codes of Asio and OpenSSL.
 enum class Error {
-    invalidHost = 1,      // empty host or port 0
-    invalidMethod,        // not an HTTP token
-    invalidPath,          // not starting with '/', or holding blanks or control characters
-    invalidHeader,        // a header name that is not a token, or a CR/LF/NUL in its value
-    notUpgraded,          // completeUpgrade() without a WebSocket upgrade request that was sent
-    notConnected,         // the WebSocket was closed
-    invalidBufferType,    // send() of anything but a whole binary or UTF-8 message; empty buffer
-    extraCaFile,          // KV_HTTP_EXTRA_CA names a file without usable certificates
-    bodyTooLarge,         // a response body over the request's body limit
+    invalidHost = 1,  // empty host or port 0
+    invalidMethod,  // not an HTTP token
+    invalidPath,  // not starting with '/', or holding blanks or control characters
+    invalidHeader,  // a header name that is not a token, or a CR/LF/NUL in its value
+    notUpgraded,  // completeUpgrade() without a WebSocket upgrade request that was sent
+    notConnected,  // the WebSocket was closed
+    invalidBufferType,  // send() of anything but a whole binary or UTF-8 message; empty buffer
+    extraCaFile,  // KV_HTTP_EXTRA_CA names a file without usable certificates
+    bodyTooLarge,  // a response body over the request's body limit
 };
 const std::error_category& errorCategory();
 std::error_code make_error_code(Error e);
@@ -44,7 +44,7 @@ std::error_code make_error_code(Error e);
 // messages without limit.
 struct Timeouts {
     std::chrono::milliseconds connect{60000};  // name resolution is not limited; TCP and TLS set-up
-    std::chrono::milliseconds send{30000};     // writing a request, a WebSocket message or a close
+    std::chrono::milliseconds send{30000};  // writing a request, a WebSocket message or a close
     std::chrono::milliseconds receive{30000};  // each wait for response data; the close handshake
 };
 
@@ -78,8 +78,8 @@ private:
 // bracketed IPv6 literal ("[::1]") is accepted as such.
 class Connection {
 public:
-    static std::unique_ptr<Connection> open(const Session& session, std::string host,
-                                            std::uint16_t port, std::error_code& ec);
+    static std::unique_ptr<Connection> open(const Session& session, std::string host, std::uint16_t port,
+                                            std::error_code& ec);
     ~Connection();
 
     const std::string& host() const { return host_; }
@@ -98,8 +98,8 @@ private:
 // set here; everything else comes from addHeader().
 class Request {
 public:
-    static std::unique_ptr<Request> open(const Connection& connection, std::string method,
-                                         std::string path, bool secure, std::error_code& ec);
+    static std::unique_ptr<Request> open(const Connection& connection, std::string method, std::string path,
+                                         bool secure, std::error_code& ec);
     ~Request();
 
     bool addHeader(std::string_view name, std::string_view value, std::error_code& ec);
@@ -139,11 +139,11 @@ private:
 
 // WINHTTP_WEB_SOCKET_BUFFER_TYPE.
 enum class WsBufferType {
-    BinaryMessage,   // the last (or only) part of a binary message
+    BinaryMessage,  // the last (or only) part of a binary message
     BinaryFragment,  // part of a binary message; more follows
     Utf8Message,
     Utf8Fragment,
-    Close,           // the peer closed; closeStatus() tells why
+    Close,  // the peer closed; closeStatus() tells why
 };
 
 class WebSocket {
@@ -161,8 +161,7 @@ public:
     // Receives what has arrived of the current message, up to buffer.size() bytes, and says
     // whether the message is complete. A close from the peer gives type Close and 0 bytes; a
     // local close() makes a waiting receive fail.
-    bool receive(std::span<char> buffer, std::size_t& received, WsBufferType& type,
-                 std::error_code& ec);
+    bool receive(std::span<char> buffer, std::size_t& received, WsBufferType& type, std::error_code& ec);
     // Receives one whole message (type BinaryMessage, Utf8Message or Close), of any length.
     bool receiveMessage(std::string& message, WsBufferType& type, std::error_code& ec);
 
@@ -182,4 +181,5 @@ private:
 }  // namespace kv::http
 
 template <>
-struct std::is_error_code_enum<kv::http::Error> : std::true_type {};
+struct std::is_error_code_enum<kv::http::Error> : std::true_type {
+};

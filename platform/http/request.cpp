@@ -133,15 +133,19 @@ namespace beast = detail::beast;
 namespace net = detail::net;
 
 Request::Request(const Connection& connection, std::string method, std::string path, bool secure)
-    : session_(connection.session_), host_(connection.host_), port_(connection.port_),
-      method_(std::move(method)), path_(std::move(path)), secure_(secure)
+    : session_(connection.session_)
+    , host_(connection.host_)
+    , port_(connection.port_)
+    , method_(std::move(method))
+    , path_(std::move(path))
+    , secure_(secure)
 {
 }
 
 Request::~Request() = default;
 
-std::unique_ptr<Request> Request::open(const Connection& connection, std::string method, std::string path,
-                                       bool secure, std::error_code& ec)
+std::unique_ptr<Request> Request::open(const Connection& connection, std::string method, std::string path, bool secure,
+                                       std::error_code& ec)
 {
     if (!detail::isToken(method)) {
         ec = Error::invalidMethod;

@@ -13,15 +13,24 @@ public:
     std::string message(int value) const override
     {
         switch (static_cast<Error>(value)) {
-        case Error::invalidHost: return "invalid host or port";
-        case Error::invalidMethod: return "invalid request method";
-        case Error::invalidPath: return "invalid request path";
-        case Error::invalidHeader: return "invalid request header";
-        case Error::notUpgraded: return "no accepted WebSocket upgrade";
-        case Error::notConnected: return "WebSocket not connected";
-        case Error::invalidBufferType: return "invalid WebSocket buffer";
-        case Error::extraCaFile: return "KV_HTTP_EXTRA_CA holds no usable certificate";
-        case Error::bodyTooLarge: return "response body over the limit";
+        case Error::invalidHost:
+            return "invalid host or port";
+        case Error::invalidMethod:
+            return "invalid request method";
+        case Error::invalidPath:
+            return "invalid request path";
+        case Error::invalidHeader:
+            return "invalid request header";
+        case Error::notUpgraded:
+            return "no accepted WebSocket upgrade";
+        case Error::notConnected:
+            return "WebSocket not connected";
+        case Error::invalidBufferType:
+            return "invalid WebSocket buffer";
+        case Error::extraCaFile:
+            return "KV_HTTP_EXTRA_CA holds no usable certificate";
+        case Error::bodyTooLarge:
+            return "response body over the limit";
         }
         return "unknown error";
     }
@@ -40,7 +49,10 @@ std::error_code make_error_code(Error e)
     return {static_cast<int>(e), errorCategory()};
 }
 
-Session::Session(std::shared_ptr<detail::SessionCore> core) : core_(std::move(core)) {}
+Session::Session(std::shared_ptr<detail::SessionCore> core)
+    : core_(std::move(core))
+{
+}
 
 Session::~Session() = default;
 
@@ -98,7 +110,9 @@ std::string Session::userAgent() const
 }
 
 Connection::Connection(std::shared_ptr<detail::SessionCore> session, std::string host, std::uint16_t port)
-    : session_(std::move(session)), host_(std::move(host)), port_(port)
+    : session_(std::move(session))
+    , host_(std::move(host))
+    , port_(port)
 {
 }
 

@@ -36,8 +36,8 @@ net::awaitable<beast::error_code> connectTcp(beast::tcp_stream& stream, const En
                                              std::chrono::milliseconds limit)
 {
     net::ip::tcp::resolver resolver(co_await net::this_coro::executor);
-    auto [rec, results] = co_await resolver.async_resolve(bareHost(endpoint.host),
-                                                          std::to_string(endpoint.port), asTuple);
+    auto [rec, results] =
+        co_await resolver.async_resolve(bareHost(endpoint.host), std::to_string(endpoint.port), asTuple);
     if (rec)
         co_return rec;
     expireAfter(stream, limit);
@@ -63,8 +63,7 @@ bool expectPeerName(SSL* ssl, const std::string& host)
 
 }  // namespace
 
-net::awaitable<beast::error_code> handshakeTls(beast::ssl_stream<beast::tcp_stream>& stream,
-                                               const Endpoint& endpoint,
+net::awaitable<beast::error_code> handshakeTls(beast::ssl_stream<beast::tcp_stream>& stream, const Endpoint& endpoint,
                                                std::chrono::milliseconds limit)
 {
     if (!expectPeerName(stream.native_handle(), bareHost(endpoint.host)))

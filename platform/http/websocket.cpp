@@ -1,10 +1,10 @@
 // WebSocket: upgrade, messages both ways, and the close handshake. Every operation runs on the
 // socket's own I/O thread; the blocking calls wait for it there, so one thread can wait in
 // receive() while another sends or closes.
-#include <algorithm>
-#include <cassert>
 #include "platform/http/ws_core.h"
 #include "platform/sys/thread_name.h"
+#include <algorithm>
+#include <cassert>
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -13,7 +13,8 @@ namespace kv::http {
 
 namespace detail {
 
-WsCore::WsCore(std::shared_ptr<SessionCore> sessionCore, bool secure) : session(std::move(sessionCore))
+WsCore::WsCore(std::shared_ptr<SessionCore> sessionCore, bool secure)
+    : session(std::move(sessionCore))
 {
     if (secure)
         tls = std::make_unique<Tls>(ioc, session->tls);
@@ -34,8 +35,7 @@ namespace {
 
 template <class Ws>
 net::awaitable<beast::error_code> upgradeOn(Ws& ws, std::string userAgent, Timeouts limits, Endpoint endpoint,
-                                            std::string path,
-                                            std::vector<std::pair<std::string, std::string>> headers,
+                                            std::string path, std::vector<std::pair<std::string, std::string>> headers,
                                             websocket::response_type& response)
 {
     auto& tcp = beast::get_lowest_layer(ws);
@@ -195,7 +195,10 @@ namespace net = detail::net;
 namespace beast = detail::beast;
 namespace websocket = detail::websocket;
 
-WebSocket::WebSocket(std::shared_ptr<WsCore> core) : core_(std::move(core)) {}
+WebSocket::WebSocket(std::shared_ptr<WsCore> core)
+    : core_(std::move(core))
+{
+}
 
 WebSocket::~WebSocket() = default;
 
@@ -236,8 +239,8 @@ bool WebSocket::send(WsBufferType type, std::string_view data, std::error_code& 
         beast::error_code result = core.call([&core, binary, data, limit]() -> net::awaitable<beast::error_code> {
             co_return co_await core.visit([&](auto& ws) {
                 ws.binary(binary);
-                return detail::guarded(ws, limit, ws.async_write(net::buffer(data.data(), data.size()),
-                                                                 detail::asTuple));
+                return detail::guarded(ws, limit,
+                                       ws.async_write(net::buffer(data.data(), data.size()), detail::asTuple));
             });
         });
         ec = result;

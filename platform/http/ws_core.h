@@ -57,9 +57,9 @@ struct WsCore {
     std::unique_ptr<Plain> plain;
     std::unique_ptr<Tls> tls;
 
-    std::mutex sendMutex;     // one send at a time
+    std::mutex sendMutex;  // one send at a time
     std::mutex receiveMutex;  // one receive at a time
-    std::mutex closeMutex;    // one close at a time
+    std::mutex closeMutex;  // one close at a time
     std::atomic<bool> closing{false};
     bool closeSent = false;  // I/O thread only
 

@@ -67,8 +67,14 @@ struct CipherCtx {
     ~CipherCtx() { EVP_CIPHER_CTX_free(ctx); }
 };
 
-const unsigned char* bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
-unsigned char* bytes(std::string& s) { return reinterpret_cast<unsigned char*>(s.data()); }
+const unsigned char* bytes(std::string_view s)
+{
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
+unsigned char* bytes(std::string& s)
+{
+    return reinterpret_cast<unsigned char*>(s.data());
+}
 
 }  // namespace
 
@@ -121,7 +127,8 @@ std::optional<std::string> unprotect(std::string_view blob)
     if (!key)
         return std::nullopt;
     const std::string_view nonce = blob.substr(kMagic.size(), kNonceSize);
-    const std::string_view cipher = blob.substr(kMagic.size() + kNonceSize, blob.size() - kMagic.size() - kNonceSize - kTagSize);
+    const std::string_view cipher =
+        blob.substr(kMagic.size() + kNonceSize, blob.size() - kMagic.size() - kNonceSize - kTagSize);
     std::string tag(blob.substr(blob.size() - kTagSize));
     CipherCtx c;
     std::string plain(cipher.size() + kTagSize, '\0');

@@ -33,7 +33,7 @@ find . ! -type d -exec sh -c 'for f do cp -pP "$f" "$0/$f.kv-new" && mv -f "$0/$
 cd "$install" && "./$exe" >/dev/null 2>&1 &
 )";
 
-} // namespace
+}  // namespace
 
 bool startUpdateRunner(const UpdateInstall& install, QString* error)
 {
@@ -47,7 +47,8 @@ bool startUpdateRunner(const UpdateInstall& install, QString* error)
     QProcess runner;
     runner.setProgram(QStringLiteral("/bin/sh"));
     runner.setArguments({scriptPath, install.package, work.filePath(QStringLiteral("extract")), install.installDir,
-                         install.program, QString::number(install.waitPid), work.filePath(QStringLiteral("apply_update.log"))});
+                         install.program, QString::number(install.waitPid),
+                         work.filePath(QStringLiteral("apply_update.log"))});
     runner.setWorkingDirectory(install.workDir);
     runner.setStandardInputFile(QProcess::nullDevice());
     runner.setStandardOutputFile(QProcess::nullDevice());
@@ -59,4 +60,4 @@ bool startUpdateRunner(const UpdateInstall& install, QString* error)
     return true;
 }
 
-} // namespace kv::sys
+}  // namespace kv::sys

@@ -13,15 +13,15 @@
 namespace kv::sys {
 
 struct UpdateInstall {
-    QString package;    // the verified ZIP archive
-    QString workDir;    // the pending folder: script, "extract" and log go here
-    QString installDir; // the folder the payload is copied over
-    QString program;    // file name of the program, in the package and in installDir
-    qint64 waitPid = 0; // the process whose end the runner waits for
+    QString package;  // the verified ZIP archive
+    QString workDir;  // the pending folder: script, "extract" and log go here
+    QString installDir;  // the folder the payload is copied over
+    QString program;  // file name of the program, in the package and in installDir
+    qint64 waitPid = 0;  // the process whose end the runner waits for
 };
 
 // Writes "apply_update.sh" to workDir and starts it. False with the reason when the script cannot be
 // written or /bin/sh cannot be started.
 bool startUpdateRunner(const UpdateInstall& install, QString* error);
 
-} // namespace kv::sys
+}  // namespace kv::sys

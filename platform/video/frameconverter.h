@@ -17,22 +17,22 @@ class FrameConverter {
 public:
     FrameConverter() = default;
     ~FrameConverter();
-    FrameConverter(const FrameConverter &) = delete;
-    FrameConverter &operator=(const FrameConverter &) = delete;
+    FrameConverter(const FrameConverter&) = delete;
+    FrameConverter& operator=(const FrameConverter&) = delete;
 
     // Writes the frame as BGRA (alpha 255) of outSize into dst (stride in bytes).
-    bool convert(const AVFrame &frame, Rotation rotation, std::uint8_t *dst, int dstStride, QSize outSize);
+    bool convert(const AVFrame& frame, Rotation rotation, std::uint8_t* dst, int dstStride, QSize outSize);
 
     // One libswscale context, rebuilt only when geometry changes, with the colour details it was set to.
     struct Stage {
-        SwsContext *sws = nullptr;
+        SwsContext* sws = nullptr;
         int colorspace = -1;
         int fullRange = -1;
     };
 
 private:
-    bool scale(const AVFrame &frame, std::uint8_t *dst, int dstStride, QSize size);
-    bool scaleThroughYuv(const AVFrame &frame, std::uint8_t *dst, int dstStride, QSize size);
+    bool scale(const AVFrame& frame, std::uint8_t* dst, int dstStride, QSize size);
+    bool scaleThroughYuv(const AVFrame& frame, std::uint8_t* dst, int dstStride, QSize size);
 
     Stage direct_;
     Stage shrink_;  // to planar YUV at the output size
@@ -43,4 +43,4 @@ private:
     std::vector<std::uint32_t> unturned_;
 };
 
-} // namespace kv::video
+}  // namespace kv::video

@@ -20,9 +20,9 @@ std::string errorText(int code)
 }
 
 // Only a VA-API surface proves the hardware path; a silent fallback to software must not pass.
-AVPixelFormat chooseVaapi(AVCodecContext *, const AVPixelFormat *offered)
+AVPixelFormat chooseVaapi(AVCodecContext*, const AVPixelFormat* offered)
 {
-    for (const AVPixelFormat *format = offered; *format != AV_PIX_FMT_NONE; ++format) {
+    for (const AVPixelFormat* format = offered; *format != AV_PIX_FMT_NONE; ++format) {
         if (*format == AV_PIX_FMT_VAAPI)
             return *format;
     }
@@ -30,12 +30,12 @@ AVPixelFormat chooseVaapi(AVCodecContext *, const AVPixelFormat *offered)
 }
 
 // Decodes the test frame on the device; true when a hardware surface comes out.
-bool decodesTestFrame(AVBufferRef *device, std::string &why)
+bool decodesTestFrame(AVBufferRef* device, std::string& why)
 {
-    const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    AVCodecContext *ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
-    AVPacket *packet = av_packet_alloc();
-    AVFrame *frame = av_frame_alloc();
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
     bool ok = false;
     if (!ctx || !packet || !frame) {
         why = "out of memory";
@@ -68,11 +68,11 @@ bool decodesTestFrame(AVBufferRef *device, std::string &why)
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 HardwareProbe probeVaapiH264()
 {
-    AVBufferRef *device = nullptr;
+    AVBufferRef* device = nullptr;
     const int rc = av_hwdevice_ctx_create(&device, AV_HWDEVICE_TYPE_VAAPI, nullptr, nullptr, 0);
     if (rc < 0)
         return {false, "no VA-API device (" + errorText(rc) + ")"};
@@ -84,4 +84,4 @@ HardwareProbe probeVaapiH264()
     return {true, "VA-API decodes H.264"};
 }
 
-} // namespace kv::video
+}  // namespace kv::video

@@ -20,7 +20,7 @@ constexpr int kRowAlign = 64;
 QImage allocatePicture(QSize size)
 {
     const int stride = (size.width() * 4 + kRowAlign - 1) & ~(kRowAlign - 1);
-    auto *bits = static_cast<uchar *>(av_malloc(std::size_t(stride) * std::size_t(size.height())));
+    auto* bits = static_cast<uchar*>(av_malloc(std::size_t(stride) * std::size_t(size.height())));
     if (!bits)
         return {};
     return QImage(bits, size.width(), size.height(), stride, QImage::Format_RGB32, av_free, bits);
@@ -31,10 +31,10 @@ QSize atLeastTwo(QSize size)
     return QSize(std::max(size.width(), 2), std::max(size.height(), 2));
 }
 
-} // namespace
+}  // namespace
 
 struct VideoPresenter::Impl {
-    VideoSurface *surface = nullptr;
+    VideoSurface* surface = nullptr;
     QSize size;
     std::atomic<bool> lost{false};
     std::atomic<bool> failNextOpen{false};
@@ -45,26 +45,29 @@ struct VideoPresenter::Impl {
     std::array<QImage, kBufferCount> buffers;
     int nextReplaced = 0;
 
-    QImage *backBuffer(QSize wanted)
+    QImage* backBuffer(QSize wanted)
     {
-        for (QImage &buffer : buffers) {
+        for (QImage& buffer : buffers) {
             if (buffer.size() == wanted && buffer.isDetached())
                 return &buffer;
         }
         // Every buffer of this size is still held by the surface (or the size changed): replace one;
         // the surface keeps its copy alive for as long as it needs it.
-        QImage &slot = buffers[nextReplaced];
+        QImage& slot = buffers[nextReplaced];
         nextReplaced = (nextReplaced + 1) % kBufferCount;
         slot = allocatePicture(wanted);
         return slot.isNull() ? nullptr : &slot;
     }
 };
 
-VideoPresenter::VideoPresenter() : d(std::make_unique<Impl>()) {}
+VideoPresenter::VideoPresenter()
+    : d(std::make_unique<Impl>())
+{
+}
 
 VideoPresenter::~VideoPresenter() = default;
 
-bool VideoPresenter::open(VideoSurface *surface, QSize size, std::string &error)
+bool VideoPresenter::open(VideoSurface* surface, QSize size, std::string& error)
 {
     close();
     if (d->failNextOpen.exchange(false)) {
@@ -102,7 +105,7 @@ QSize VideoPresenter::size() const
     return d->size;
 }
 
-PresentResult VideoPresenter::present(const AVFrame &frame, Rotation rotation)
+PresentResult VideoPresenter::present(const AVFrame& frame, Rotation rotation)
 {
     if (d->lost)
         return PresentResult::DeviceLost;
@@ -110,7 +113,7 @@ PresentResult VideoPresenter::present(const AVFrame &frame, Rotation rotation)
         return PresentResult::Failed;
     const QSize shown = d->surface->displaySize();
     const QSize out = shown.width() >= 2 && shown.height() >= 2 ? shown : d->size;
-    QImage *picture = d->backBuffer(out);
+    QImage* picture = d->backBuffer(out);
     if (!picture || !d->converter.convert(frame, rotation, picture->bits(), int(picture->bytesPerLine()), out))
         return PresentResult::Failed;
     return d->surface->show(*picture) ? PresentResult::Shown : PresentResult::Failed;
@@ -136,4 +139,4 @@ void VideoPresenter::injectFault(Fault fault)
     }
 }
 
-} // namespace kv::video
+}  // namespace kv::video

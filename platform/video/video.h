@@ -24,13 +24,13 @@ struct AVFrame;
 namespace kv::video {
 
 // The window pictures go to. show() is called on the presenting thread with a BGRA picture of the
-// surface's display size, or of the presenter's output size when the surface has none; the surface keeps the image (a shallow copy, no pixels are copied) until
-// the next show() and paints it whenever its window repaints. The presenter never writes into an
-// image the surface still holds. Returns false when the picture cannot be shown (window gone).
+// surface's display size, or of the presenter's output size when the surface has none; the surface keeps the image (a
+// shallow copy, no pixels are copied) until the next show() and paints it whenever its window repaints. The presenter
+// never writes into an image the surface still holds. Returns false when the picture cannot be shown (window gone).
 class VideoSurface {
 public:
     virtual ~VideoSurface() = default;
-    virtual bool show(const QImage &picture) = 0;
+    virtual bool show(const QImage& picture) = 0;
     // The size the window shows pictures at (presenting thread). Pictures are scaled straight to it,
     // in the one conversion pass, so the window draws them 1:1 instead of stretching them again.
     virtual QSize displaySize() const { return {}; }
@@ -43,20 +43,20 @@ enum class Rotation { None, Clockwise270 };
 enum class PresentResult { Shown, Failed, DeviceLost };
 
 enum class Fault {
-    NoDevice,       // the next open() fails as if no graphics device were there
-    DeviceLost,     // the device is lost now: every present reports it until the next open()
-    PresentFailure, // the next present() fails once (device stays usable)
+    NoDevice,  // the next open() fails as if no graphics device were there
+    DeviceLost,  // the device is lost now: every present reports it until the next open()
+    PresentFailure,  // the next present() fails once (device stays usable)
 };
 
 class VideoPresenter {
 public:
     VideoPresenter();
     ~VideoPresenter();
-    VideoPresenter(const VideoPresenter &) = delete;
-    VideoPresenter &operator=(const VideoPresenter &) = delete;
+    VideoPresenter(const VideoPresenter&) = delete;
+    VideoPresenter& operator=(const VideoPresenter&) = delete;
 
     // Binds to the surface with the given output size (each side at least 2). Clears a lost device.
-    bool open(VideoSurface *surface, QSize size, std::string &error);
+    bool open(VideoSurface* surface, QSize size, std::string& error);
     void close();
     bool isOpen() const;
 
@@ -66,7 +66,7 @@ public:
 
     // Converts the frame (software pixel formats only) to BGRA at the output size, turned as asked,
     // and shows it.
-    PresentResult present(const AVFrame &frame, Rotation rotation);
+    PresentResult present(const AVFrame& frame, Rotation rotation);
 
     bool deviceLost() const;
     void injectFault(Fault fault);
@@ -87,4 +87,4 @@ HardwareProbe probeVaapiH264();
 // The probe's test frame: one 64x64 mid-grey IDR picture with its parameter sets (Annex B).
 std::span<const std::uint8_t> h264TestFrame();
 
-} // namespace kv::video
+}  // namespace kv::video

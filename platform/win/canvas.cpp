@@ -29,7 +29,9 @@ QPen toQPen(const Pen& pen)
 {
     QPen p(toColour(pen.colour), pen.width);
     p.setCapStyle(pen.cap == LineCap::Round ? Qt::RoundCap : pen.cap == LineCap::Square ? Qt::SquareCap : Qt::FlatCap);
-    p.setJoinStyle(pen.join == LineJoin::Round ? Qt::RoundJoin : pen.join == LineJoin::Bevel ? Qt::BevelJoin : Qt::MiterJoin);
+    p.setJoinStyle(pen.join == LineJoin::Round       ? Qt::RoundJoin
+                       : pen.join == LineJoin::Bevel ? Qt::BevelJoin
+                                                     : Qt::MiterJoin);
     p.setMiterLimit(10);  // GDI+'s default
     return p;
 }
@@ -53,7 +55,11 @@ Qt::Alignment toAlignment(UINT format)
 }  // namespace
 
 struct Canvas::Impl {
-    explicit Impl(QImage& target) : target(target), painter(&target) {}
+    explicit Impl(QImage& target)
+        : target(target)
+        , painter(&target)
+    {
+    }
 
     QImage& target;
     QPainter painter;
@@ -67,9 +73,13 @@ struct Canvas::Impl {
     }
 };
 
-Canvas::Canvas(Bitmap& target) : Canvas(*target.image_) {}
+Canvas::Canvas(Bitmap& target)
+    : Canvas(*target.image_)
+{
+}
 
-Canvas::Canvas(QImage& target) : impl_(std::make_unique<Impl>(target))
+Canvas::Canvas(QImage& target)
+    : impl_(std::make_unique<Impl>(target))
 {
     setAntialias(true);
 }

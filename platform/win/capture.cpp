@@ -1,5 +1,5 @@
-#include "platform/win/lifecycle.h"
 #include "platform/win/gui_thread.h"
+#include "platform/win/lifecycle.h"
 #include "platform/win/window_record.h"
 
 #include <cassert>

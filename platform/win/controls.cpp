@@ -15,7 +15,9 @@ constexpr UINT kButtonTypeMask = 0x000F;
 
 bool sameName(std::string_view a, std::string_view b)
 {
-    return QString::fromUtf8(a.data(), qsizetype(a.size())).compare(QString::fromUtf8(b.data(), qsizetype(b.size())), Qt::CaseInsensitive) == 0;
+    return QString::fromUtf8(a.data(), qsizetype(a.size()))
+               .compare(QString::fromUtf8(b.data(), qsizetype(b.size())), Qt::CaseInsensitive)
+        == 0;
 }
 
 QString text(LPARAM lParam)
@@ -25,13 +27,18 @@ QString text(LPARAM lParam)
 
 void notifyParent(const RecordPtr& control, UINT code)
 {
-    sendMessage(control->parent, WM_COMMAND, makeWParam(std::uint16_t(control->id), std::uint16_t(code)), LPARAM(control->handle));
+    sendMessage(control->parent, WM_COMMAND, makeWParam(std::uint16_t(control->id), std::uint16_t(code)),
+                LPARAM(control->handle));
 }
 
 // Presses on a control are queued input too: a nested loop's filter may swallow them.
 class InputGate final : public QObject {
 public:
-    explicit InputGate(Hwnd control, QObject* parent) : QObject(parent), control_(control) {}
+    explicit InputGate(Hwnd control, QObject* parent)
+        : QObject(parent)
+        , control_(control)
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override

@@ -2,9 +2,9 @@
 
 #include <QFontDatabase>
 
-#include <algorithm>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 
 namespace kv::win::detail {
 

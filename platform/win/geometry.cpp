@@ -1,8 +1,8 @@
 #include "platform/win/geometry.h"
 
 #include "platform/win/dispatch.h"
-#include "platform/win/surface.h"
 #include "platform/win/gui_thread.h"
+#include "platform/win/surface.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -42,7 +42,8 @@ void applySizeHints(const RecordPtr& record, QSize before, QSize after)
     limits.maxTrackSize = Point{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
     callProc(record, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
     const QSize least(std::max(limits.minTrackSize.x, 1), std::max(limits.minTrackSize.y, 1));
-    const QSize most(std::min(limits.maxTrackSize.x, QWIDGETSIZE_MAX), std::min(limits.maxTrackSize.y, QWIDGETSIZE_MAX));
+    const QSize most(std::min(limits.maxTrackSize.x, QWIDGETSIZE_MAX),
+                     std::min(limits.maxTrackSize.y, QWIDGETSIZE_MAX));
     const QSize floor = least.boundedTo(before).boundedTo(after);
     w->setMinimumSize(floor);
     w->setMaximumSize(most.expandedTo(before).expandedTo(after).expandedTo(floor));
@@ -87,7 +88,12 @@ void applyRect(const RecordPtr& record, const Rect& rect, bool fromPlatform)
     const bool moved = old.left != next.left || old.top != next.top;
     if (sized && record->host)
         resizeSurface(record, next.width(), next.height());
-    const WindowPos pos{record->handle, 0, next.left, next.top, next.width(), next.height(),
+    const WindowPos pos{record->handle,
+                        0,
+                        next.left,
+                        next.top,
+                        next.width(),
+                        next.height(),
                         SWP_NOZORDER | SWP_NOACTIVATE | (moved ? 0 : SWP_NOMOVE) | (sized ? 0 : SWP_NOSIZE)};
     callProc(record, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
     if (moved)
@@ -160,7 +166,8 @@ bool setWindowPos(Hwnd window, Hwnd insertAfter, int x, int y, int cx, int cy, U
 
 bool moveWindow(Hwnd window, int x, int y, int width, int height, bool repaint)
 {
-    return setWindowPos(window, HWND_TOP, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+    return setWindowPos(window, HWND_TOP, x, y, width, height,
+                        SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
 bool isTopmost(Hwnd window)

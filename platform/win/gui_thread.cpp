@@ -20,7 +20,11 @@ const QEvent::Type kWorkEvent = static_cast<QEvent::Type>(QEvent::registerEventT
 
 class WorkEvent final : public QEvent {
 public:
-    explicit WorkEvent(std::function<void()> work) : QEvent(kWorkEvent), work(std::move(work)) {}
+    explicit WorkEvent(std::function<void()> work)
+        : QEvent(kWorkEvent)
+        , work(std::move(work))
+    {
+    }
     std::function<void()> work;
 };
 

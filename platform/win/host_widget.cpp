@@ -43,20 +43,28 @@ Point toPoint(QPointF p)
 UINT downMessage(Qt::MouseButton b)
 {
     switch (b) {
-    case Qt::LeftButton: return WM_LBUTTONDOWN;
-    case Qt::RightButton: return WM_RBUTTONDOWN;
-    case Qt::MiddleButton: return WM_MBUTTONDOWN;
-    default: return 0;
+    case Qt::LeftButton:
+        return WM_LBUTTONDOWN;
+    case Qt::RightButton:
+        return WM_RBUTTONDOWN;
+    case Qt::MiddleButton:
+        return WM_MBUTTONDOWN;
+    default:
+        return 0;
     }
 }
 
 UINT upMessage(Qt::MouseButton b)
 {
     switch (b) {
-    case Qt::LeftButton: return WM_LBUTTONUP;
-    case Qt::RightButton: return WM_RBUTTONUP;
-    case Qt::MiddleButton: return WM_MBUTTONUP;
-    default: return 0;
+    case Qt::LeftButton:
+        return WM_LBUTTONUP;
+    case Qt::RightButton:
+        return WM_RBUTTONUP;
+    case Qt::MiddleButton:
+        return WM_MBUTTONUP;
+    default:
+        return 0;
     }
 }
 
@@ -99,14 +107,19 @@ Qt::CursorShape cursorFor(LRESULT hit)
 {
     switch (hit) {
     case HTLEFT:
-    case HTRIGHT: return Qt::SizeHorCursor;
+    case HTRIGHT:
+        return Qt::SizeHorCursor;
     case HTTOP:
-    case HTBOTTOM: return Qt::SizeVerCursor;
+    case HTBOTTOM:
+        return Qt::SizeVerCursor;
     case HTTOPLEFT:
-    case HTBOTTOMRIGHT: return Qt::SizeFDiagCursor;
+    case HTBOTTOMRIGHT:
+        return Qt::SizeFDiagCursor;
     case HTTOPRIGHT:
-    case HTBOTTOMLEFT: return Qt::SizeBDiagCursor;
-    default: return Qt::ArrowCursor;
+    case HTBOTTOMLEFT:
+        return Qt::SizeBDiagCursor;
+    default:
+        return Qt::ArrowCursor;
     }
 }
 
@@ -121,7 +134,8 @@ void stopTracking(const RecordPtr& r)
 }  // namespace
 
 HostWidget::HostWidget(std::weak_ptr<WindowRecord> record, QWidget* parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags), record_(std::move(record))
+    : QWidget(parent, flags)
+    , record_(std::move(record))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -229,7 +243,8 @@ void HostWidget::mouseReleaseEvent(QMouseEvent* e)
     const Point screen = toPoint(e->globalPosition());
     const Point client = toPoint(e->position());
     const WPARAM keys = mouseKeys(e->buttons(), e->modifiers());
-    const LRESULT hit = getCapture() == r->handle ? HTCLIENT : callProc(r, WM_NCHITTEST, 0, packPoint(screen.x, screen.y));
+    const LRESULT hit =
+        getCapture() == r->handle ? HTCLIENT : callProc(r, WM_NCHITTEST, 0, packPoint(screen.x, screen.y));
     if (hit == HTCLIENT) {
         if (const UINT message = upMessage(e->button()))
             dispatchQueued({r->handle, message, keys, packPoint(client.x, client.y)});

@@ -58,7 +58,8 @@ bool dispatchQueued(const Msg& msg, LRESULT* result)
     return true;
 }
 
-SenderScope::SenderScope(std::uint32_t pid) : previous_(currentSender)
+SenderScope::SenderScope(std::uint32_t pid)
+    : previous_(currentSender)
 {
     currentSender = pid;
 }

@@ -1,8 +1,8 @@
 #include "platform/win/surface.h"
 
 #include "platform/win/dispatch.h"
-#include "platform/win/host_widget.h"
 #include "platform/win/gui_thread.h"
+#include "platform/win/host_widget.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -36,15 +36,17 @@ void schedulePaint(const RecordPtr& record)
         record->paintQueued = true;
     }
     std::weak_ptr<WindowRecord> weak = record;
-    postToUi([weak] {
-        if (RecordPtr r = weak.lock()) {
-            {
-                std::lock_guard guard(r->lock);
-                r->paintQueued = false;
+    postToUi(
+        [weak] {
+            if (RecordPtr r = weak.lock()) {
+                {
+                    std::lock_guard guard(r->lock);
+                    r->paintQueued = false;
+                }
+                paintNow(r);
             }
-            paintNow(r);
-        }
-    }, kPaintPriority);
+        },
+        kPaintPriority);
 }
 
 void invalidate(const RecordPtr& record, const QRegion& area, bool erase)
@@ -76,7 +78,7 @@ void resizeSurface(const RecordPtr& record, int width, int height)
     }
     QRegion fresh(0, 0, width, height);
     const bool redrawAll = ((record->classStyle & CS_HREDRAW) && old.width() != width)
-                           || ((record->classStyle & CS_VREDRAW) && old.height() != height);
+        || ((record->classStyle & CS_VREDRAW) && old.height() != height);
     if (!redrawAll)
         fresh -= QRegion(0, 0, old.width(), old.height());
     {

@@ -2,9 +2,15 @@
 
 namespace kv::win {
 
-Path::Path() : impl_(std::make_unique<Impl>()) {}
+Path::Path()
+    : impl_(std::make_unique<Impl>())
+{
+}
 Path::~Path() = default;
-Path::Path(const Path& other) : impl_(std::make_unique<Impl>(*other.impl_)) {}
+Path::Path(const Path& other)
+    : impl_(std::make_unique<Impl>(*other.impl_))
+{
+}
 
 Path& Path::operator=(const Path& other)
 {

@@ -1,6 +1,6 @@
 #include "platform/win/dispatch.h"
-#include "platform/win/lifecycle.h"
 #include "platform/win/gui_thread.h"
+#include "platform/win/lifecycle.h"
 
 #include <QTimer>
 
@@ -46,13 +46,15 @@ std::uintptr_t setTimer(Hwnd window, std::uintptr_t id, UINT ms)
             if (!flag || *flag)
                 return;
             *flag = true;
-            detail::postToUi([window, id, waiting] {
-                std::shared_ptr<bool> f = waiting.lock();
-                if (!f)
-                    return;
-                *f = false;
-                detail::dispatchQueued({window, WM_TIMER, WPARAM(id), 0});
-            }, detail::kTimerPriority);
+            detail::postToUi(
+                [window, id, waiting] {
+                    std::shared_ptr<bool> f = waiting.lock();
+                    if (!f)
+                        return;
+                    *f = false;
+                    detail::dispatchQueued({window, WM_TIMER, WPARAM(id), 0});
+                },
+                detail::kTimerPriority);
         });
     }
     *entry.waiting = false;

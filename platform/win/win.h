@@ -66,56 +66,80 @@ Region roundRectRegion(int left, int top, int right, int bottom, int ellipseW, i
 
 // ---- Packing ---------------------------------------------------------------------------------------
 
-constexpr std::uint16_t loWord(std::uint64_t v) { return static_cast<std::uint16_t>(v & 0xFFFF); }
-constexpr std::uint16_t hiWord(std::uint64_t v) { return static_cast<std::uint16_t>((v >> 16) & 0xFFFF); }
-constexpr WPARAM makeWParam(std::uint16_t lo, std::uint16_t hi) { return WPARAM(lo) | (WPARAM(hi) << 16); }
-constexpr LPARAM makeLParam(std::uint16_t lo, std::uint16_t hi) { return LPARAM(std::uint32_t(lo) | (std::uint32_t(hi) << 16)); }
+constexpr std::uint16_t loWord(std::uint64_t v)
+{
+    return static_cast<std::uint16_t>(v & 0xFFFF);
+}
+constexpr std::uint16_t hiWord(std::uint64_t v)
+{
+    return static_cast<std::uint16_t>((v >> 16) & 0xFFFF);
+}
+constexpr WPARAM makeWParam(std::uint16_t lo, std::uint16_t hi)
+{
+    return WPARAM(lo) | (WPARAM(hi) << 16);
+}
+constexpr LPARAM makeLParam(std::uint16_t lo, std::uint16_t hi)
+{
+    return LPARAM(std::uint32_t(lo) | (std::uint32_t(hi) << 16));
+}
 // A point packed as two signed 16-bit halves (mouse messages, WM_NCHITTEST).
-constexpr LPARAM packPoint(int x, int y) { return makeLParam(std::uint16_t(std::int16_t(x)), std::uint16_t(std::int16_t(y))); }
-constexpr int xFromLParam(LPARAM lp) { return std::int16_t(loWord(std::uint64_t(lp))); }
-constexpr int yFromLParam(LPARAM lp) { return std::int16_t(hiWord(std::uint64_t(lp))); }
-constexpr int wheelDelta(WPARAM wp) { return std::int16_t(hiWord(wp)); }
+constexpr LPARAM packPoint(int x, int y)
+{
+    return makeLParam(std::uint16_t(std::int16_t(x)), std::uint16_t(std::int16_t(y)));
+}
+constexpr int xFromLParam(LPARAM lp)
+{
+    return std::int16_t(loWord(std::uint64_t(lp)));
+}
+constexpr int yFromLParam(LPARAM lp)
+{
+    return std::int16_t(hiWord(std::uint64_t(lp)));
+}
+constexpr int wheelDelta(WPARAM wp)
+{
+    return std::int16_t(hiWord(wp));
+}
 
 // ---- Messages --------------------------------------------------------------------------------------
 
 constexpr UINT WM_NULL = 0x0000;
-constexpr UINT WM_CREATE = 0x0001;          // lParam: CreateStruct*; -1 fails the creation
+constexpr UINT WM_CREATE = 0x0001;  // lParam: CreateStruct*; -1 fails the creation
 constexpr UINT WM_DESTROY = 0x0002;
-constexpr UINT WM_MOVE = 0x0003;            // lParam: client origin (parent client or screen)
-constexpr UINT WM_SIZE = 0x0005;            // wParam: SIZE_*; lParam: client width | height << 16
-constexpr UINT WM_ACTIVATE = 0x0006;        // wParam: WA_*
+constexpr UINT WM_MOVE = 0x0003;  // lParam: client origin (parent client or screen)
+constexpr UINT WM_SIZE = 0x0005;  // wParam: SIZE_*; lParam: client width | height << 16
+constexpr UINT WM_ACTIVATE = 0x0006;  // wParam: WA_*
 constexpr UINT WM_SETFOCUS = 0x0007;
 constexpr UINT WM_KILLFOCUS = 0x0008;
 constexpr UINT WM_PAINT = 0x000F;
-constexpr UINT WM_CLOSE = 0x0010;           // default: destroyWindow
-constexpr UINT WM_ERASEBKGND = 0x0014;      // wParam: Canvas*; non-zero result = erased
-constexpr UINT WM_GETMINMAXINFO = 0x0024;   // lParam: MinMaxInfo*; also asked for the window manager's size hints
-constexpr UINT WM_WINDOWPOSCHANGED = 0x0047; // lParam: const WindowPos*; sent before the WM_MOVE / WM_SIZE it implies
-constexpr UINT WM_COPYDATA = 0x004A;        // wParam: sending window; lParam: const CopyDataStruct*
-constexpr UINT WM_NCHITTEST = 0x0084;       // lParam: screen point; result HT*
-constexpr UINT WM_NCMOUSEMOVE = 0x00A0;     // wParam: HT*; lParam: screen point
-constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;   // default: HTCAPTION moves, corner/edge codes size
+constexpr UINT WM_CLOSE = 0x0010;  // default: destroyWindow
+constexpr UINT WM_ERASEBKGND = 0x0014;  // wParam: Canvas*; non-zero result = erased
+constexpr UINT WM_GETMINMAXINFO = 0x0024;  // lParam: MinMaxInfo*; also asked for the window manager's size hints
+constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;  // lParam: const WindowPos*; sent before the WM_MOVE / WM_SIZE it implies
+constexpr UINT WM_COPYDATA = 0x004A;  // wParam: sending window; lParam: const CopyDataStruct*
+constexpr UINT WM_NCHITTEST = 0x0084;  // lParam: screen point; result HT*
+constexpr UINT WM_NCMOUSEMOVE = 0x00A0;  // wParam: HT*; lParam: screen point
+constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;  // default: HTCAPTION moves, corner/edge codes size
 constexpr UINT WM_NCLBUTTONUP = 0x00A2;
 constexpr UINT WM_NCLBUTTONDBLCLK = 0x00A3;
 constexpr UINT WM_NCRBUTTONDOWN = 0x00A4;
 constexpr UINT WM_NCRBUTTONUP = 0x00A5;
-constexpr UINT WM_KEYDOWN = 0x0100;         // wParam: VK_*
+constexpr UINT WM_KEYDOWN = 0x0100;  // wParam: VK_*
 constexpr UINT WM_KEYUP = 0x0101;
-constexpr UINT WM_COMMAND = 0x0111;         // wParam: id | notification << 16; lParam: control
-constexpr UINT WM_TIMER = 0x0113;           // wParam: timer id
-constexpr UINT WM_MOUSEMOVE = 0x0200;       // wParam: MK_*; lParam: client point
+constexpr UINT WM_COMMAND = 0x0111;  // wParam: id | notification << 16; lParam: control
+constexpr UINT WM_TIMER = 0x0113;  // wParam: timer id
+constexpr UINT WM_MOUSEMOVE = 0x0200;  // wParam: MK_*; lParam: client point
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
-constexpr UINT WM_LBUTTONDBLCLK = 0x0203;   // only for classes with CS_DBLCLKS
+constexpr UINT WM_LBUTTONDBLCLK = 0x0203;  // only for classes with CS_DBLCLKS
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_MBUTTONUP = 0x0208;
-constexpr UINT WM_MOUSEWHEEL = 0x020A;      // wParam: MK_* | delta << 16; lParam: screen point
-constexpr UINT WM_SIZING = 0x0214;          // wParam: WMSZ_*; lParam: Rect* (window rect, may be corrected)
+constexpr UINT WM_MOUSEWHEEL = 0x020A;  // wParam: MK_* | delta << 16; lParam: screen point
+constexpr UINT WM_SIZING = 0x0214;  // wParam: WMSZ_*; lParam: Rect* (window rect, may be corrected)
 constexpr UINT WM_ENTERSIZEMOVE = 0x0231;
 constexpr UINT WM_EXITSIZEMOVE = 0x0232;
-constexpr UINT WM_MOUSELEAVE = 0x02A3;      // after trackMouseLeave
+constexpr UINT WM_MOUSELEAVE = 0x02A3;  // after trackMouseLeave
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
 
@@ -208,14 +232,14 @@ struct CopyDataStruct {
 
 // ---- Window classes and windows --------------------------------------------------------------------
 
-constexpr UINT CS_VREDRAW = 0x0001;      // a height change invalidates the whole client
-constexpr UINT CS_HREDRAW = 0x0002;      // a width change invalidates the whole client
+constexpr UINT CS_VREDRAW = 0x0001;  // a height change invalidates the whole client
+constexpr UINT CS_HREDRAW = 0x0002;  // a width change invalidates the whole client
 constexpr UINT CS_DBLCLKS = 0x0008;
 constexpr UINT CS_DROPSHADOW = 0x00020000;
 
 enum class ClassBackground {
-    None,          // nothing is erased
-    Black,         // the black stock brush
+    None,  // nothing is erased
+    Black,  // the black stock brush
     SystemWindow,  // the system's window colour
 };
 
@@ -238,7 +262,7 @@ constexpr UINT WS_VISIBLE = 0x10000000;
 constexpr UINT WS_DISABLED = 0x08000000;
 constexpr UINT WS_CLIPSIBLINGS = 0x04000000;
 constexpr UINT WS_CLIPCHILDREN = 0x02000000;
-constexpr UINT WS_CAPTION = 0x00C00000;   // a frame and title bar drawn by the window manager
+constexpr UINT WS_CAPTION = 0x00C00000;  // a frame and title bar drawn by the window manager
 constexpr UINT WS_BORDER = 0x00800000;
 constexpr UINT WS_DLGFRAME = 0x00400000;
 constexpr UINT WS_VSCROLL = 0x00200000;
@@ -249,7 +273,7 @@ constexpr UINT WS_POPUPWINDOW = WS_POPUP | WS_BORDER | WS_SYSMENU;
 
 constexpr UINT WS_EX_DLGMODALFRAME = 0x00000001;
 constexpr UINT WS_EX_TOPMOST = 0x00000008;
-constexpr UINT WS_EX_TOOLWINDOW = 0x00000080;   // no taskbar button
+constexpr UINT WS_EX_TOOLWINDOW = 0x00000080;  // no taskbar button
 constexpr UINT WS_EX_APPWINDOW = 0x00040000;
 
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
@@ -261,8 +285,8 @@ constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
 // WS_CAPTION frame lies outside it). Sends WM_CREATE, then WM_SIZE and WM_MOVE, then shows the
 // window when WS_VISIBLE is set. Returns 0 on failure (unknown class, WM_CREATE returned -1,
 // desktop unusable).
-Hwnd createWindow(UINT exStyle, std::string_view className, std::string_view title, UINT style,
-                  int x, int y, int width, int height, Hwnd parent, int id, void* createParams);
+Hwnd createWindow(UINT exStyle, std::string_view className, std::string_view title, UINT style, int x, int y, int width,
+                  int height, Hwnd parent, int id, void* createParams);
 
 // Destroys owned windows first, then sends WM_DESTROY to the window and to its children.
 bool destroyWindow(Hwnd window);
@@ -286,8 +310,8 @@ bool showWindow(Hwnd window, int command);
 bool updateWindow(Hwnd window);
 
 constexpr Hwnd HWND_TOP = 0;
-constexpr Hwnd HWND_TOPMOST = ~Hwnd(0);     // (HWND)-1
-constexpr Hwnd HWND_NOTOPMOST = ~Hwnd(1);   // (HWND)-2
+constexpr Hwnd HWND_TOPMOST = ~Hwnd(0);  // (HWND)-1
+constexpr Hwnd HWND_NOTOPMOST = ~Hwnd(1);  // (HWND)-2
 
 constexpr UINT SWP_NOSIZE = 0x0001;
 constexpr UINT SWP_NOMOVE = 0x0002;
@@ -306,8 +330,8 @@ bool setWindowPos(Hwnd window, Hwnd insertAfter, int x, int y, int cx, int cy, U
 bool moveWindow(Hwnd window, int x, int y, int width, int height, bool repaint);
 bool isTopmost(Hwnd window);
 
-bool getClientRect(Hwnd window, Rect& out);   // (0, 0, width, height)
-bool getWindowRect(Hwnd window, Rect& out);   // screen coordinates
+bool getClientRect(Hwnd window, Rect& out);  // (0, 0, width, height)
+bool getWindowRect(Hwnd window, Rect& out);  // screen coordinates
 bool clientToScreen(Hwnd window, Point& p);
 bool screenToClient(Hwnd window, Point& p);
 Point cursorPos();
@@ -350,7 +374,7 @@ Hwnd findWindow(const std::optional<std::string>& className, const std::optional
 bool setForegroundWindow(Hwnd window);
 bool bringWindowToTop(Hwnd window);
 Hwnd getForegroundWindow();
-Hwnd setFocus(Hwnd window);   // returns the window that had the focus
+Hwnd setFocus(Hwnd window);  // returns the window that had the focus
 Hwnd getFocus();
 
 // GWLP_USERDATA.
@@ -508,7 +532,7 @@ public:
     void excludeClipRect(const Rect& r);
     void resetClip();
 
-    void clear(Argb colour);                 // the whole target, replacing its pixels
+    void clear(Argb colour);  // the whole target, replacing its pixels
     void fillRect(const Rect& r, Argb colour);
     void fillRoundRect(const RectF& r, float radius, Argb colour);
     void strokeRoundRect(const RectF& r, float radius, const Pen& pen);
@@ -525,7 +549,7 @@ public:
     // The text as drawText lays it out in a box of that width (with DT_END_ELLIPSIS: shortened).
     static std::string fitText(std::string_view text, const Font& font, float width);
 
-    void drawBitmap(const Bitmap& bitmap, int x, int y);   // BitBlt of the whole bitmap
+    void drawBitmap(const Bitmap& bitmap, int x, int y);  // BitBlt of the whole bitmap
     void drawImage(const QImage& image, const Rect& target);
     // 32-bit BGRA rows (B, G, R, A in memory) stretched into the target.
     void drawBgra(const std::uint8_t* pixels, int width, int height, int stride, const Rect& target);
@@ -536,7 +560,7 @@ private:
 };
 
 struct PaintStruct {
-    Rect paint;        // bounding box of the invalid area
+    Rect paint;  // bounding box of the invalid area
     bool erase = false;
 };
 
@@ -564,21 +588,21 @@ constexpr UINT BS_PUSHBUTTON = 0x0000;
 constexpr UINT BS_DEFPUSHBUTTON = 0x0001;  // Enter in its window clicks it
 constexpr UINT BN_CLICKED = 0;
 
-constexpr UINT LBS_NOTIFY = 0x0001;        // LBN_* reach the parent through WM_COMMAND
+constexpr UINT LBS_NOTIFY = 0x0001;  // LBN_* reach the parent through WM_COMMAND
 constexpr UINT LBS_HASSTRINGS = 0x0040;
 constexpr UINT LBN_SELCHANGE = 1;
 constexpr UINT LBN_DBLCLK = 2;
-constexpr UINT LB_ADDSTRING = 0x0180;      // lParam: const char* (UTF-8); returns the index
+constexpr UINT LB_ADDSTRING = 0x0180;  // lParam: const char* (UTF-8); returns the index
 constexpr UINT LB_RESETCONTENT = 0x0184;
-constexpr UINT LB_SETCURSEL = 0x0186;      // wParam: index, or -1 for none
-constexpr UINT LB_GETCURSEL = 0x0188;      // LB_ERR when nothing is selected
+constexpr UINT LB_SETCURSEL = 0x0186;  // wParam: index, or -1 for none
+constexpr UINT LB_GETCURSEL = 0x0188;  // LB_ERR when nothing is selected
 constexpr UINT LB_GETCOUNT = 0x018B;
 constexpr UINT LB_GETITEMDATA = 0x0199;
-constexpr UINT LB_SETITEMDATA = 0x019A;    // wParam: index; lParam: data
+constexpr UINT LB_SETITEMDATA = 0x019A;  // wParam: index; lParam: data
 constexpr LRESULT LB_ERR = -1;
 
 constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;                // also Esc in a window with a default push button
+constexpr int IDCANCEL = 2;  // also Esc in a window with a default push button
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 

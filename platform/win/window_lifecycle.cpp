@@ -4,10 +4,10 @@
 #include "platform/win/desk_link.h"
 #include "platform/win/dispatch.h"
 #include "platform/win/geometry.h"
+#include "platform/win/gui_thread.h"
 #include "platform/win/host_widget.h"
 #include "platform/win/lifecycle.h"
 #include "platform/win/surface.h"
-#include "platform/win/gui_thread.h"
 
 namespace kv::win {
 
@@ -21,7 +21,9 @@ constexpr int kDefaultHeight = 480;
 
 Qt::WindowFlags topLevelFlags(UINT style, UINT exStyle, bool owned)
 {
-    Qt::WindowFlags flags = (exStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : (owned && (style & WS_CAPTION) == WS_CAPTION ? Qt::Dialog : Qt::Window);
+    Qt::WindowFlags flags = (exStyle & WS_EX_TOOLWINDOW)
+        ? Qt::Tool
+        : (owned && (style & WS_CAPTION) == WS_CAPTION ? Qt::Dialog : Qt::Window);
     if ((style & WS_CAPTION) == WS_CAPTION) {
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         if (style & WS_SYSMENU)
@@ -66,8 +68,8 @@ void destroyTree(const RecordPtr& record)
 
 }  // namespace
 
-Hwnd createWindow(UINT exStyle, std::string_view className, std::string_view title, UINT style,
-                  int x, int y, int width, int height, Hwnd parent, int id, void* createParams)
+Hwnd createWindow(UINT exStyle, std::string_view className, std::string_view title, UINT style, int x, int y, int width,
+                  int height, Hwnd parent, int id, void* createParams)
 {
     if (!uiReady() || !isUiThread())
         return 0;
@@ -107,7 +109,8 @@ Hwnd createWindow(UINT exStyle, std::string_view className, std::string_view tit
     if (control) {
         record->widget = createControl(record, parentWidget);
     } else {
-        auto* host = new HostWidget(record, parentWidget, child ? Qt::Widget : topLevelFlags(style, exStyle, parentWidget != nullptr));
+        auto* host = new HostWidget(record, parentWidget,
+                                    child ? Qt::Widget : topLevelFlags(style, exStyle, parentWidget != nullptr));
         record->host = host;
         record->widget = host;
     }

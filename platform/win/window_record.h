@@ -27,24 +27,24 @@ struct WindowRecord {
     UINT style = 0;
     UINT exStyle = 0;
     Hwnd parent = 0;  // child windows
-    Hwnd owner = 0;   // top-level windows
+    Hwnd owner = 0;  // top-level windows
     int id = 0;
     bool onDesk = false;
 
     // UI thread only.
-    QPointer<QWidget> widget;        // a HostWidget, or the Qt widget of a standard control
-    HostWidget* host = nullptr;      // set for windows of registered classes
-    Rect rect;                       // client rectangle: screen (top-level) or parent client coordinates
+    QPointer<QWidget> widget;  // a HostWidget, or the Qt widget of a standard control
+    HostWidget* host = nullptr;  // set for windows of registered classes
+    Rect rect;  // client rectangle: screen (top-level) or parent client coordinates
     std::atomic<bool> visible{false};
     std::atomic<bool> topmost{false};
     bool trackingLeave = false;
     // Top-level windows: rectangles this layer asked the window system for, oldest first. The window
     // system's answers may arrive late; one that matches is an echo, anything else comes from outside.
     std::vector<Rect> requestedRects;
-    bool requestingRect = false;     // the widget's own events during the request are no news
+    bool requestingRect = false;  // the widget's own events during the request are no news
     bool destroying = false;
     std::atomic<std::intptr_t> userData{0};
-    QImage surface;                  // the window's pixels, kept between paints
+    QImage surface;  // the window's pixels, kept between paints
     std::unique_ptr<Canvas> paintCanvas;
 
     // Any thread, under `lock`.

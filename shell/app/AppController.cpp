@@ -85,9 +85,15 @@ AppController::~AppController()
     }
 }
 
-QString AppController::dataDir() const { return ::dataDir(); }
+QString AppController::dataDir() const
+{
+    return ::dataDir();
+}
 
-QString AppController::versionText() const { return QStringLiteral("V" KV_CLIENT_VERSION); }
+QString AppController::versionText() const
+{
+    return QStringLiteral("V" KV_CLIENT_VERSION);
+}
 
 void AppController::setUsername(const QString& name)
 {
@@ -148,7 +154,7 @@ void AppController::navigate(const QString& page)
 {
     static const QSet<QString> pages = {
         QStringLiteral("home"), QStringLiteral("devices"), QStringLiteral("settings"), QStringLiteral("commerce"),
-        QStringLiteral("buy"), QStringLiteral("renew"), QStringLiteral("redeem")};
+        QStringLiteral("buy"),  QStringLiteral("renew"),   QStringLiteral("redeem")};
     QString p = page.trimmed().toLower();
     if (p == QLatin1String("immersive") || p == QLatin1String("cast") || p == QLatin1String("group"))
         p = QStringLiteral("devices");

@@ -373,8 +373,8 @@ signals:
     void updateBusyChanged();
 
 private:
-    QNetworkReply* sendForm(const QByteArray& verb, const QString& base, const QString& path,
-                            const QUrlQuery& query, bool auth);
+    QNetworkReply* sendForm(const QByteArray& verb, const QString& base, const QString& path, const QUrlQuery& query,
+                            bool auth);
     void addClientHeaders(class QNetworkRequest& request, bool auth) const;
     void sendLoginRequest(const QString& password, bool asUser);
     // Fetches the manifest and hands its entry for this client's distribution to chosen (null when the
@@ -441,7 +441,7 @@ private:
     QJsonArray devicePageRows;
     int devicePage = 1;
     quint64 deviceLoadSerial = 0;  // only the newest load may fill devicePageRows
-    quint64 m_sessionSerial = 0;   // moved when a session begins or ends: older replies change nothing
+    quint64 m_sessionSerial = 0;  // moved when a session begins or ends: older replies change nothing
     QNetworkAccessManager* networkManager = nullptr;
     DeviceListModel devices;
     QString m_role = QStringLiteral("staff");
@@ -466,8 +466,8 @@ private:
     QString m_payQrImage, m_payQrHint, m_payOrderId;
     QTimer* payPollTimer = nullptr;
     double m_quoteAmount = 0, m_quoteUnit = 0;
-    quint64 m_quoteSerial = 0;    // only the latest quote choice may set the quote
-    QSet<QString> m_paidOrderIds; // orders already reported paid, so a second "paid" reports nothing
+    quint64 m_quoteSerial = 0;  // only the latest quote choice may set the quote
+    QSet<QString> m_paidOrderIds;  // orders already reported paid, so a second "paid" reports nothing
     bool m_canBuyDevice = true;
     QString thumbGatewayBase;
     QString thumbScale = QStringLiteral("15");
@@ -477,15 +477,15 @@ private:
     bool m_syncOn = false;
     QString relayUrl, relayId;
     QVariantList m_redeemCards;
-    quint64 m_redeemListSerial = 0; // only the latest card-list request may fill redeemCards
+    quint64 m_redeemListSerial = 0;  // only the latest card-list request may fill redeemCards
     QVariantList m_deviceGroups, m_opsGroups;
     quint64 m_deviceGroupsSerial = 0, m_opsGroupsSerial = 0;  // only the newest refresh fills its list
     QVariantList m_pkgRows;
     QVariantList m_appRows;
     QString appPickSbid;
-    quint64 m_appListSerial = 0; // only the newest app list fills appRows
-    quint64 m_pkgListSerial = 0; // only the newest shelf or review list fills pkgRows
-    quint64 m_pkgJbSerial = 0;   // only the newest jailbreak reply sets the kind
+    quint64 m_appListSerial = 0;  // only the newest app list fills appRows
+    quint64 m_pkgListSerial = 0;  // only the newest shelf or review list fills pkgRows
+    quint64 m_pkgJbSerial = 0;  // only the newest jailbreak reply sets the kind
     QString m_pkgShelf = QStringLiteral("public");
     bool m_pkgJbMixed = false;
     QString m_pkgJbHint;
@@ -496,8 +496,8 @@ private:
     bool m_csOpen = false;
     QString m_csLink = QStringLiteral("idle");
     QVariantList m_csMessages;
-    qint64 csLastId = 0;      // the highest message id shown
-    qint64 m_csPollAfter = 0; // after_id of the next poll: moves only with poll replies
+    qint64 csLastId = 0;  // the highest message id shown
+    qint64 m_csPollAfter = 0;  // after_id of the next poll: moves only with poll replies
     bool m_csBusy = false;
     bool csPollInFlight = false;
     QTimer* csPollTimer = nullptr;

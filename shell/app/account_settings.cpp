@@ -91,7 +91,8 @@ void AppController::pickAvatar()
         showToast(QStringLiteral("演示模式不支持上传头像"));
         return;
     }
-    const QString path = chooseOpenFile(QStringLiteral("选择头像"), QStringLiteral("图片 (*.png *.jpg *.jpeg *.webp *.gif)"));
+    const QString path =
+        chooseOpenFile(QStringLiteral("选择头像"), QStringLiteral("图片 (*.png *.jpg *.jpeg *.webp *.gif)"));
     if (!path.isEmpty())
         uploadAvatar(path);
 }
@@ -114,7 +115,8 @@ void AppController::uploadAvatar(const QString& path)
     QString type = uploadMimeType(path);
     if (type == QLatin1String("application/octet-stream"))
         type = QStringLiteral("image/png");
-    QNetworkReply* reply = postMultipart(QStringLiteral("/user/profile.avatar.json"), QUrlQuery(), name, type, file.bytes);
+    QNetworkReply* reply =
+        postMultipart(QStringLiteral("/user/profile.avatar.json"), QUrlQuery(), name, type, file.bytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply, session = m_sessionSerial] {
         reply->deleteLater();
         if (session != m_sessionSerial)

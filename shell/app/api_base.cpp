@@ -19,13 +19,20 @@ void AppController::setApiBase(const QString& value)
         return;
     m_apiBase = t;
     customApi = m_advancedOpen
-        || !(t.isEmpty() || t == builtInAdminBase() || t == builtInUserBase() || t == loopbackAdminBase() || t == loopbackUserBase());
+        || !(t.isEmpty() || t == builtInAdminBase() || t == builtInUserBase() || t == loopbackAdminBase()
+             || t == loopbackUserBase());
     emit apiBaseChanged();
 }
 
-QString AppController::staffBase() const { return customApi || m_advancedOpen ? m_apiBase : builtInAdminBase(); }
+QString AppController::staffBase() const
+{
+    return customApi || m_advancedOpen ? m_apiBase : builtInAdminBase();
+}
 
-QString AppController::userBase() const { return customApi || m_advancedOpen ? m_apiBase : builtInUserBase(); }
+QString AppController::userBase() const
+{
+    return customApi || m_advancedOpen ? m_apiBase : builtInUserBase();
+}
 
 void AppController::setRole(const QString& role, bool applyBackend)
 {
@@ -49,7 +56,10 @@ void AppController::setRole(const QString& role, bool applyBackend)
     emit roleChanged();
 }
 
-void AppController::setRoleForSmoke(const QString& role) { setRole(role, true); }
+void AppController::setRoleForSmoke(const QString& role)
+{
+    setRole(role, true);
+}
 
 QString AppController::resolveBackendUrl(const QString& path) const
 {

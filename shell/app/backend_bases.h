@@ -3,7 +3,19 @@
 
 #include <QString>
 
-inline QString builtInAdminBase() { return QStringLiteral(KV_ADMIN_ORIGIN "/backend"); }
-inline QString builtInUserBase() { return QStringLiteral(KV_USER_ORIGIN "/backend"); }
-inline QString loopbackAdminBase() { return QStringLiteral("http://127.0.0.1:60001"); }
-inline QString loopbackUserBase() { return QStringLiteral("http://127.0.0.1:60002"); }
+inline QString builtInAdminBase()
+{
+    return QStringLiteral(KV_ADMIN_ORIGIN "/backend");
+}
+inline QString builtInUserBase()
+{
+    return QStringLiteral(KV_USER_ORIGIN "/backend");
+}
+inline QString loopbackAdminBase()
+{
+    return QStringLiteral("http://127.0.0.1:60001");
+}
+inline QString loopbackUserBase()
+{
+    return QStringLiteral("http://127.0.0.1:60002");
+}

@@ -25,7 +25,8 @@ void AppController::login(const QString& password)
     if (!m_advancedOpen) {
         if (customApi)
             qInfo().noquote() << "login ignores the API base" << m_apiBase
-                              << "(a custom base is used only while the advanced settings are open); signing in at the built-in bases";
+                              << "(a custom base is used only while the advanced settings are open); signing in at the "
+                                 "built-in bases";
         customApi = false;
     }
     setBusy(true);
@@ -109,8 +110,8 @@ void AppController::saveLoginSettings()
     QSettings settings(settingsFilePath(), QSettings::IniFormat);
     settings.setValue(QStringLiteral("login/username"), m_username);
     settings.setValue(QStringLiteral("login/rememberPassword"), m_rememberPassword);
-    const QString protectedForm = m_rememberPassword && !m_savedPassword.isEmpty()
-        ? protectSavedPassword(m_savedPassword) : QString();
+    const QString protectedForm =
+        m_rememberPassword && !m_savedPassword.isEmpty() ? protectSavedPassword(m_savedPassword) : QString();
     // Without protection available nothing is kept: the password is never written in clear.
     if (protectedForm.isEmpty())
         settings.remove(QStringLiteral("login/password"));

@@ -14,4 +14,7 @@ QString AppController::displayName() const
     return m_username;
 }
 
-QString AppController::avatarSource() const { return resolveBackendUrl(avatarUrl); }
+QString AppController::avatarSource() const
+{
+    return resolveBackendUrl(avatarUrl);
+}

@@ -79,7 +79,8 @@ QJsonObject replyObject(const QByteArray& body, QString* parseError)
         return doc.object();
     }
     if (parseError)
-        *parseError = body.trimmed().isEmpty() ? QStringLiteral("服务器返回空响应") : QStringLiteral("服务器响应格式错误");
+        *parseError =
+            body.trimmed().isEmpty() ? QStringLiteral("服务器返回空响应") : QStringLiteral("服务器响应格式错误");
     return {};
 }
 

@@ -67,7 +67,8 @@ void AppController::requestCaptchaId(const QString& tel, const QString& type, co
         const QJsonObject json = replyObject(reply->readAll());
         QString captchaId = QStringLiteral("fixed");
         if (isApiOk(json, reply)) {
-            const QString uuid = jsonToString(json.value(QStringLiteral("data")).toObject().value(QStringLiteral("uuid")));
+            const QString uuid =
+                jsonToString(json.value(QStringLiteral("data")).toObject().value(QStringLiteral("uuid")));
             if (!uuid.isEmpty())
                 captchaId = uuid;
         }
@@ -196,7 +197,8 @@ void AppController::registerAccount(const QString& tel, const QString& password,
             showToast(QStringLiteral("注册成功，请登录"));
             return;
         }
-        const QString name = jsonToString(json.value(QStringLiteral("data")).toObject().value(QStringLiteral("username")));
+        const QString name =
+            jsonToString(json.value(QStringLiteral("data")).toObject().value(QStringLiteral("username")));
         setUsernameNotifying(name.isEmpty() ? number : name);
         applyLoginSession(QStringLiteral("user"), base, sessionToken);
         showToast(QStringLiteral("注册成功"));

@@ -15,8 +15,10 @@ const QString kClientVersion = QStringLiteral(KV_CLIENT_VERSION);
 // settings, then the environment, then the build's own; blanks fall through.
 QString manifestUrl()
 {
-    const QString fromSettings =
-        QSettings(settingsFilePath(), QSettings::IniFormat).value(QStringLiteral("update/manifestUrl")).toString().trimmed();
+    const QString fromSettings = QSettings(settingsFilePath(), QSettings::IniFormat)
+                                     .value(QStringLiteral("update/manifestUrl"))
+                                     .toString()
+                                     .trimmed();
     if (!fromSettings.isEmpty())
         return fromSettings;
     const QString fromEnvironment = QString::fromLocal8Bit(qgetenv("KV_PC_MANIFEST_URL")).trimmed();
@@ -30,7 +32,10 @@ bool sameText(const QJsonObject& entry, const char* key, const char* wanted)
     return jsonToString(entry.value(QLatin1String(key))).compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0;
 }
 
-QString field(const QJsonObject& object, const char* key) { return jsonToString(object.value(QLatin1String(key))); }
+QString field(const QJsonObject& object, const char* key)
+{
+    return jsonToString(object.value(QLatin1String(key)));
+}
 
 }  // namespace
 
@@ -72,7 +77,8 @@ void AppController::checkForUpdate()
         const QString minVersion = field(*entry, "min_version");
         const QString version = field(*entry, "version");
         if (isNewerVersion(kClientVersion, minVersion)) {
-            enterForcedUpdate(minVersion, version, field(*entry, "url"), field(*entry, "notes"), field(*entry, "sha256"));
+            enterForcedUpdate(minVersion, version, field(*entry, "url"), field(*entry, "notes"),
+                              field(*entry, "sha256"));
             return;
         }
         if (!isNewerVersion(kClientVersion, version))

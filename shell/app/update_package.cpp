@@ -101,7 +101,8 @@ void AppController::verifyUpdatePackage(const QString& path)
         setUpdateFailure(QStringLiteral("无法校验下载包"));
         return;
     }
-    const QString digest = QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+    const QString digest =
+        QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
     file.close();
     if (digest != updateSha256) {
         QFile::remove(path);

@@ -8,7 +8,7 @@
 struct UploadFile {
     enum class Status { Ok, CannotOpen, EmptyOrTooLarge };
     Status status = Status::CannotOpen;
-    QByteArray bytes; // the whole file when Ok
+    QByteArray bytes;  // the whole file when Ok
 };
 
 // Reads at most limit + 1 bytes: a file far above the limit is refused without being loaded.

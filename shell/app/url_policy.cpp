@@ -2,7 +2,10 @@
 
 namespace {
 
-bool isHttp(const QUrl& url) { return url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0; }
+bool isHttp(const QUrl& url)
+{
+    return url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
+}
 
 bool isLoopbackHost(const QUrl& url)
 {
@@ -11,11 +14,15 @@ bool isLoopbackHost(const QUrl& url)
 
 }  // namespace
 
-bool isRemotePlainHttp(const QUrl& url) { return isHttp(url) && !isLoopbackHost(url); }
+bool isRemotePlainHttp(const QUrl& url)
+{
+    return isHttp(url) && !isLoopbackHost(url);
+}
 
 bool isHttpsOrLoopbackHttp(const QUrl& url)
 {
     if (!url.isValid() || url.host().isEmpty())
         return false;
-    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 || (isHttp(url) && isLoopbackHost(url));
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+        || (isHttp(url) && isLoopbackHost(url));
 }

@@ -62,7 +62,8 @@ void AppController::handleCastCommand(const QJsonObject& command)
         const QString arg = url.isEmpty() ? member(command, "text") : url;
         // Text is never pasted on the whole group.
         const bool senderOnly = name == QLatin1String("paste") || name == QLatin1String("scan_qr");
-        const QStringList targets = senderOnly ? (id.isEmpty() ? QStringList() : QStringList{id}) : targetIds(id, group);
+        const QStringList targets =
+            senderOnly ? (id.isEmpty() ? QStringList() : QStringList{id}) : targetIds(id, group);
         runCtrl(action, targets, arg, member(command, "bundleid"));
     } else if (cmd == QLatin1String("sync_on") || cmd == QLatin1String("toggle_sync")) {
         if (m_syncOn)

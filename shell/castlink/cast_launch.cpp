@@ -95,8 +95,8 @@ bool AppController::raiseCastWindow(const QString& id)
     const kv::desk::Handle window = findCastWindow(id);
     if (!window || !kv::desk::isWindow(window))
         return false;
-    return kv::desk::requestRaise(window, kv::desk::RaiseRestore | kv::desk::RaiseShow | kv::desk::RaiseToTop
-                                              | kv::desk::RaiseForeground);
+    return kv::desk::requestRaise(
+        window, kv::desk::RaiseRestore | kv::desk::RaiseShow | kv::desk::RaiseToTop | kv::desk::RaiseForeground);
 }
 
 void AppController::openCast(const QString& sbid)
@@ -133,8 +133,8 @@ void AppController::openCast(const QString& sbid)
         return;
     }
     if (const QPointer<QProcess> stale = castProcesses.value(id); stale && stale->state() != QProcess::NotRunning) {
-        qInfo().noquote() << "openCast stale/hung process" << id << "state" << stale->state() << "seen:"
-                          << seenCastWindows.contains(id);
+        qInfo().noquote() << "openCast stale/hung process" << id << "state" << stale->state()
+                          << "seen:" << seenCastWindows.contains(id);
         stale->disconnect(this);
         stale->kill();
         stale->deleteLater();
@@ -157,10 +157,12 @@ void AppController::openCast(const QString& sbid)
     ensureDataDirs();
     // The id is kept as it is everywhere else; only the file name is cleaned.
     const QString logPath = logsDir() + QStringLiteral("/cast-") + safeFileNamePart(id) + QStringLiteral(".log");
-    QStringList args = {QStringLiteral("--api"),  m_apiBase,        QStringLiteral("--sbid"),
-                        id,                       QStringLiteral("--role"), m_role,
-                        QStringLiteral("--theme"), themeForViewer(), QStringLiteral("--slot"),
-                        QString::number(castProcesses.size()), QStringLiteral("--log-file"), logPath};
+    QStringList args = {QStringLiteral("--api"),      m_apiBase,
+                        QStringLiteral("--sbid"),     id,
+                        QStringLiteral("--role"),     m_role,
+                        QStringLiteral("--theme"),    themeForViewer(),
+                        QStringLiteral("--slot"),     QString::number(castProcesses.size()),
+                        QStringLiteral("--log-file"), logPath};
     if (const kv::desk::Handle shell = shellDeskHandle(shellWindow()))
         args << QStringLiteral("--shell-hwnd") << QString::number(shell);
     args << QStringLiteral("--shell-pid") << QString::number(QCoreApplication::applicationPid());

@@ -11,4 +11,7 @@ kv::desk::Handle findCastWindow(const QString& deviceId)
     return kv::desk::findWindow(std::string("KvPcCast"), QStringLiteral("iPhone(%1)").arg(deviceId).toStdString());
 }
 
-bool isNightNow() { return ThemeManager::isNightAt(QTime::currentTime()); }
+bool isNightNow()
+{
+    return ThemeManager::isNightAt(QTime::currentTime());
+}

@@ -116,9 +116,11 @@ void AppController::groupSelected()
     if (personal)
         addFormField(form, QStringLiteral("sbids"), ids);
     QNetworkReply* reply = postForm(
-        m_apiBase, personal ? QStringLiteral("client/group_session") : QStringLiteral("device.group_session.json"), form, true);
+        m_apiBase, personal ? QStringLiteral("client/group_session") : QStringLiteral("device.group_session.json"),
+        form, true);
     const int count = int(followers.size());
-    connect(reply, &QNetworkReply::finished, this, [this, reply, master, count] { handleRoomReply(reply, master, count); });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, master, count] { handleRoomReply(reply, master, count); });
 }
 
 void AppController::handleRoomReply(QNetworkReply* reply, const QString& master, int followers)

@@ -12,7 +12,10 @@ ShellCastFilter* installedFilter = nullptr;
 
 }  // namespace
 
-ShellCastFilter::ShellCastFilter(AppController* app) : m_app(app) {}
+ShellCastFilter::ShellCastFilter(AppController* app)
+    : m_app(app)
+{
+}
 
 bool ShellCastFilter::filterCopyData(const kv::desk::CopyData& data) const
 {
@@ -26,7 +29,8 @@ bool ShellCastFilter::filterCopyData(const kv::desk::CopyData& data) const
     if (command.value(QLatin1String("cmd")).toString().isEmpty())
         return false;
     AppController* app = m_app;
-    QMetaObject::invokeMethod(app, [app, command] { app->handleCastCommand(command); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [app, command] { app->handleCastCommand(command); }, Qt::QueuedConnection);
     return true;
 }
 

@@ -52,8 +52,10 @@ QVariantList demoCatalogRows()
         int days, giftDays;
         double price;
     };
-    static const Demo rows[] = {{"p-iphone-7", "iPhone", 7, 0, 28.0},  {"p-iphone-30", "iPhone", 30, 3, 98.0},
-                                {"p-iphone-90", "iPhone", 90, 7, 268.0}, {"p-ipad-7", "iPad", 7, 0, 48.0},
+    static const Demo rows[] = {{"p-iphone-7", "iPhone", 7, 0, 28.0},
+                                {"p-iphone-30", "iPhone", 30, 3, 98.0},
+                                {"p-iphone-90", "iPhone", 90, 7, 268.0},
+                                {"p-ipad-7", "iPad", 7, 0, 48.0},
                                 {"p-ipad-30", "iPad", 30, 3, 168.0}};
     QVariantList out;
     for (const Demo& d : rows)

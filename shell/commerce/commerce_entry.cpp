@@ -47,4 +47,7 @@ void AppController::prepareSwitch()
     showToast(QStringLiteral("已带入勾选设备 · 请选换机套餐"));
 }
 
-void AppController::openCommerceInBrowser() { navigate(QStringLiteral("buy")); }
+void AppController::openCommerceInBrowser()
+{
+    navigate(QStringLiteral("buy"));
+}

@@ -33,7 +33,8 @@ void AppController::placeOrder(const QString& pid, int nums, const QString& payT
     QUrlQuery form;
     addFormField(form, QStringLiteral("pid"), pid.trimmed());
     addFormField(form, QStringLiteral("nums"), QString::number(nums));
-    addFormField(form, QStringLiteral("type"), payType.trimmed().isEmpty() ? QStringLiteral("alipay") : payType.trimmed());
+    addFormField(form, QStringLiteral("type"),
+                 payType.trimmed().isEmpty() ? QStringLiteral("alipay") : payType.trimmed());
     addFormField(form, QStringLiteral("m"), QStringLiteral("1"));
     if (!sbids.trimmed().isEmpty())
         addFormField(form, QStringLiteral("sbids"), sbids.trimmed());
@@ -140,7 +141,8 @@ void AppController::pollOrderStatus()
         // A late "paid" never closes the code of a newer order, outlives its session or is told twice.
         // With nothing newer shown it still counts: the backend's word is true, and hiding it would
         // invite paying twice.
-        if (session != m_sessionSerial || (!m_payOrderId.isEmpty() && m_payOrderId != orderId) || m_paidOrderIds.contains(orderId))
+        if (session != m_sessionSerial || (!m_payOrderId.isEmpty() && m_payOrderId != orderId)
+            || m_paidOrderIds.contains(orderId))
             return;
         orderPaid(orderId);
     });

@@ -6,7 +6,10 @@
 
 #include <QNetworkReply>
 
-QStringList AppController::parseRedeemCards(const QString& raw) const { return redeemCodesOf(raw); }
+QStringList AppController::parseRedeemCards(const QString& raw) const
+{
+    return redeemCodesOf(raw);
+}
 
 void AppController::loadRedeemCards(const QString& stateFilter)
 {

@@ -13,7 +13,7 @@ struct StartOptions {
     QString pass;
     bool hasUser = false;
     bool hasPass = false;
-    QString page;      // "buy" when not given
+    QString page;  // "buy" when not given
     QString openSbid;  // trimmed
 };
 

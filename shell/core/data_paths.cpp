@@ -33,9 +33,15 @@ QString dataDir()
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
 
-QString logsDir() { return dataDir() + QStringLiteral("/logs"); }
+QString logsDir()
+{
+    return dataDir() + QStringLiteral("/logs");
+}
 
-QString settingsFilePath() { return dataDir() + QStringLiteral("/settings.ini"); }
+QString settingsFilePath()
+{
+    return dataDir() + QStringLiteral("/settings.ini");
+}
 
 QString pendingUpdateDir()
 {

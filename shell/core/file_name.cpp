@@ -10,8 +10,7 @@ constexpr qsizetype maxKeptChars = 64;
 
 bool unsafeChar(QChar c)
 {
-    return c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f
-        || c.category() == QChar::Other_Control;
+    return c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control;
 }
 
 QString shortHash(const QString& id)
@@ -19,7 +18,7 @@ QString shortHash(const QString& id)
     return QString::fromLatin1(QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
 }
 
-} // namespace
+}  // namespace
 
 QString safeFileNamePart(const QString& id)
 {
@@ -33,8 +32,7 @@ QString safeFileNamePart(const QString& id)
     }
     for (qsizetype i = 0; i < out.size(); ++i) {
         // A leading dot hides the file or names a parent; a run of dots is never a name we want.
-        const bool badDot = out[i] == u'.'
-            && (i == 0 || id[i - 1] == u'.' || (i + 1 < id.size() && id[i + 1] == u'.'));
+        const bool badDot = out[i] == u'.' && (i == 0 || id[i - 1] == u'.' || (i + 1 < id.size() && id[i + 1] == u'.'));
         if (badDot || unsafeChar(out[i])) {
             out[i] = u'_';
             changed = true;

@@ -29,11 +29,16 @@ QMutex& logMutex()
 const char* levelTag(QtMsgType type)
 {
     switch (type) {
-    case QtDebugMsg: return "DBG";
-    case QtWarningMsg: return "WRN";
-    case QtCriticalMsg: return "CRT";
-    case QtFatalMsg: return "FTL";
-    case QtInfoMsg: return "INF";
+    case QtDebugMsg:
+        return "DBG";
+    case QtWarningMsg:
+        return "WRN";
+    case QtCriticalMsg:
+        return "CRT";
+    case QtFatalMsg:
+        return "FTL";
+    case QtInfoMsg:
+        return "INF";
     }
     return "INFO";
 }

@@ -26,10 +26,11 @@ QVariantList appRowsFromData(const QJsonValue& data)
             name = jsonToString(app.value(QStringLiteral("Name")));
         if (name.isEmpty())
             name = bundle;
-        rows.append(QVariantMap{{QStringLiteral("bundle"), bundle},
-                                {QStringLiteral("name"), name},
-                                {QStringLiteral("canUninstall"), app.value(QStringLiteral("can_uninstall")).toBool(false)},
-                                {QStringLiteral("visible"), true}});
+        rows.append(
+            QVariantMap{{QStringLiteral("bundle"), bundle},
+                        {QStringLiteral("name"), name},
+                        {QStringLiteral("canUninstall"), app.value(QStringLiteral("can_uninstall")).toBool(false)},
+                        {QStringLiteral("visible"), true}});
     }
     return rows;
 }

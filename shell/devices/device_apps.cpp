@@ -20,8 +20,8 @@ void AppController::refreshDeviceApps(const QString& sbid)
     addFormField(query, QStringLiteral("sbid"), target);
     addFormField(query, QStringLiteral("ids"), target);
     const bool user = m_role == QLatin1String("user");
-    QNetworkReply* reply = postForm(m_apiBase, user ? QStringLiteral("client/get_apps") : QStringLiteral("device.get_apps.json"),
-                                    query, true);
+    QNetworkReply* reply = postForm(
+        m_apiBase, user ? QStringLiteral("client/get_apps") : QStringLiteral("device.get_apps.json"), query, true);
     const quint64 serial = ++m_appListSerial;
     connect(reply, &QNetworkReply::finished, this, [this, reply, target, serial] {
         reply->deleteLater();
@@ -56,12 +56,14 @@ void AppController::signAppIcons(const QString& sbid)
     addFormField(query, QStringLiteral("id"), sbid);
     addFormField(query, QStringLiteral("bundles"), bundles.join(QLatin1Char(',')));
     const bool user = m_role == QLatin1String("user");
-    QNetworkReply* reply = postForm(m_apiBase, user ? QStringLiteral("client/app_icon.sign") : QStringLiteral("device.app_icon.sign.json"),
-                                    query, true);
+    QNetworkReply* reply =
+        postForm(m_apiBase, user ? QStringLiteral("client/app_icon.sign") : QStringLiteral("device.app_icon.sign.json"),
+                 query, true);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         const ApiResult result = judgeReply(reply, QString());
-        const QJsonObject urls = result.json.value(QStringLiteral("data")).toObject().value(QStringLiteral("urls")).toObject();
+        const QJsonObject urls =
+            result.json.value(QStringLiteral("data")).toObject().value(QStringLiteral("urls")).toObject();
         if (!result.ok || urls.isEmpty())
             return;
         // Icons decorate the rows shown by bundle. The value is a path under the API base, whatever it
@@ -92,6 +94,12 @@ void AppController::promptAppPick(const QString& purpose)
     emit appPickRequested(purpose, appPickSbid);
 }
 
-void AppController::promptRunAppSelected() { promptAppPick(QStringLiteral("run")); }
+void AppController::promptRunAppSelected()
+{
+    promptAppPick(QStringLiteral("run"));
+}
 
-void AppController::promptUninstallAppSelected() { promptAppPick(QStringLiteral("uninstall")); }
+void AppController::promptUninstallAppSelected()
+{
+    promptAppPick(QStringLiteral("uninstall"));
+}

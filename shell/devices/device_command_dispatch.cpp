@@ -76,7 +76,10 @@ void AppController::runCtrlSelected(const QString& action, const QString& sbid)
     runCtrl(action, targetIds(sbid, false), QString(), QString());
 }
 
-void AppController::homeDevice(const QString& sbid) { runCtrl(QStringLiteral("home"), targetIds(sbid, false), {}, {}); }
+void AppController::homeDevice(const QString& sbid)
+{
+    runCtrl(QStringLiteral("home"), targetIds(sbid, false), {}, {});
+}
 
 void AppController::homeSelected()
 {
@@ -100,7 +103,10 @@ void AppController::uninstallAppSelected(const QString& bundle)
     runCtrl(QStringLiteral("uninstall_app"), targetIds(QString(), false), QString(), bundle);
 }
 
-void AppController::clearSelection() { devices.clearSelection(); }
+void AppController::clearSelection()
+{
+    devices.clearSelection();
+}
 
 void AppController::selectAllDevices()
 {

@@ -125,8 +125,9 @@ std::optional<DeviceCommand> resolveDeviceCommand(const QString& action, const Q
 QString deviceCommandPath(const QString& endpoint, const QString& role)
 {
     if (role == QLatin1String("user"))
-        return endpoint == QLatin1String("home") || endpoint == QLatin1String("two_home") ? endpoint
-                                                                                        : QStringLiteral("client/") + endpoint;
+        return endpoint == QLatin1String("home") || endpoint == QLatin1String("two_home")
+            ? endpoint
+            : QStringLiteral("client/") + endpoint;
     return QStringLiteral("device.") + endpoint + QStringLiteral(".json");
 }
 

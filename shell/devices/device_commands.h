@@ -10,7 +10,7 @@
 #include <utility>
 
 struct DeviceCommand {
-    QString label;     // used in the toasts
+    QString label;  // used in the toasts
     QString endpoint;  // E in "client/E" or "device.E.json"
     QList<std::pair<QString, QString>> extraFields;  // as typed, after the target fields
 };

@@ -99,11 +99,13 @@ void AppController::createDeviceGroup(const QString& name)
     }
     QUrlQuery form;
     addFormField(form, QStringLiteral("name"), trimmed);
-    sendFleetChange(true, [&] { return postForm(m_apiBase, QStringLiteral("client/group"), form, true); },
-                    QStringLiteral("已新建分组"), QStringLiteral("新建失败"), ChangeFailure::Msg, [this] {
-                        refreshDeviceGroups();
-                        refreshDevices();
-                    });
+    sendFleetChange(
+        true, [&] { return postForm(m_apiBase, QStringLiteral("client/group"), form, true); },
+        QStringLiteral("已新建分组"), QStringLiteral("新建失败"), ChangeFailure::Msg,
+        [this] {
+            refreshDeviceGroups();
+            refreshDevices();
+        });
 }
 
 void AppController::renameDeviceGroup(int groupId, const QString& name)
@@ -120,11 +122,13 @@ void AppController::renameDeviceGroup(int groupId, const QString& name)
     QUrlQuery form;
     addFormField(form, QStringLiteral("id"), QString::number(groupId));
     addFormField(form, QStringLiteral("name"), trimmed);
-    sendFleetChange(true, [&] { return postForm(m_apiBase, QStringLiteral("client/group_put"), form, true); },
-                    QStringLiteral("已改名"), QStringLiteral("改名失败"), ChangeFailure::Msg, [this] {
-                        refreshDeviceGroups();
-                        refreshDevices();
-                    });
+    sendFleetChange(
+        true, [&] { return postForm(m_apiBase, QStringLiteral("client/group_put"), form, true); },
+        QStringLiteral("已改名"), QStringLiteral("改名失败"), ChangeFailure::Msg,
+        [this] {
+            refreshDeviceGroups();
+            refreshDevices();
+        });
 }
 
 void AppController::deleteDeviceGroup(int groupId)
@@ -135,11 +139,13 @@ void AppController::deleteDeviceGroup(int groupId)
     }
     QUrlQuery form;
     addFormField(form, QStringLiteral("id"), QString::number(groupId));
-    sendFleetChange(true, [&] { return postForm(m_apiBase, QStringLiteral("client/group_del"), form, true); },
-                    QStringLiteral("已删除分组，设备回到未分组"), QStringLiteral("删除失败"), ChangeFailure::Msg, [this] {
-                        refreshDeviceGroups();
-                        refreshDevices();
-                    });
+    sendFleetChange(
+        true, [&] { return postForm(m_apiBase, QStringLiteral("client/group_del"), form, true); },
+        QStringLiteral("已删除分组，设备回到未分组"), QStringLiteral("删除失败"), ChangeFailure::Msg,
+        [this] {
+            refreshDeviceGroups();
+            refreshDevices();
+        });
 }
 
 void AppController::moveDeviceGroup(const QString& sbid, int groupId)
@@ -158,11 +164,13 @@ void AppController::moveDeviceGroup(const QString& sbid, int groupId)
     addFormField(form, QStringLiteral("devList"), id);
     addFormField(form, QStringLiteral("devlist"), id);
     addFormField(form, QStringLiteral("sbids"), id);
-    sendFleetChange(true, [&] { return postForm(m_apiBase, QStringLiteral("client/device_list"), form, true); },
-                    QStringLiteral("已更换分组"), QStringLiteral("换组失败"), ChangeFailure::MsgAndData, [this] {
-                        refreshDevices();
-                        refreshDeviceGroups();
-                    });
+    sendFleetChange(
+        true, [&] { return postForm(m_apiBase, QStringLiteral("client/device_list"), form, true); },
+        QStringLiteral("已更换分组"), QStringLiteral("换组失败"), ChangeFailure::MsgAndData,
+        [this] {
+            refreshDevices();
+            refreshDeviceGroups();
+        });
 }
 
 void AppController::createOpsGroup(const QString& name)
@@ -174,9 +182,10 @@ void AppController::createOpsGroup(const QString& name)
     }
     QUrlQuery form;
     addFormField(form, QStringLiteral("name"), trimmed);
-    sendFleetChange(false, [&] { return postForm(m_apiBase, QStringLiteral("ops/group"), form, true); },
-                    QStringLiteral("已新建工作组"), QStringLiteral("新建工作组失败"), ChangeFailure::Msg,
-                    [this] { refreshOpsGroups(); });
+    sendFleetChange(
+        false, [&] { return postForm(m_apiBase, QStringLiteral("ops/group"), form, true); },
+        QStringLiteral("已新建工作组"), QStringLiteral("新建工作组失败"), ChangeFailure::Msg,
+        [this] { refreshOpsGroups(); });
 }
 
 void AppController::moveSelectedOpsGroup(int groupId)
@@ -187,6 +196,7 @@ void AppController::moveSelectedOpsGroup(int groupId)
     QUrlQuery form;
     addFormField(form, QStringLiteral("sbids"), ids.join(QLatin1Char(',')));
     addFormField(form, QStringLiteral("groupId"), QString::number(groupId));
-    sendFleetChange(false, [&] { return postForm(m_apiBase, QStringLiteral("ops/group_move"), form, true); },
-                    QStringLiteral("已移动"), QStringLiteral("移组失败"), ChangeFailure::Msg, [this] { refreshDevices(); });
+    sendFleetChange(
+        false, [&] { return postForm(m_apiBase, QStringLiteral("ops/group_move"), form, true); },
+        QStringLiteral("已移动"), QStringLiteral("移组失败"), ChangeFailure::Msg, [this] { refreshDevices(); });
 }

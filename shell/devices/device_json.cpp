@@ -10,14 +10,37 @@ namespace {
 // Every key a device object is read from. Text fields take the first non-empty of a run of keys, so
 // each run is listed in its order of preference.
 enum Key : int {
-    KeyShebeiid, KeyDevId, KeySbid, KeyDeviceId, KeyId,
-    KeyMName, KeyMUnderName, KeyName, KeyRemark, KeyTitle,
-    KeyCatalogue, KeyCatalogueName, KeyRoomUnderId, KeyRoomId,
-    KeyExpireUnderTime, KeyExpireTime, KeyLeaseLabel, KeyOpsStateLabel, KeyStatus,
-    KeyProbeSeverity, KeyProbeUnderSeverity,
-    KeyAuth, KeyAuthPeer,
-    KeyToUser, KeyUser,
-    KeyIsShared, KeyIsUnderShared, KeyGroup, KeyFolderId, KeyFolderName, KeyOpsGroupId,
+    KeyShebeiid,
+    KeyDevId,
+    KeySbid,
+    KeyDeviceId,
+    KeyId,
+    KeyMName,
+    KeyMUnderName,
+    KeyName,
+    KeyRemark,
+    KeyTitle,
+    KeyCatalogue,
+    KeyCatalogueName,
+    KeyRoomUnderId,
+    KeyRoomId,
+    KeyExpireUnderTime,
+    KeyExpireTime,
+    KeyLeaseLabel,
+    KeyOpsStateLabel,
+    KeyStatus,
+    KeyProbeSeverity,
+    KeyProbeUnderSeverity,
+    KeyAuth,
+    KeyAuthPeer,
+    KeyToUser,
+    KeyUser,
+    KeyIsShared,
+    KeyIsUnderShared,
+    KeyGroup,
+    KeyFolderId,
+    KeyFolderName,
+    KeyOpsGroupId,
     KeyCount
 };
 
@@ -37,21 +60,37 @@ constexpr Run holderKeys{KeyToUser, KeyUser};
 const QHash<QString, Key>& keyTable()
 {
     static const QHash<QString, Key> table = {
-        {QStringLiteral("shebeiid"), KeyShebeiid}, {QStringLiteral("devId"), KeyDevId},
-        {QStringLiteral("sbid"), KeySbid}, {QStringLiteral("deviceId"), KeyDeviceId}, {QStringLiteral("id"), KeyId},
-        {QStringLiteral("MName"), KeyMName}, {QStringLiteral("m_name"), KeyMUnderName},
-        {QStringLiteral("name"), KeyName}, {QStringLiteral("remark"), KeyRemark}, {QStringLiteral("title"), KeyTitle},
-        {QStringLiteral("catalogue"), KeyCatalogue}, {QStringLiteral("cataloguename"), KeyCatalogueName},
-        {QStringLiteral("room_id"), KeyRoomUnderId}, {QStringLiteral("roomid"), KeyRoomId},
-        {QStringLiteral("expire_time"), KeyExpireUnderTime}, {QStringLiteral("expireTime"), KeyExpireTime},
-        {QStringLiteral("leaseLabel"), KeyLeaseLabel}, {QStringLiteral("OpsStateLabel"), KeyOpsStateLabel},
+        {QStringLiteral("shebeiid"), KeyShebeiid},
+        {QStringLiteral("devId"), KeyDevId},
+        {QStringLiteral("sbid"), KeySbid},
+        {QStringLiteral("deviceId"), KeyDeviceId},
+        {QStringLiteral("id"), KeyId},
+        {QStringLiteral("MName"), KeyMName},
+        {QStringLiteral("m_name"), KeyMUnderName},
+        {QStringLiteral("name"), KeyName},
+        {QStringLiteral("remark"), KeyRemark},
+        {QStringLiteral("title"), KeyTitle},
+        {QStringLiteral("catalogue"), KeyCatalogue},
+        {QStringLiteral("cataloguename"), KeyCatalogueName},
+        {QStringLiteral("room_id"), KeyRoomUnderId},
+        {QStringLiteral("roomid"), KeyRoomId},
+        {QStringLiteral("expire_time"), KeyExpireUnderTime},
+        {QStringLiteral("expireTime"), KeyExpireTime},
+        {QStringLiteral("leaseLabel"), KeyLeaseLabel},
+        {QStringLiteral("OpsStateLabel"), KeyOpsStateLabel},
         {QStringLiteral("status"), KeyStatus},
-        {QStringLiteral("probeSeverity"), KeyProbeSeverity}, {QStringLiteral("probe_severity"), KeyProbeUnderSeverity},
-        {QStringLiteral("auth"), KeyAuth}, {QStringLiteral("authPeer"), KeyAuthPeer},
-        {QStringLiteral("ToUser"), KeyToUser}, {QStringLiteral("user"), KeyUser},
-        {QStringLiteral("isShared"), KeyIsShared}, {QStringLiteral("is_shared"), KeyIsUnderShared},
-        {QStringLiteral("group"), KeyGroup}, {QStringLiteral("folderId"), KeyFolderId},
-        {QStringLiteral("folderName"), KeyFolderName}, {QStringLiteral("opsGroupId"), KeyOpsGroupId},
+        {QStringLiteral("probeSeverity"), KeyProbeSeverity},
+        {QStringLiteral("probe_severity"), KeyProbeUnderSeverity},
+        {QStringLiteral("auth"), KeyAuth},
+        {QStringLiteral("authPeer"), KeyAuthPeer},
+        {QStringLiteral("ToUser"), KeyToUser},
+        {QStringLiteral("user"), KeyUser},
+        {QStringLiteral("isShared"), KeyIsShared},
+        {QStringLiteral("is_shared"), KeyIsUnderShared},
+        {QStringLiteral("group"), KeyGroup},
+        {QStringLiteral("folderId"), KeyFolderId},
+        {QStringLiteral("folderName"), KeyFolderName},
+        {QStringLiteral("opsGroupId"), KeyOpsGroupId},
     };
     return table;
 }
@@ -75,7 +114,10 @@ public:
 
     bool contains(Key key) const { return m_at[key] >= 0; }
     // The member's value; undefined when the object lacks the key, as QJsonObject::value gives it.
-    QJsonValue value(Key key) const { return contains(key) ? QJsonValue(m_begin[m_at[key]]) : QJsonValue(QJsonValue::Undefined); }
+    QJsonValue value(Key key) const
+    {
+        return contains(key) ? QJsonValue(m_begin[m_at[key]]) : QJsonValue(QJsonValue::Undefined);
+    }
 
     QString firstText(Run run) const
     {
@@ -121,7 +163,7 @@ void readFolder(const DeviceFields& fields, DeviceRow& row)
     }
 }
 
-} // namespace
+}  // namespace
 
 QString deviceIdOf(const QJsonObject& obj)
 {

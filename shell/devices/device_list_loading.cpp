@@ -13,7 +13,10 @@ constexpr int kMaxPages = 50;
 
 }  // namespace
 
-bool AppController::isDemoSession() const { return m_demoMode || token == QLatin1String("mock-value"); }
+bool AppController::isDemoSession() const
+{
+    return m_demoMode || token == QLatin1String("mock-value");
+}
 
 void AppController::refreshDevices()
 {
@@ -56,8 +59,8 @@ void AppController::fetchDevicePage()
         QJsonObject root = replyObject(reply->readAll(), &parseError);
         // A page whose data is no list is a failure: taken as empty it would pass a partial fleet
         // (or none) for the whole one and lose the flags kept by id.
-        const std::optional<QJsonArray> listed = parseError.isEmpty() && isApiOk(root, reply)
-            ? deviceListOf(root) : std::nullopt;
+        const std::optional<QJsonArray> listed =
+            parseError.isEmpty() && isApiOk(root, reply) ? deviceListOf(root) : std::nullopt;
         if (!listed) {
             setBusy(false);
             setStatusText(QStringLiteral("加载失败"));
@@ -68,8 +71,8 @@ void AppController::fetchDevicePage()
             devicePageRows.append(element);
         const QJsonValue countValue = root.value(QStringLiteral("count"));
         const qint64 count = countValue.isDouble() ? jsonNumberToInt64(countValue.toDouble()) : 0;
-        const bool done = page.size() < kPageSize || (count > 0 && devicePageRows.size() >= count)
-            || devicePage >= kMaxPages;
+        const bool done =
+            page.size() < kPageSize || (count > 0 && devicePageRows.size() >= count) || devicePage >= kMaxPages;
         if (!done) {
             ++devicePage;
             fetchDevicePage();

@@ -27,7 +27,7 @@ QSet<QString> idSet(const QStringList& ids)
     return set;
 }
 
-} // namespace
+}  // namespace
 
 DeviceListModel::DeviceListModel(QObject* parent)
     : QAbstractListModel(parent)
@@ -78,18 +78,10 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> DeviceListModel::roleNames() const
 {
     static const QHash<int, QByteArray> names = {
-        {IdRole, "deviceId"},
-        {NameRole, "name"},
-        {RoomRole, "room"},
-        {StatusRole, "status"},
-        {SelectedRole, "selected"},
-        {OnWallRole, "onWall"},
-        {CastOpenRole, "castOpen"},
-        {MetaRole, "meta"},
-        {ProbeSeverityRole, "probeSeverity"},
-        {AuthPeerRole, "authPeer"},
-        {IsSharedRole, "isShared"},
-        {FolderIdRole, "folderId"},
+        {IdRole, "deviceId"},       {NameRole, "name"},         {RoomRole, "room"},
+        {StatusRole, "status"},     {SelectedRole, "selected"}, {OnWallRole, "onWall"},
+        {CastOpenRole, "castOpen"}, {MetaRole, "meta"},         {ProbeSeverityRole, "probeSeverity"},
+        {AuthPeerRole, "authPeer"}, {IsSharedRole, "isShared"}, {FolderIdRole, "folderId"},
     };
     return names;
 }
@@ -154,7 +146,8 @@ void DeviceListModel::clear()
 
 void DeviceListModel::setSortKey(const QString& key)
 {
-    static const QStringList kept = {QStringLiteral("nameDesc"), QStringLiteral("remain"), QStringLiteral("remainDesc")};
+    static const QStringList kept = {QStringLiteral("nameDesc"), QStringLiteral("remain"),
+                                     QStringLiteral("remainDesc")};
     const QString normalised = kept.contains(key) ? key : QStringLiteral("name");
     if (normalised == m_sortKey)
         return;

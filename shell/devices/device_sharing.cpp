@@ -28,14 +28,16 @@ void AppController::setDeviceRemark(const QString& sbid, const QString& remark)
         addFormField(form, QStringLiteral("devId"), id);
         addFormField(form, QStringLiteral("sbid"), id);
         addFormField(form, QStringLiteral("name"), text);
-        sendFleetChange(true, [&] { return putForm(QStringLiteral("client/device_list"), form, true); },
-                        QStringLiteral("设备名已更新"), QStringLiteral("改名失败"), ChangeFailure::MsgAndData, reload);
+        sendFleetChange(
+            true, [&] { return putForm(QStringLiteral("client/device_list"), form, true); },
+            QStringLiteral("设备名已更新"), QStringLiteral("改名失败"), ChangeFailure::MsgAndData, reload);
         return;
     }
     addFormField(form, QStringLiteral("ids"), id);
     addFormField(form, QStringLiteral("remark"), text);
-    sendFleetChange(true, [&] { return postForm(m_apiBase, QStringLiteral("apiphone.setremark.json"), form, true); },
-                    QStringLiteral("备注已更新"), QStringLiteral("改备注失败"), ChangeFailure::Msg, reload);
+    sendFleetChange(
+        true, [&] { return postForm(m_apiBase, QStringLiteral("apiphone.setremark.json"), form, true); },
+        QStringLiteral("备注已更新"), QStringLiteral("改备注失败"), ChangeFailure::Msg, reload);
 }
 
 void AppController::authorizeDevice(const QString& sbid, const QString& peer, int hours)
@@ -57,9 +59,9 @@ void AppController::authorizeDevice(const QString& sbid, const QString& peer, in
     addFormField(form, QStringLiteral("dty"), QStringLiteral("4"));
     addFormField(form, QStringLiteral("val"), QString::number(hours));
     addFormField(form, QStringLiteral("agree"), QStringLiteral("1"));
-    sendFleetChange(true, [&] { return postForm(m_apiBase, QStringLiteral("user/authto"), form, true); },
-                    QStringLiteral("已授权"), QStringLiteral("授权失败"), ChangeFailure::ErrorText,
-                    [this] { refreshDevices(); });
+    sendFleetChange(
+        true, [&] { return postForm(m_apiBase, QStringLiteral("user/authto"), form, true); }, QStringLiteral("已授权"),
+        QStringLiteral("授权失败"), ChangeFailure::ErrorText, [this] { refreshDevices(); });
 }
 
 void AppController::revokeDeviceAuth(const QString& sbid)
@@ -80,9 +82,10 @@ void AppController::revokeDeviceAuth(const QString& sbid, bool asSharee)
     addFormField(form, QStringLiteral("ids"), ids);
     addFormField(form, QStringLiteral("sbids"), ids);
     const QString path = asSharee ? QStringLiteral("user/authuserback") : QStringLiteral("user/authback");
-    sendFleetChange(true, [&] { return postForm(m_apiBase, path, form, true); },
-                    asSharee ? QStringLiteral("已退回授权") : QStringLiteral("已收回授权"), QStringLiteral("收回失败"),
-                    ChangeFailure::ErrorText, [this] { refreshDevices(); });
+    sendFleetChange(
+        true, [&] { return postForm(m_apiBase, path, form, true); },
+        asSharee ? QStringLiteral("已退回授权") : QStringLiteral("已收回授权"), QStringLiteral("收回失败"),
+        ChangeFailure::ErrorText, [this] { refreshDevices(); });
 }
 
 void AppController::moveDevice(const QString& sbid, const QString& peer)
@@ -103,9 +106,9 @@ void AppController::moveDevice(const QString& sbid, const QString& peer)
     addFormField(form, QStringLiteral("touser"), user);
     addFormField(form, QStringLiteral("user"), user);
     addFormField(form, QStringLiteral("agree"), QStringLiteral("1"));
-    sendFleetChange(true, [&] { return postForm(m_apiBase, QStringLiteral("client/move"), form, true); },
-                    QStringLiteral("已移机"), QStringLiteral("移机失败"), ChangeFailure::ErrorText,
-                    [this] { refreshDevices(); });
+    sendFleetChange(
+        true, [&] { return postForm(m_apiBase, QStringLiteral("client/move"), form, true); }, QStringLiteral("已移机"),
+        QStringLiteral("移机失败"), ChangeFailure::ErrorText, [this] { refreshDevices(); });
 }
 
 QString AppController::authPeerOf(const QString& sbid) const

@@ -92,8 +92,8 @@ int collateChars(const QCollator& collator, QChar a, QChar b)
 // Collation rank of every distinct lower-cased character of the keys, equal-collating characters
 // sharing a rank, so that comparing ranks gives the collator's single-character order.
 struct CharacterRanks {
-    std::vector<int> byUnit;   // by UTF-16 code unit; -1: absent
-    std::vector<QChar> present; // the distinct lower-cased characters
+    std::vector<int> byUnit;  // by UTF-16 code unit; -1: absent
+    std::vector<QChar> present;  // the distinct lower-cased characters
 
     int of(QChar c) const { return byUnit[c.toLower().unicode()]; }
 };
@@ -193,7 +193,7 @@ std::optional<qint64> parseStatusTimeSlowly(const QString& t)
     return when.toSecsSinceEpoch();
 }
 
-} // namespace
+}  // namespace
 
 std::optional<qint64> parseStatusTime(const QString& status)
 {

@@ -56,9 +56,9 @@ private:
     void forwardChange(const QModelIndex& first, const QModelIndex& last, const QList<int>& roles);
 
     DeviceListModel* source;
-    QList<int> rowMap;       // source rows shown, ascending
-    QList<int> wallRowOf;    // per source row: its position in rowMap, or -1
-    int selectedShown = 0;   // shown rows that are ticked, kept by the source's flag changes
+    QList<int> rowMap;  // source rows shown, ascending
+    QList<int> wallRowOf;  // per source row: its position in rowMap, or -1
+    int selectedShown = 0;  // shown rows that are ticked, kept by the source's flag changes
     int mode = AllDevices;
     int folderId = -1;
     QString room;

@@ -53,8 +53,9 @@ void MjpegParser::compact()
         m_buffer.remove(0, m_start);
         // A miss stays a miss on what remains of the bytes it covered.
         for (Scanned& scanned : m_scanned)
-            scanned = scanned.end >= m_start ? Scanned{std::max<qsizetype>(scanned.from - m_start, 0), scanned.end - m_start}
-                                             : Scanned{};
+            scanned = scanned.end >= m_start
+                ? Scanned{std::max<qsizetype>(scanned.from - m_start, 0), scanned.end - m_start}
+                : Scanned{};
         m_start = 0;
     }
 }
@@ -62,8 +63,7 @@ void MjpegParser::compact()
 void MjpegParser::feed(QByteArrayView bytes, const FrameSink& sink)
 {
     m_buffer.append(bytes);
-    while (step(sink)) {
-    }
+    while (step(sink)) { }
     // The cap bounds bytes that belong to no announced part. A part that was announced with a valid
     // length is collected whole, even beyond the cap: cutting it would misalign the stream and a
     // stream of such parts would never yield a frame. Its length limit bounds it instead.
@@ -117,7 +117,7 @@ bool MjpegParser::stepHeader(qsizetype headerAt)
     bool ok = false;
     const qint64 length = data.sliced(valueAt, lineEnd - valueAt).trimmed().toLongLong(&ok);
     if (!ok || length < 1 || length > kMaxPartLength) {
-        consume(lineEnd + kLineEnd.size()); // only the bad header line goes; the next one is looked for
+        consume(lineEnd + kLineEnd.size());  // only the bad header line goes; the next one is looked for
         return true;
     }
     const qsizetype blank = find(BlankLine, kBlankLine, lineEnd);

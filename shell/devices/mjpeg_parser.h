@@ -12,10 +12,10 @@
 class MjpegParser {
 public:
     static constexpr qint64 kMaxPartLength = 8 * 1024 * 1024;
-    static constexpr qsizetype kBufferCap = 2 * 1024 * 1024;     // unannounced bytes held at most ...
-    static constexpr qsizetype kBufferKeep = 256 * 1024;         // ... cut to their last part
-    static constexpr qsizetype kMarkerlessCap = 512 * 1024;      // bytes without a JPEG start marker ...
-    static constexpr qsizetype kMarkerlessKeep = 64 * 1024;      // ... cut to their last part
+    static constexpr qsizetype kBufferCap = 2 * 1024 * 1024;  // unannounced bytes held at most ...
+    static constexpr qsizetype kBufferKeep = 256 * 1024;  // ... cut to their last part
+    static constexpr qsizetype kMarkerlessCap = 512 * 1024;  // bytes without a JPEG start marker ...
+    static constexpr qsizetype kMarkerlessKeep = 64 * 1024;  // ... cut to their last part
 
     using FrameSink = std::function<void(QByteArrayView jpeg)>;
 
@@ -31,7 +31,7 @@ private:
     // The searches the cutting makes, each remembered where it last found nothing.
     enum Search { LengthHeader, LineEnd, BlankLine, StartMarker, EndMarker, SearchCount };
     struct Scanned {
-        qsizetype from = -1; // the search covered m_buffer[from, end) and found nothing
+        qsizetype from = -1;  // the search covered m_buffer[from, end) and found nothing
         qsizetype end = -1;
     };
 
@@ -47,7 +47,7 @@ private:
     bool stepHeader(qsizetype headerAt);
 
     QByteArray m_buffer;
-    qsizetype m_start = 0;     // bytes before this offset are consumed
+    qsizetype m_start = 0;  // bytes before this offset are consumed
     qint64 m_partLength = -1;  // length of the part being collected; -1 = no part open
     Scanned m_scanned[SearchCount];
 };

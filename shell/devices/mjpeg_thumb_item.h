@@ -77,7 +77,7 @@ private:
     bool itemVisible = true;
     int m_fillMode = PreserveAspectCrop;
     QImage frame;
-    MjpegParser parser; // the received bytes not yet consumed and the part being collected
+    MjpegParser parser;  // the received bytes not yet consumed and the part being collected
     QPointer<QNetworkReply> reply;
     QTimer reconnectTimer;
     QTimer stallTimer;

@@ -11,9 +11,12 @@
 
 namespace {
 
-constexpr qint64 kPackageLimit = 83886080; // 80 MiB
+constexpr qint64 kPackageLimit = 83886080;  // 80 MiB
 
-bool isPersonal(const QString& role) { return role == QLatin1String("user"); }
+bool isPersonal(const QString& role)
+{
+    return role == QLatin1String("user");
+}
 
 }  // namespace
 
@@ -41,11 +44,13 @@ void AppController::uploadPkgFile(const QString& shelf, const QString& profile)
     }
     const QString name = QFileInfo(path).fileName();
     QUrlQuery query;
-    addFormField(query, QStringLiteral("shelf"), shelf.trimmed().isEmpty() ? QStringLiteral("public") : shelf.trimmed());
+    addFormField(query, QStringLiteral("shelf"),
+                 shelf.trimmed().isEmpty() ? QStringLiteral("public") : shelf.trimmed());
     addFormField(query, QStringLiteral("installProfile"), uploadInstallProfile(profile, name, m_pkgJbType));
     setBusy(true);
-    QNetworkReply* reply = postMultipart(isPersonal(m_role) ? QStringLiteral("/client/pkgs_upload") : QStringLiteral("/pkgs/upload.json"),
-                                         query, name, uploadMimeType(path), file.bytes);
+    QNetworkReply* reply =
+        postMultipart(isPersonal(m_role) ? QStringLiteral("/client/pkgs_upload") : QStringLiteral("/pkgs/upload.json"),
+                      query, name, uploadMimeType(path), file.bytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply, shelf] {
         reply->deleteLater();
         setBusy(false);
@@ -68,8 +73,9 @@ void AppController::deletePkgKey(const QString& objectKey)
     QUrlQuery query;
     addFormField(query, QStringLiteral("Key"), key);
     addFormField(query, QStringLiteral("objectKey"), key);
-    QNetworkReply* reply = postForm(m_apiBase, isPersonal(m_role) ? QStringLiteral("client/pkgs_delete") : QStringLiteral("pkgs/delete.json"),
-                                    query, true);
+    QNetworkReply* reply = postForm(
+        m_apiBase, isPersonal(m_role) ? QStringLiteral("client/pkgs_delete") : QStringLiteral("pkgs/delete.json"),
+        query, true);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         setBusy(false);

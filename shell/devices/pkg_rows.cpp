@@ -43,7 +43,8 @@ JailbreakState jailbreakStateFrom(const QJsonArray& kinds)
         state.hint = QStringLiteral("这批里有根和隐根混在一起，拆开再装。");
     } else if (seen.size() == 1) {
         state.type = int(*seen.cbegin());
-        state.hint = state.type == 1 ? QStringLiteral("这批是隐根，只列出相容的包。") : QStringLiteral("这批是有根，只列出相容的包。");
+        state.hint = state.type == 1 ? QStringLiteral("这批是隐根，只列出相容的包。")
+                                     : QStringLiteral("这批是有根，只列出相容的包。");
     }
     return state;
 }

@@ -6,13 +6,13 @@
 #include <QString>
 #include <QVariantMap>
 
-QVariantMap pkgRowFrom(const QJsonObject& entry);      // "name", "key", "profile", "profileLabel", "size"
-QVariantMap pkgAuditRowFrom(const QJsonObject& entry); // "name", "md5", "key", "status", "statusText"
+QVariantMap pkgRowFrom(const QJsonObject& entry);  // "name", "key", "profile", "profileLabel", "size"
+QVariantMap pkgAuditRowFrom(const QJsonObject& entry);  // "name", "md5", "key", "status", "statusText"
 
 // The jailbreak state of a batch from the kinds the backend lists.
 struct JailbreakState {
     bool mixed = false;
-    int type = -1; // -1 none found or mixed, 0 rootful, 1 roothide, another number as given
+    int type = -1;  // -1 none found or mixed, 0 rootful, 1 roothide, another number as given
     QString hint;
 };
 JailbreakState jailbreakStateFrom(const QJsonArray& kinds);

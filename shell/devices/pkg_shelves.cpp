@@ -8,7 +8,10 @@
 
 namespace {
 
-bool isPersonal(const QString& role) { return role == QLatin1String("user"); }
+bool isPersonal(const QString& role)
+{
+    return role == QLatin1String("user");
+}
 
 }  // namespace
 
@@ -41,14 +44,16 @@ void AppController::refreshPkgShelf(const QString& shelf)
     setBusy(true);
     QUrlQuery query;
     addFormField(query, QStringLiteral("shelf"), m_pkgShelf);
-    fillPkgRows(postForm(m_apiBase, isPersonal(m_role) ? QStringLiteral("client/pkgs") : QStringLiteral("pkgs/list.json"), query, true),
+    fillPkgRows(postForm(m_apiBase,
+                         isPersonal(m_role) ? QStringLiteral("client/pkgs") : QStringLiteral("pkgs/list.json"), query,
+                         true),
                 QStringLiteral("货架加载失败"), &pkgRowFrom);
 }
 
 void AppController::refreshPkgAudit()
 {
     if (!isPersonal(m_role)) {
-        ++m_pkgListSerial; // a shelf still on its way no longer fills the rows
+        ++m_pkgListSerial;  // a shelf still on its way no longer fills the rows
         m_pkgRows.clear();
         emit pkgRowsChanged();
         return;
@@ -71,14 +76,16 @@ void AppController::refreshPkgJb()
     }
     QUrlQuery query;
     addFormField(query, QStringLiteral("ids"), targets.join(QLatin1Char(',')));
-    QNetworkReply* reply = postForm(m_apiBase, isPersonal(m_role) ? QStringLiteral("client/jb_types") : QStringLiteral("device.jb_types.json"),
-                                    query, true);
+    QNetworkReply* reply = postForm(
+        m_apiBase, isPersonal(m_role) ? QStringLiteral("client/jb_types") : QStringLiteral("device.jb_types.json"),
+        query, true);
     connect(reply, &QNetworkReply::finished, this, [this, reply, serial] {
         reply->deleteLater();
         if (serial != m_pkgJbSerial)
             return;
         // No transport or envelope test: an unusable reply reads as no kinds at all.
-        const JailbreakState state = jailbreakStateFrom(replyObject(reply->readAll()).value(QStringLiteral("data")).toArray());
+        const JailbreakState state =
+            jailbreakStateFrom(replyObject(reply->readAll()).value(QStringLiteral("data")).toArray());
         m_pkgJbMixed = state.mixed;
         m_pkgJbType = state.type;
         m_pkgJbHint = state.hint;

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr qint64 kFailurePauseSecs = 15; // a failed signing is not tried again for this long per key
+constexpr qint64 kFailurePauseSecs = 15;  // a failed signing is not tried again for this long per key
 constexpr qint64 kResignAheadSecs = 20;  // signatures are renewed this long before they expire
 constexpr qint64 kMinResignSecs = 5;
 constexpr int kHeldRetryMs = 8000;
@@ -33,7 +33,7 @@ int resignDelayMs(qint64 expiry, qint64 now)
 
 // The cached URL under key while it is valid; renews it ahead of expiry, asks for it when it is
 // missing or expired, and stays quiet during the pause after a failure.
-template<typename Sign>
+template <typename Sign>
 QString lookupSigned(const QHash<QString, SignedUrlEntry>& cache, const QString& key, Sign sign)
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
@@ -60,18 +60,20 @@ void AppController::requestSign(const QString& key, const QString& action, const
     QUrlQuery form;
     addFormField(form, QStringLiteral("sbid"), sbid);
     addFormField(form, field.first, field.second);
-    const QString path = (m_role == QLatin1String("user") ? QStringLiteral("client/") : QStringLiteral("screen/")) + action;
+    const QString path =
+        (m_role == QLatin1String("user") ? QStringLiteral("client/") : QStringLiteral("screen/")) + action;
     QNetworkReply* reply = postForm(m_apiBase, path, form, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, key, done = std::move(done), session = m_sessionSerial] {
-        reply->deleteLater();
-        if (session != m_sessionSerial)
-            return;
-        pendingSignKeys.remove(key);
-        const QJsonObject json = replyObject(reply->readAll());
-        const QString url = json.value(QStringLiteral("data")).toObject().value(QStringLiteral("url")).toString();
-        const bool ok = reply->error() == QNetworkReply::NoError && isApiOk(json, reply) && !url.isEmpty();
-        done(json, ok ? url : QString());
-    });
+    connect(
+        reply, &QNetworkReply::finished, this, [this, reply, key, done = std::move(done), session = m_sessionSerial] {
+            reply->deleteLater();
+            if (session != m_sessionSerial)
+                return;
+            pendingSignKeys.remove(key);
+            const QJsonObject json = replyObject(reply->readAll());
+            const QString url = json.value(QStringLiteral("data")).toObject().value(QStringLiteral("url")).toString();
+            const bool ok = reply->error() == QNetworkReply::NoError && isApiOk(json, reply) && !url.isEmpty();
+            done(json, ok ? url : QString());
+        });
 }
 
 void AppController::requestThumbSign(const QString& sbid)
@@ -80,26 +82,27 @@ void AppController::requestThumbSign(const QString& sbid)
     const QString key = gatewayThumbKey(sbid, scale);
     requestSign(key, QStringLiteral("thumb.sign"), sbid, {QStringLiteral("scale"), scale},
                 [this, key, sbid](const QJsonObject& json, const QString& url) {
-        const QString msg = json.value(QStringLiteral("msg")).toString();
-        const bool ok = !url.isEmpty();
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        SignedUrlEntry entry;
-        if (ok) {
-            privacyHeldIds.remove(sbid);
-            entry = SignedUrlEntry{url, signedUrlExpiry(url)};
-        } else {
-            // Held back for maintenance: only personal accounts are told so, in the message.
-            if (m_role == QLatin1String("user") && msg.contains(QStringLiteral("维护")))
-                privacyHeldIds.insert(sbid);
-            entry = SignedUrlEntry{QString(), now + kFailurePauseSecs};
-        }
-        thumbUrlCache.insert(key, entry);
-        emit thumbConfigChanged();
-        if (ok)
-            QTimer::singleShot(resignDelayMs(entry.expiresAt, now), this, [this, sbid] { requestThumbSign(sbid); });
-        else if (privacyHeldIds.contains(sbid))
-            QTimer::singleShot(kHeldRetryMs, this, [this, sbid] { requestThumbSign(sbid); });
-    });
+                    const QString msg = json.value(QStringLiteral("msg")).toString();
+                    const bool ok = !url.isEmpty();
+                    const qint64 now = QDateTime::currentSecsSinceEpoch();
+                    SignedUrlEntry entry;
+                    if (ok) {
+                        privacyHeldIds.remove(sbid);
+                        entry = SignedUrlEntry{url, signedUrlExpiry(url)};
+                    } else {
+                        // Held back for maintenance: only personal accounts are told so, in the message.
+                        if (m_role == QLatin1String("user") && msg.contains(QStringLiteral("维护")))
+                            privacyHeldIds.insert(sbid);
+                        entry = SignedUrlEntry{QString(), now + kFailurePauseSecs};
+                    }
+                    thumbUrlCache.insert(key, entry);
+                    emit thumbConfigChanged();
+                    if (ok)
+                        QTimer::singleShot(resignDelayMs(entry.expiresAt, now), this,
+                                           [this, sbid] { requestThumbSign(sbid); });
+                    else if (privacyHeldIds.contains(sbid))
+                        QTimer::singleShot(kHeldRetryMs, this, [this, sbid] { requestThumbSign(sbid); });
+                });
 }
 
 void AppController::requestSnapshotSign(const QString& sbid, const QString& width)
@@ -107,14 +110,14 @@ void AppController::requestSnapshotSign(const QString& sbid, const QString& widt
     const QString key = snapshotKey(sbid, width);
     requestSign(key, QStringLiteral("snapshot.sign"), sbid, {QStringLiteral("w"), width},
                 [this, key](const QJsonObject&, const QString& url) {
-        SignedUrlEntry entry{QString(), QDateTime::currentSecsSinceEpoch() + kFailurePauseSecs};
-        if (!url.isEmpty()) {
-            entry.url = resolveBackendUrl(url);
-            entry.expiresAt = signedUrlExpiry(entry.url);
-        }
-        thumbUrlCache.insert(key, entry);
-        emit thumbConfigChanged();
-    });
+                    SignedUrlEntry entry{QString(), QDateTime::currentSecsSinceEpoch() + kFailurePauseSecs};
+                    if (!url.isEmpty()) {
+                        entry.url = resolveBackendUrl(url);
+                        entry.expiresAt = signedUrlExpiry(entry.url);
+                    }
+                    thumbUrlCache.insert(key, entry);
+                    emit thumbConfigChanged();
+                });
 }
 
 QString AppController::signedThumbPath(const QString& sbid)
@@ -145,8 +148,17 @@ QString AppController::tileUrl(const QString& sbid, bool stream)
     return thumbGatewayBase + QLatin1Char('/') + (stream ? streamPathOf(path) : path) + revision;
 }
 
-QString AppController::thumbUrl(const QString& sbid) { return tileUrl(sbid, true); }
+QString AppController::thumbUrl(const QString& sbid)
+{
+    return tileUrl(sbid, true);
+}
 
-QString AppController::thumbStillUrl(const QString& sbid) { return tileUrl(sbid, false); }
+QString AppController::thumbStillUrl(const QString& sbid)
+{
+    return tileUrl(sbid, false);
+}
 
-bool AppController::privacyHeld(const QString& sbid) const { return privacyHeldIds.contains(sbid.trimmed()); }
+bool AppController::privacyHeld(const QString& sbid) const
+{
+    return privacyHeldIds.contains(sbid.trimmed());
+}

@@ -29,7 +29,10 @@ QSet<QString>& probingHosts()
     return hosts;
 }
 
-QString hostKey(const QUrl& url) { return url.host().toLower() + QLatin1Char(':') + QString::number(url.port(80)); }
+QString hostKey(const QUrl& url)
+{
+    return url.host().toLower() + QLatin1Char(':') + QString::number(url.port(80));
+}
 
 void settleProbe(QTcpSocket* socket, const QString& key, bool refused, const QString& why)
 {
@@ -41,8 +44,9 @@ void settleProbe(QTcpSocket* socket, const QString& key, bool refused, const QSt
     if (!refused || http1Hosts().contains(key))
         return;
     http1Hosts().insert(key);
-    qWarning().noquote() << "thumbnail host" << key << "does not speak HTTP/2 with prior knowledge (" + why
-                                + "); its streams use HTTP/1.1 from now on";
+    qWarning().noquote() << "thumbnail host" << key
+                         << "does not speak HTTP/2 with prior knowledge (" + why
+            + "); its streams use HTTP/1.1 from now on";
 }
 
 // The server's first bytes decide: a SETTINGS frame is HTTP/2, anything else (an HTTP/1.x status
@@ -67,7 +71,8 @@ void probe(const QUrl& url)
         settleProbe(socket, key, !http2, QString::fromLatin1(head.left(8).toPercentEncoding(" /.")));
     });
     QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, key] {
-        settleProbe(socket, key, socket->bytesAvailable() < kFrameHeaderSize, QStringLiteral("closed before an answer"));
+        settleProbe(socket, key, socket->bytesAvailable() < kFrameHeaderSize,
+                    QStringLiteral("closed before an answer"));
     });
     QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [socket, key](QAbstractSocket::SocketError error) {
         if (error != QAbstractSocket::RemoteHostClosedError)
@@ -95,7 +100,8 @@ void chooseThumbTransport(QNetworkRequest& request)
 void checkPriorKnowledge(QNetworkReply* reply)
 {
     const QNetworkRequest request = reply->request();
-    if (request.url().scheme() != QLatin1String("http") || !request.attribute(QNetworkRequest::Http2DirectAttribute).toBool())
+    if (request.url().scheme() != QLatin1String("http")
+        || !request.attribute(QNetworkRequest::Http2DirectAttribute).toBool())
         return;
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         return;

@@ -45,7 +45,9 @@ qint64 csMessageId(const QJsonValue& value)
     const QString text = value.toString();
     bool ok = false;
     const qint64 id = text.toLongLong(&ok);
-    const bool digits = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    const bool digits = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
     return ok && digits ? id : 0;
 }
 
@@ -60,6 +62,6 @@ QString csDownloadTarget(const QString& folder, const QString& fileName, qint64 
     if (!QFileInfo::exists(target))
         return target;
     const QFileInfo info(name);
-    return folder + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("-%1.").arg(QDateTime::currentMSecsSinceEpoch())
-        + info.suffix();
+    return folder + QLatin1Char('/') + info.completeBaseName()
+        + QStringLiteral("-%1.").arg(QDateTime::currentMSecsSinceEpoch()) + info.suffix();
 }

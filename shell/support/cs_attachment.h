@@ -5,7 +5,7 @@
 #include <QJsonValue>
 #include <QString>
 
-constexpr qint64 kCsAttachmentLimit = 5242880; // 5 MiB
+constexpr qint64 kCsAttachmentLimit = 5242880;  // 5 MiB
 
 // An image (.png .jpg .jpeg .gif .webp) or a .txt, by the lower-cased path.
 bool isCsAttachmentType(const QString& path);

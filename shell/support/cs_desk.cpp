@@ -9,15 +9,22 @@
 
 namespace {
 
-bool isCustomer(const QString& role) { return role == QLatin1String("user"); }
+bool isCustomer(const QString& role)
+{
+    return role == QLatin1String("user");
+}
 
 QVariantMap csRecord(qint64 id, const QString& fromRole, const QString& fromName, const QString& kind,
                      const QString& body, const QString& fileName, bool hasFile, const QString& createdAt)
 {
-    return {{QStringLiteral("id"), id},           {QStringLiteral("fromRole"), fromRole},
-            {QStringLiteral("fromName"), fromName}, {QStringLiteral("kind"), kind},
-            {QStringLiteral("body"), body},       {QStringLiteral("fileName"), fileName},
-            {QStringLiteral("hasFile"), hasFile}, {QStringLiteral("createdAt"), createdAt}};
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("fromRole"), fromRole},
+            {QStringLiteral("fromName"), fromName},
+            {QStringLiteral("kind"), kind},
+            {QStringLiteral("body"), body},
+            {QStringLiteral("fileName"), fileName},
+            {QStringLiteral("hasFile"), hasFile},
+            {QStringLiteral("createdAt"), createdAt}};
 }
 
 }  // namespace
@@ -44,8 +51,8 @@ void AppController::openCsDesk()
     if (isDemoSession()) {
         if (m_csMessages.isEmpty()) {
             m_csMessages.append(csRecord(1, QStringLiteral("agent"), QStringLiteral("值班"), QStringLiteral("text"),
-                                         QStringLiteral("您好，这里是演示客服窗。正式环境走本租户值班。"), QString(), false,
-                                         QString()));
+                                         QStringLiteral("您好，这里是演示客服窗。正式环境走本租户值班。"), QString(),
+                                         false, QString()));
             csLastId = 1;
             emit csMessagesChanged();
         }
@@ -95,7 +102,8 @@ void AppController::pollCs(bool reset)
         }
         setCsLink(QStringLiteral("live"));
         // Within one reply a message behind a newer one is dropped; the cursor is the newest polled.
-        const QJsonArray messages = result.json.value(QStringLiteral("data")).toObject().value(QStringLiteral("messages")).toArray();
+        const QJsonArray messages =
+            result.json.value(QStringLiteral("data")).toObject().value(QStringLiteral("messages")).toArray();
         for (const QJsonValue& value : messages) {
             const qint64 id = csMessageId(value.toObject().value(QStringLiteral("id")));
             if (id <= m_csPollAfter)
@@ -122,8 +130,9 @@ void AppController::appendCsMessage(const QJsonObject& obj)
             break;
     }
     const auto text = [&obj](const char* key) { return obj.value(QLatin1String(key)).toString(); };
-    m_csMessages.insert(at, csRecord(id, text("fromRole"), text("fromName"), text("kind"), text("body"), text("fileName"),
-                                     obj.value(QStringLiteral("hasFile")).toBool(false), text("createdAt")));
+    m_csMessages.insert(at,
+                        csRecord(id, text("fromRole"), text("fromName"), text("kind"), text("body"), text("fileName"),
+                                 obj.value(QStringLiteral("hasFile")).toBool(false), text("createdAt")));
     csLastId = std::max(csLastId, id);
     emit csMessagesChanged();
 }
@@ -131,6 +140,7 @@ void AppController::appendCsMessage(const QJsonObject& obj)
 void AppController::appendCsEcho(const QString& kind, const QString& body, const QString& fileName, bool hasFile)
 {
     ++csLastId;
-    m_csMessages.append(csRecord(csLastId, QStringLiteral("user"), m_username, kind, body, fileName, hasFile, QString()));
+    m_csMessages.append(
+        csRecord(csLastId, QStringLiteral("user"), m_username, kind, body, fileName, hasFile, QString()));
     emit csMessagesChanged();
 }

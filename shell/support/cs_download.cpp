@@ -74,7 +74,7 @@ void AppController::downloadCsFile(qint64 msgId, const QString& fileName)
             return;
         }
         if (file.write(body) != body.size() || !file.flush()) {
-            file.remove(); // no torn copy under the attachment's name
+            file.remove();  // no torn copy under the attachment's name
             showToast(QStringLiteral("无法写入下载目录"));
             return;
         }

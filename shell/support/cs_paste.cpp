@@ -19,7 +19,8 @@ namespace {
 // written through. Empty on failure.
 QString savePastedImage(const QImage& image)
 {
-    const QString path = QDir::tempPath() + QStringLiteral("/kv-cs-paste-%1.png").arg(QDateTime::currentMSecsSinceEpoch());
+    const QString path =
+        QDir::tempPath() + QStringLiteral("/kv-cs-paste-%1.png").arg(QDateTime::currentMSecsSinceEpoch());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return {};

@@ -1,6 +1,5 @@
 #include "app/AppController.h"
 
-#include "app/form_fields.h"
 #include "app/file_chooser.h"
 #include "app/form_fields.h"
 #include "app/reply_rule.h"
@@ -81,7 +80,8 @@ void AppController::sendCsFile(const QString& path)
         return;
     m_csBusy = true;
     emit csBusyChanged();
-    QNetworkReply* reply = postMultipart(QStringLiteral("/cs/upload"), QUrlQuery(), name, uploadMimeType(p), file.bytes);
+    QNetworkReply* reply =
+        postMultipart(QStringLiteral("/cs/upload"), QUrlQuery(), name, uploadMimeType(p), file.bytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finishCsSend(reply, QStringLiteral("上传失败")); });
 }
 

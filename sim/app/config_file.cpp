@@ -8,7 +8,7 @@ namespace kvsim {
 
 namespace {
 
-bool addAccount(QList<AccountSpec> *list, const QString &name, const QString &password, QString *error)
+bool addAccount(QList<AccountSpec>* list, const QString& name, const QString& password, QString* error)
 {
     if (name.trimmed().isEmpty() || password.isEmpty()) {
         *error = QStringLiteral("an account needs a name and a password");
@@ -18,7 +18,7 @@ bool addAccount(QList<AccountSpec> *list, const QString &name, const QString &pa
     return true;
 }
 
-bool loadJson(const QByteArray &bytes, SimOptions *options, QString *error)
+bool loadJson(const QByteArray& bytes, SimOptions* options, QString* error)
 {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
@@ -35,7 +35,7 @@ bool loadJson(const QByteArray &bytes, SimOptions *options, QString *error)
                 *error = QStringLiteral("\"%1\" must map account names to passwords").arg(it.key());
                 return false;
             }
-            QList<AccountSpec> *list = it.key() == QLatin1String("staff") ? &options->staff : &options->customers;
+            QList<AccountSpec>* list = it.key() == QLatin1String("staff") ? &options->staff : &options->customers;
             const QJsonObject accounts = it.value().toObject();
             for (auto a = accounts.begin(); a != accounts.end(); ++a) {
                 if (!a.value().isString()) {
@@ -63,11 +63,11 @@ bool loadJson(const QByteArray &bytes, SimOptions *options, QString *error)
     return true;
 }
 
-bool loadIni(const QByteArray &bytes, SimOptions *options, QString *error)
+bool loadIni(const QByteArray& bytes, SimOptions* options, QString* error)
 {
     QString section;
     int lineNo = 0;
-    for (const QByteArray &raw : bytes.split('\n')) {
+    for (const QByteArray& raw : bytes.split('\n')) {
         ++lineNo;
         const QString line = QString::fromUtf8(raw).trimmed();
         if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
@@ -91,7 +91,8 @@ bool loadIni(const QByteArray &bytes, SimOptions *options, QString *error)
         if (section.isEmpty())
             ok = applySetting(key, value, options, error);
         else
-            ok = addAccount(section == QLatin1String("staff") ? &options->staff : &options->customers, key, value, error);
+            ok = addAccount(section == QLatin1String("staff") ? &options->staff : &options->customers, key, value,
+                            error);
         if (!ok) {
             *error = QStringLiteral("line %1: %2").arg(lineNo).arg(*error);
             return false;
@@ -100,9 +101,9 @@ bool loadIni(const QByteArray &bytes, SimOptions *options, QString *error)
     return true;
 }
 
-} // namespace
+}  // namespace
 
-bool loadConfigFile(const QString &path, SimOptions *options, QString *error)
+bool loadConfigFile(const QString& path, SimOptions* options, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -118,4 +119,4 @@ bool loadConfigFile(const QString &path, SimOptions *options, QString *error)
     return true;
 }
 
-} // namespace kvsim
+}  // namespace kvsim

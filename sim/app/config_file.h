@@ -11,6 +11,6 @@
 
 namespace kvsim {
 
-bool loadConfigFile(const QString &path, SimOptions *options, QString *error);
+bool loadConfigFile(const QString& path, SimOptions* options, QString* error);
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -9,7 +9,7 @@ namespace kvsim {
 
 namespace {
 
-bool readPort(const QString &key, const QString &value, quint16 *out, QString *error)
+bool readPort(const QString& key, const QString& value, quint16* out, QString* error)
 {
     bool ok = false;
     const uint port = value.trimmed().toUInt(&ok);
@@ -21,9 +21,9 @@ bool readPort(const QString &key, const QString &value, quint16 *out, QString *e
     return true;
 }
 
-bool addAccounts(const QStringList &specs, QList<AccountSpec> *out, QString *error)
+bool addAccounts(const QStringList& specs, QList<AccountSpec>* out, QString* error)
 {
-    for (const QString &text : specs) {
+    for (const QString& text : specs) {
         AccountSpec spec;
         if (!parseAccountSpec(text, &spec, error))
             return false;
@@ -32,15 +32,16 @@ bool addAccounts(const QStringList &specs, QList<AccountSpec> *out, QString *err
     return true;
 }
 
-} // namespace
+}  // namespace
 
-bool applySetting(const QString &key, const QString &value, SimOptions *options, QString *error)
+bool applySetting(const QString& key, const QString& value, SimOptions* options, QString* error)
 {
     bool ok = false;
     if (key == QLatin1String("devices")) {
         const int n = value.trimmed().toInt(&ok);
         if (!ok || n < 0 || n > Fleet::kMaxDevices) {
-            *error = QStringLiteral("devices must be a number from 0 to %1, not \"%2\"").arg(Fleet::kMaxDevices).arg(value);
+            *error =
+                QStringLiteral("devices must be a number from 0 to %1, not \"%2\"").arg(Fleet::kMaxDevices).arg(value);
             return false;
         }
         options->devices = n;
@@ -73,7 +74,7 @@ bool applySetting(const QString &key, const QString &value, SimOptions *options,
     return false;
 }
 
-bool parseAccountSpec(const QString &text, AccountSpec *out, QString *error)
+bool parseAccountSpec(const QString& text, AccountSpec* out, QString* error)
 {
     const qsizetype colon = text.indexOf(u':');
     if (colon <= 0 || colon == text.size() - 1) {
@@ -84,7 +85,7 @@ bool parseAccountSpec(const QString &text, AccountSpec *out, QString *error)
     return true;
 }
 
-ParseResult parseOptions(const QStringList &arguments, SimOptions *options, QString *message)
+ParseResult parseOptions(const QStringList& arguments, SimOptions* options, QString* message)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -93,20 +94,26 @@ ParseResult parseOptions(const QStringList &arguments, SimOptions *options, QStr
     const QCommandLineOption help({"h", "help"}, "Show this help.");
     const QCommandLineOption adminPort("admin-port", "Port of the admin (staff) backend, default 60001.", "N");
     const QCommandLineOption userPort("user-port", "Port of the user (customer) backend, default 60002.", "N");
-    const QCommandLineOption thumbPort("thumb-port", "Port of the thumbnail gateway (HTTP/2 or HTTP/1.1), default 60003.", "N");
+    const QCommandLineOption thumbPort("thumb-port",
+                                       "Port of the thumbnail gateway (HTTP/2 or HTTP/1.1), default 60003.", "N");
     const QCommandLineOption port("port", "0: pick free ports for both backends and the gateway.", "0");
     const QCommandLineOption devices("devices", "Size of the seeded fleet, default 24.", "N");
     const QCommandLineOption seed("seed", "Seed of the fleet, default 1.", "S");
-    const QCommandLineOption captcha("captcha-answer", "The picture captcha answer code requests must carry, default 7351.",
-                                     "TEXT");
+    const QCommandLineOption captcha("captcha-answer",
+                                     "The picture captcha answer code requests must carry, default 7351.", "TEXT");
     const QCommandLineOption staff("staff", "A staff account (repeatable).", "NAME:PASS");
     const QCommandLineOption customer("customer", "A customer account (repeatable).", "NAME:PASS");
     const QCommandLineOption config("config", "Settings and accounts from a JSON or INI file (repeatable).", "FILE");
-    const QCommandLineOption fault("fault", "A fault rule ROUTE[,status=N][,code=N][,msg=T][,data=JSON][,raw=T][,delayMs=N]"
-                                            "[,hold=1][,times=N][,backend=admin|user] (repeatable).", "RULE");
-    const QCommandLineOption mediaFault("media-fault", "A media socket fault dropAfter=N|stallAfter=N|corruptAt=N"
-                                                       "|truncateAt=N[,count=C][,sbid=ID][,times=N] (repeatable).", "RULE");
-    parser.addOptions({help, adminPort, userPort, thumbPort, port, devices, seed, captcha, staff, customer, config, fault, mediaFault});
+    const QCommandLineOption fault("fault",
+                                   "A fault rule ROUTE[,status=N][,code=N][,msg=T][,data=JSON][,raw=T][,delayMs=N]"
+                                   "[,hold=1][,times=N][,backend=admin|user] (repeatable).",
+                                   "RULE");
+    const QCommandLineOption mediaFault("media-fault",
+                                        "A media socket fault dropAfter=N|stallAfter=N|corruptAt=N"
+                                        "|truncateAt=N[,count=C][,sbid=ID][,times=N] (repeatable).",
+                                        "RULE");
+    parser.addOptions({help, adminPort, userPort, thumbPort, port, devices, seed, captcha, staff, customer, config,
+                       fault, mediaFault});
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -121,7 +128,7 @@ ParseResult parseOptions(const QStringList &arguments, SimOptions *options, QStr
         return ParseResult::Error;
     }
     // Config files in the order given: each adds accounts and overrides the settings before it.
-    for (const QString &file : parser.values(config)) {
+    for (const QString& file : parser.values(config)) {
         if (!loadConfigFile(file, options, message))
             return ParseResult::Error;
     }
@@ -129,8 +136,8 @@ ParseResult parseOptions(const QStringList &arguments, SimOptions *options, QStr
     // The command line wins over the file.
     const QList<QPair<QCommandLineOption, QString>> settings{
         {adminPort, "admin-port"}, {userPort, "user-port"}, {thumbPort, "thumb-port"},
-        {devices, "devices"}, {seed, "seed"}, {captcha, "captcha-answer"}};
-    for (const auto &s : settings) {
+        {devices, "devices"},      {seed, "seed"},          {captcha, "captcha-answer"}};
+    for (const auto& s : settings) {
         if (parser.isSet(s.first) && !applySetting(s.second, parser.value(s.first), options, message))
             return ParseResult::Error;
     }
@@ -141,21 +148,22 @@ ParseResult parseOptions(const QStringList &arguments, SimOptions *options, QStr
         }
         options->pickPorts = true;
     }
-    if (!options->pickPorts && (options->adminPort == options->userPort || options->thumbPort == options->adminPort
-                                || options->thumbPort == options->userPort)) {
+    if (!options->pickPorts
+        && (options->adminPort == options->userPort || options->thumbPort == options->adminPort
+            || options->thumbPort == options->userPort)) {
         *message = QStringLiteral("the admin, user and thumbnail gateway ports must differ");
         return ParseResult::Error;
     }
     if (!addAccounts(parser.values(staff), &options->staff, message)
         || !addAccounts(parser.values(customer), &options->customers, message))
         return ParseResult::Error;
-    for (const QString &text : parser.values(fault)) {
+    for (const QString& text : parser.values(fault)) {
         const std::optional<FaultRule> rule = FaultRule::fromText(text, message);
         if (!rule)
             return ParseResult::Error;
         options->faults.append(*rule);
     }
-    for (const QString &text : parser.values(mediaFault)) {
+    for (const QString& text : parser.values(mediaFault)) {
         const std::optional<MediaFault> rule = MediaFault::fromText(text, message);
         if (!rule)
             return ParseResult::Error;
@@ -164,4 +172,4 @@ ParseResult parseOptions(const QStringList &arguments, SimOptions *options, QStr
     return ParseResult::Run;
 }
 
-} // namespace kvsim
+}  // namespace kvsim

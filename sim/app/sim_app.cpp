@@ -9,37 +9,37 @@
 #include "routes/folder_routes.h"
 #include "routes/group_routes.h"
 #include "routes/pkg_shelf_routes.h"
+#include "routes/profile_routes.h"
 #include "routes/recorder_routes.h"
 #include "routes/sharing_routes.h"
 #include "routes/sms_routes.h"
-#include "routes/update_routes.h"
 #include "routes/stream_routes.h"
 #include "routes/support_routes.h"
-#include "routes/profile_routes.h"
 #include "routes/thumb_routes.h"
+#include "routes/update_routes.h"
 #include "routes/work_group_routes.h"
 
 #include <QDateTime>
 
 namespace kvsim {
 
-bool SimApp::configure(const SimOptions &options, QString *error)
+bool SimApp::configure(const SimOptions& options, QString* error)
 {
-    for (const AccountSpec &a : options.staff) {
+    for (const AccountSpec& a : options.staff) {
         if (!m_state.accounts.add(Role::Staff, a.name, a.password, error))
             return false;
     }
-    for (const AccountSpec &a : options.customers) {
+    for (const AccountSpec& a : options.customers) {
         if (!m_state.accounts.add(Role::Customer, a.name, a.password, error))
             return false;
     }
     m_state.fleet.seed(FleetParams{options.devices, options.seed, m_state.accounts.names(Role::Customer),
                                    QDateTime::currentDateTimeUtc().date()});
     m_state.sms.captchaAnswer = options.captchaAnswer;
-    for (const FaultRule &rule : options.faults)
+    for (const FaultRule& rule : options.faults)
         m_state.faults.add(rule);
     m_media = std::make_unique<MediaHub>(m_state);
-    for (const MediaFault &fault : options.mediaFaults)
+    for (const MediaFault& fault : options.mediaFaults)
         m_media->faults().add(fault);
 
     addAccountRoutes(m_router);
@@ -63,7 +63,7 @@ bool SimApp::configure(const SimOptions &options, QString *error)
     return true;
 }
 
-bool SimApp::listen(const SimOptions &options, QString *error)
+bool SimApp::listen(const SimOptions& options, QString* error)
 {
     m_admin = std::make_unique<SimServer>(Backend::Admin, m_state, m_router);
     m_user = std::make_unique<SimServer>(Backend::User, m_state, m_router);
@@ -80,4 +80,4 @@ bool SimApp::listen(const SimOptions &options, QString *error)
     return true;
 }
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -15,21 +15,21 @@ namespace kvsim {
 class SimApp {
 public:
     // False with the reason when the options do not make a consistent set of accounts.
-    bool configure(const SimOptions &options, QString *error);
+    bool configure(const SimOptions& options, QString* error);
     // Opens both ports on the loopback addresses.
-    bool listen(const SimOptions &options, QString *error);
+    bool listen(const SimOptions& options, QString* error);
 
     quint16 adminPort() const { return m_state.adminPort; }
     quint16 userPort() const { return m_state.userPort; }
-    const SimState &state() const { return m_state; }
+    const SimState& state() const { return m_state; }
 
 private:
     SimState m_state;
     Router m_router;
     std::unique_ptr<SimServer> m_admin;
     std::unique_ptr<SimServer> m_user;
-    std::unique_ptr<MediaHub> m_media; // the media, control and relay sockets on both ports
+    std::unique_ptr<MediaHub> m_media;  // the media, control and relay sockets on both ports
     std::unique_ptr<ThumbGateway> m_thumbs;
 };
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -23,20 +23,20 @@ constexpr int WrongCaptcha = 1002;
 constexpr int WrongSmsCode = 1003;
 constexpr int UnknownMobile = 1004;
 constexpr int AccountExists = 1005;
-} // namespace Code
+}  // namespace Code
 
 struct SimReply {
     int httpStatus = 200;
     QJsonObject body;
-    QByteArray fileBytes{}; // with fileType set, the reply is these bytes in place of the JSON body
+    QByteArray fileBytes{};  // with fileType set, the reply is these bytes in place of the JSON body
     QByteArray fileType{};
 
-    static SimReply ok(const QJsonValue &data, int code = 0);
-    static SimReply file(const QByteArray &bytes, const QByteArray &contentType);
-    static SimReply fail(int code, const QString &msg, int httpStatus = 200);
-    SimReply &with(const QString &key, const QJsonValue &value); // one more top-level member
+    static SimReply ok(const QJsonValue& data, int code = 0);
+    static SimReply file(const QByteArray& bytes, const QByteArray& contentType);
+    static SimReply fail(int code, const QString& msg, int httpStatus = 200);
+    SimReply& with(const QString& key, const QJsonValue& value);  // one more top-level member
 };
 
 SimReply notLoggedIn();
 
-} // namespace kvsim
+}  // namespace kvsim

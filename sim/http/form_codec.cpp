@@ -10,12 +10,12 @@ QString decodeComponent(QByteArray part)
     return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
 }
 
-} // namespace
+}  // namespace
 
-FieldList parseForm(const QByteArray &encoded)
+FieldList parseForm(const QByteArray& encoded)
 {
     FieldList fields;
-    for (const QByteArray &pair : encoded.split('&')) {
+    for (const QByteArray& pair : encoded.split('&')) {
         if (pair.isEmpty())
             continue;
         const qsizetype eq = pair.indexOf('=');
@@ -27,22 +27,22 @@ FieldList parseForm(const QByteArray &encoded)
     return fields;
 }
 
-QString fieldValue(const FieldList &fields, const QString &key)
+QString fieldValue(const FieldList& fields, const QString& key)
 {
-    for (const auto &f : fields) {
+    for (const auto& f : fields) {
         if (f.first == key)
             return f.second;
     }
     return {};
 }
 
-bool hasField(const FieldList &fields, const QString &key)
+bool hasField(const FieldList& fields, const QString& key)
 {
-    for (const auto &f : fields) {
+    for (const auto& f : fields) {
         if (f.first == key)
             return true;
     }
     return false;
 }
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -9,10 +9,10 @@
 
 namespace kvsim {
 
-using FieldList = QList<QPair<QString, QString>>; // in the order they were sent, repeats kept
+using FieldList = QList<QPair<QString, QString>>;  // in the order they were sent, repeats kept
 
-FieldList parseForm(const QByteArray &encoded);
-QString fieldValue(const FieldList &fields, const QString &key); // the first value of key, else empty
-bool hasField(const FieldList &fields, const QString &key);
+FieldList parseForm(const QByteArray& encoded);
+QString fieldValue(const FieldList& fields, const QString& key);  // the first value of key, else empty
+bool hasField(const FieldList& fields, const QString& key);
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -4,12 +4,12 @@ namespace kvsim {
 
 namespace {
 
-QByteArray boundaryOf(const QByteArray &contentType)
+QByteArray boundaryOf(const QByteArray& contentType)
 {
     const int semi = contentType.indexOf(';');
     if (semi < 0 || contentType.left(semi).trimmed().toLower() != "multipart/form-data")
         return {};
-    for (const QByteArray &param : contentType.mid(semi + 1).split(';')) {
+    for (const QByteArray& param : contentType.mid(semi + 1).split(';')) {
         const int eq = param.indexOf('=');
         if (eq < 0 || param.left(eq).trimmed().toLower() != "boundary")
             continue;
@@ -28,7 +28,7 @@ QString decodeParam(QByteArray value)
 }
 
 // One parameter of a Content-Disposition value: key="quoted" (a browser never puts a raw '"' inside).
-std::optional<QString> dispositionParam(const QByteArray &disposition, const QByteArray &key)
+std::optional<QString> dispositionParam(const QByteArray& disposition, const QByteArray& key)
 {
     const QByteArray needle = key + "=\"";
     int at = 0;
@@ -45,14 +45,14 @@ std::optional<QString> dispositionParam(const QByteArray &disposition, const QBy
     return std::nullopt;
 }
 
-std::optional<FormPart> parsePart(const QByteArray &raw)
+std::optional<FormPart> parsePart(const QByteArray& raw)
 {
     const int split = raw.indexOf("\r\n\r\n");
     if (split < 0)
         return std::nullopt;
     FormPart part;
     part.body = raw.mid(split + 4);
-    for (const QByteArray &line : raw.left(split).split('\n')) {
+    for (const QByteArray& line : raw.left(split).split('\n')) {
         const int colon = line.indexOf(':');
         if (colon < 0)
             continue;
@@ -71,9 +71,9 @@ std::optional<FormPart> parsePart(const QByteArray &raw)
     return part;
 }
 
-} // namespace
+}  // namespace
 
-std::optional<QList<FormPart>> parseMultipartForm(const QByteArray &contentType, const QByteArray &body)
+std::optional<QList<FormPart>> parseMultipartForm(const QByteArray& contentType, const QByteArray& body)
 {
     const QByteArray boundary = boundaryOf(contentType);
     if (boundary.isEmpty())
@@ -101,4 +101,4 @@ std::optional<QList<FormPart>> parseMultipartForm(const QByteArray &contentType,
     }
 }
 
-} // namespace kvsim
+}  // namespace kvsim

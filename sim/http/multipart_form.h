@@ -20,6 +20,6 @@ struct FormPart {
 
 // The parts of body under contentType (which names the boundary); nullopt when the type is not
 // multipart/form-data or the body is not well formed.
-std::optional<QList<FormPart>> parseMultipartForm(const QByteArray &contentType, const QByteArray &body);
+std::optional<QList<FormPart>> parseMultipartForm(const QByteArray& contentType, const QByteArray& body);
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -11,27 +11,37 @@ QString methodName(QHttpServerRequest::Method m)
 {
     using M = QHttpServerRequest::Method;
     switch (m) {
-    case M::Get: return QStringLiteral("GET");
-    case M::Put: return QStringLiteral("PUT");
-    case M::Delete: return QStringLiteral("DELETE");
-    case M::Post: return QStringLiteral("POST");
-    case M::Head: return QStringLiteral("HEAD");
-    case M::Options: return QStringLiteral("OPTIONS");
-    case M::Patch: return QStringLiteral("PATCH");
-    case M::Connect: return QStringLiteral("CONNECT");
-    case M::Trace: return QStringLiteral("TRACE");
-    default: return QStringLiteral("UNKNOWN");
+    case M::Get:
+        return QStringLiteral("GET");
+    case M::Put:
+        return QStringLiteral("PUT");
+    case M::Delete:
+        return QStringLiteral("DELETE");
+    case M::Post:
+        return QStringLiteral("POST");
+    case M::Head:
+        return QStringLiteral("HEAD");
+    case M::Options:
+        return QStringLiteral("OPTIONS");
+    case M::Patch:
+        return QStringLiteral("PATCH");
+    case M::Connect:
+        return QStringLiteral("CONNECT");
+    case M::Trace:
+        return QStringLiteral("TRACE");
+    default:
+        return QStringLiteral("UNKNOWN");
     }
 }
 
-} // namespace
+}  // namespace
 
 QString backendName(Backend backend)
 {
     return backend == Backend::Admin ? QStringLiteral("admin") : QStringLiteral("user");
 }
 
-SimRequest SimRequest::from(const QHttpServerRequest &request, Backend backend, quint16 port)
+SimRequest SimRequest::from(const QHttpServerRequest& request, Backend backend, quint16 port)
 {
     SimRequest r;
     r.backend = backend;
@@ -41,7 +51,7 @@ SimRequest SimRequest::from(const QHttpServerRequest &request, Backend backend, 
     const QUrl url = request.url();
     r.path = url.path(QUrl::FullyDecoded);
     r.query = parseForm(url.query(QUrl::FullyEncoded).toLatin1());
-    for (const auto &h : request.headers()) {
+    for (const auto& h : request.headers()) {
         const QByteArray name = h.first.toLower();
         auto it = r.headers.find(name);
         if (it == r.headers.end())
@@ -61,12 +71,12 @@ QString SimRequest::route() const
     return path.startsWith(prefix) ? path.mid(prefix.size()) : QString();
 }
 
-QString SimRequest::header(const QByteArray &lowerName) const
+QString SimRequest::header(const QByteArray& lowerName) const
 {
     return QString::fromUtf8(headers.value(lowerName));
 }
 
-QString SimRequest::param(const QString &key) const
+QString SimRequest::param(const QString& key) const
 {
     return hasField(form, key) ? fieldValue(form, key) : fieldValue(query, key);
 }
@@ -80,4 +90,4 @@ QString SimRequest::token() const
     return plain.isEmpty() ? fieldValue(query, QStringLiteral("token")) : plain;
 }
 
-} // namespace kvsim
+}  // namespace kvsim

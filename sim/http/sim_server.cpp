@@ -17,7 +17,7 @@ namespace kvsim {
 
 namespace {
 
-void writeReply(QHttpServerResponder &responder, const SimReply &reply)
+void writeReply(QHttpServerResponder& responder, const SimReply& reply)
 {
     if (!reply.fileType.isEmpty()) {
         responder.write(reply.fileBytes, {{"Content-Type", reply.fileType}},
@@ -29,30 +29,33 @@ void writeReply(QHttpServerResponder &responder, const SimReply &reply)
                     static_cast<QHttpServerResponder::StatusCode>(reply.httpStatus));
 }
 
-bool isInspection(const SimRequest &request)
+bool isInspection(const SimRequest& request)
 {
     return request.path.startsWith(QLatin1String("/__sim/"));
 }
 
-} // namespace
+}  // namespace
 
-SimServer::SimServer(Backend backend, SimState &state, const Router &router, QObject *parent)
-    : QAbstractHttpServer(parent), m_backend(backend), m_state(state), m_router(router)
+SimServer::SimServer(Backend backend, SimState& state, const Router& router, QObject* parent)
+    : QAbstractHttpServer(parent)
+    , m_backend(backend)
+    , m_state(state)
+    , m_router(router)
 {
 }
 
-bool SimServer::listenLoopback(quint16 port, QString *error)
+bool SimServer::listenLoopback(quint16 port, QString* error)
 {
     const auto servers = listenLoopbackPair(port, this, error);
     if (!servers)
         return false;
-    for (QTcpServer *server : *servers)
+    for (QTcpServer* server : *servers)
         bind(server);
     m_port = servers->front()->serverPort();
     return true;
 }
 
-SimReply SimServer::answer(const SimRequest &request, const std::optional<FaultRule> &fault)
+SimReply SimServer::answer(const SimRequest& request, const std::optional<FaultRule>& fault)
 {
     if (fault && fault->body)
         return SimReply{fault->httpStatus, *fault->body};
@@ -71,7 +74,7 @@ SimReply SimServer::answer(const SimRequest &request, const std::optional<FaultR
     return m_router.dispatch(request, m_state);
 }
 
-bool SimServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+bool SimServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     // A WebSocket upgrade gets no HTTP answer: taking it (true) lets the base class hand the socket
     // to newWebSocketConnection.
@@ -109,10 +112,10 @@ bool SimServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
 }
 
 // Never reached: handleRequest takes every request; the base class requires it.
-void SimServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+void SimServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     QHttpServerResponder responder = makeResponder(request, socket);
     writeReply(responder, SimReply::fail(Code::NotFound, QStringLiteral("接口不存在"), 404));
 }
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -4,14 +4,14 @@ namespace kvsim {
 
 namespace {
 
-void appendBigEndian(QByteArray &out, quint64 value)
+void appendBigEndian(QByteArray& out, quint64 value)
 {
     for (int shift = 56; shift >= 0; shift -= 8)
         out.append(char((value >> shift) & 0xff));
 }
 
 // Raw payload bytes to NAL bytes: after two zero bytes, a byte of 0..3 gets an 0x03 in front.
-QByteArray escapeEmulation(const QByteArray &raw)
+QByteArray escapeEmulation(const QByteArray& raw)
 {
     QByteArray out;
     out.reserve(raw.size() + raw.size() / 2);
@@ -29,9 +29,9 @@ QByteArray escapeEmulation(const QByteArray &raw)
 }
 
 // Offset of the start code of the first slice NAL unit (types 1 to 5), or -1.
-qsizetype firstSliceOffset(const QByteArray &au)
+qsizetype firstSliceOffset(const QByteArray& au)
 {
-    const auto *d = reinterpret_cast<const quint8 *>(au.constData());
+    const auto* d = reinterpret_cast<const quint8*>(au.constData());
     for (qsizetype i = 0; i + 3 < au.size(); ++i) {
         if (d[i] != 0 || d[i + 1] != 0 || d[i + 2] != 1)
             continue;
@@ -42,7 +42,7 @@ qsizetype firstSliceOffset(const QByteArray &au)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 QByteArray captureSeiNal(qint64 captureUs, quint64 frame)
 {
@@ -51,17 +51,17 @@ QByteArray captureSeiNal(qint64 captureUs, quint64 frame)
     appendBigEndian(payload, frame);
 
     QByteArray rbsp;
-    rbsp.append(char(5));                  // payload type: user data unregistered
-    rbsp.append(char(payload.size()));     // payload size (32, one byte)
+    rbsp.append(char(5));  // payload type: user data unregistered
+    rbsp.append(char(payload.size()));  // payload size (32, one byte)
     rbsp.append(payload);
-    rbsp.append(char(0x80));               // rbsp trailing bits
+    rbsp.append(char(0x80));  // rbsp trailing bits
 
     QByteArray nal("\x00\x00\x00\x01\x06", 5);
     nal.append(escapeEmulation(rbsp));
     return nal;
 }
 
-QByteArray withCaptureSei(const QByteArray &accessUnit, qint64 captureUs, quint64 frame)
+QByteArray withCaptureSei(const QByteArray& accessUnit, qint64 captureUs, quint64 frame)
 {
     const qsizetype at = firstSliceOffset(accessUnit);
     QByteArray out = accessUnit;
@@ -69,4 +69,4 @@ QByteArray withCaptureSei(const QByteArray &accessUnit, qint64 captureUs, quint6
     return out;
 }
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -17,6 +17,6 @@ inline constexpr char kCaptureSeiUuid[17] = "KVSIM-CAPTURE-TS";
 QByteArray captureSeiNal(qint64 captureUs, quint64 frame);
 
 // The access unit with the SEI placed right before its first slice (after any SPS and PPS).
-QByteArray withCaptureSei(const QByteArray &accessUnit, qint64 captureUs, quint64 frame);
+QByteArray withCaptureSei(const QByteArray& accessUnit, qint64 captureUs, quint64 frame);
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -18,15 +18,15 @@ qint64 wallClockMicros()
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-} // namespace
+}  // namespace
 
-void FrameWorker::setScene(const ScreenScene &scene)
+void FrameWorker::setScene(const ScreenScene& scene)
 {
     QMutexLocker lock(&m_sceneMutex);
     m_scene = scene;
 }
 
-void FrameWorker::begin(const StreamParams &params)
+void FrameWorker::begin(const StreamParams& params)
 {
     QString error;
     if (!m_encoder.open(params, &error)) {
@@ -43,7 +43,7 @@ void FrameWorker::begin(const StreamParams &params)
         connect(m_timer, &QTimer::timeout, this, &FrameWorker::tick);
     }
     m_timer->start(qMax(1, 1000 / params.fps));
-    tick(); // the key frame goes out at once, not a frame interval later
+    tick();  // the key frame goes out at once, not a frame interval later
 }
 
 void FrameWorker::tick()
@@ -67,7 +67,9 @@ void FrameWorker::tick()
     emit unitReady(withCaptureSei(unit.bytes, captureUs, frame), unit.key, frame, captureUs);
 }
 
-FrameSource::FrameSource(QObject *parent) : QObject(parent), m_worker(new FrameWorker)
+FrameSource::FrameSource(QObject* parent)
+    : QObject(parent)
+    , m_worker(new FrameWorker)
 {
     m_worker->moveToThread(&m_thread);
     connect(m_worker, &FrameWorker::unitReady, this, &FrameSource::unitReady);
@@ -79,14 +81,16 @@ FrameSource::FrameSource(QObject *parent) : QObject(parent), m_worker(new FrameW
 FrameSource::~FrameSource()
 {
     // The worker and its timer go on their own thread, then the thread ends.
-    QMetaObject::invokeMethod(m_worker, [w = m_worker] { delete w; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker] { delete w; }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }
 
-void FrameSource::start(const StreamParams &params)
+void FrameSource::start(const StreamParams& params)
 {
-    QMetaObject::invokeMethod(m_worker, [w = m_worker, params] { w->begin(params); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker, params] { w->begin(params); }, Qt::QueuedConnection);
 }
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -22,13 +22,13 @@ namespace kvsim {
 class FrameWorker : public QObject {
     Q_OBJECT
 public:
-    void setScene(const ScreenScene &scene);
+    void setScene(const ScreenScene& scene);
     void requestKeyFrame() { m_forceKey = true; }
-    void begin(const StreamParams &params); // worker thread: a fresh encoder, so SPS/PPS/IDR first
+    void begin(const StreamParams& params);  // worker thread: a fresh encoder, so SPS/PPS/IDR first
 
 signals:
-    void unitReady(const QByteArray &bytes, bool key, quint64 frame, qint64 captureUs);
-    void failed(const QString &error);
+    void unitReady(const QByteArray& bytes, bool key, quint64 frame, qint64 captureUs);
+    void failed(const QString& error);
 
 private:
     void tick();
@@ -36,30 +36,30 @@ private:
     QMutex m_sceneMutex;
     ScreenScene m_scene;
     std::atomic<bool> m_forceKey{false};
-    H264Encoder m_encoder; // worker thread only, as are the members below
+    H264Encoder m_encoder;  // worker thread only, as are the members below
     StreamParams m_params;
-    QTimer *m_timer = nullptr;
+    QTimer* m_timer = nullptr;
     quint64 m_frame = 0;
 };
 
 class FrameSource : public QObject {
     Q_OBJECT
 public:
-    explicit FrameSource(QObject *parent = nullptr);
+    explicit FrameSource(QObject* parent = nullptr);
     ~FrameSource() override;
 
-    void setScene(const ScreenScene &scene) { m_worker->setScene(scene); }
+    void setScene(const ScreenScene& scene) { m_worker->setScene(scene); }
     void requestKeyFrame() { m_worker->requestKeyFrame(); }
     // (Re)starts the stream with these parameters; the first unit is an IDR with its parameter sets.
-    void start(const StreamParams &params);
+    void start(const StreamParams& params);
 
 signals:
-    void unitReady(const QByteArray &bytes, bool key, quint64 frame, qint64 captureUs);
-    void failed(const QString &error);
+    void unitReady(const QByteArray& bytes, bool key, quint64 frame, qint64 captureUs);
+    void failed(const QString& error);
 
 private:
     QThread m_thread;
-    FrameWorker *m_worker;
+    FrameWorker* m_worker;
 };
 
-} // namespace kvsim
+}  // namespace kvsim

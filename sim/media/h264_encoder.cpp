@@ -20,7 +20,7 @@ QString avError(int code)
     return QString::fromUtf8(text);
 }
 
-} // namespace
+}  // namespace
 
 H264Encoder::~H264Encoder()
 {
@@ -37,11 +37,11 @@ void H264Encoder::close()
     m_pts = 0;
 }
 
-bool H264Encoder::open(const StreamParams &params, QString *error)
+bool H264Encoder::open(const StreamParams& params, QString* error)
 {
     close();
-    av_log_set_level(AV_LOG_ERROR); // libx264's statistics would fill kv-sim's output
-    const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
+    av_log_set_level(AV_LOG_ERROR);  // libx264's statistics would fill kv-sim's output
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
     if (!codec) {
         *error = QStringLiteral("libavcodec has no libx264 encoder");
         return false;
@@ -86,7 +86,7 @@ bool H264Encoder::open(const StreamParams &params, QString *error)
     return true;
 }
 
-H264Encoder::Unit H264Encoder::encode(const QImage &picture, bool forceKey, QString *error)
+H264Encoder::Unit H264Encoder::encode(const QImage& picture, bool forceKey, QString* error)
 {
     Unit unit;
     if (!m_codec) {
@@ -101,7 +101,7 @@ H264Encoder::Unit H264Encoder::encode(const QImage &picture, bool forceKey, QStr
         *error = QStringLiteral("cannot convert the picture");
         return unit;
     }
-    const uint8_t *src[1] = {rgb.constBits()};
+    const uint8_t* src[1] = {rgb.constBits()};
     const int srcStride[1] = {int(rgb.bytesPerLine())};
     sws_scale(m_sws, src, srcStride, 0, rgb.height(), m_frame->data, m_frame->linesize);
     m_frame->pts = m_pts++;
@@ -114,7 +114,7 @@ H264Encoder::Unit H264Encoder::encode(const QImage &picture, bool forceKey, QStr
     }
     // Zero latency: the unit of this picture is ready at once.
     while ((ret = avcodec_receive_packet(m_codec, m_packet)) == 0) {
-        unit.bytes.append(reinterpret_cast<const char *>(m_packet->data), m_packet->size);
+        unit.bytes.append(reinterpret_cast<const char*>(m_packet->data), m_packet->size);
         unit.key = unit.key || (m_packet->flags & AV_PKT_FLAG_KEY);
         av_packet_unref(m_packet);
     }
@@ -125,4 +125,4 @@ H264Encoder::Unit H264Encoder::encode(const QImage &picture, bool forceKey, QStr
     return unit;
 }
 
-} // namespace kvsim
+}  // namespace kvsim

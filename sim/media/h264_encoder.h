@@ -21,29 +21,29 @@ class H264Encoder {
 public:
     H264Encoder() = default;
     ~H264Encoder();
-    H264Encoder(const H264Encoder &) = delete;
-    H264Encoder &operator=(const H264Encoder &) = delete;
+    H264Encoder(const H264Encoder&) = delete;
+    H264Encoder& operator=(const H264Encoder&) = delete;
 
     // Closes any open encoder and opens one for the parameters. False with the reason.
-    bool open(const StreamParams &params, QString *error);
+    bool open(const StreamParams& params, QString* error);
     bool isOpen() const { return m_codec != nullptr; }
 
     struct Unit {
-        QByteArray bytes; // Annex B, one access unit
+        QByteArray bytes;  // Annex B, one access unit
         bool key = false;
     };
     // One picture (any format; it is converted and scaled to the stream size) in, its access unit
     // out. forceKey makes it an IDR picture with the parameter sets. Empty bytes on failure.
-    Unit encode(const QImage &picture, bool forceKey, QString *error);
+    Unit encode(const QImage& picture, bool forceKey, QString* error);
 
 private:
     void close();
 
-    AVCodecContext *m_codec = nullptr;
-    AVFrame *m_frame = nullptr;
-    AVPacket *m_packet = nullptr;
-    SwsContext *m_sws = nullptr;
+    AVCodecContext* m_codec = nullptr;
+    AVFrame* m_frame = nullptr;
+    AVPacket* m_packet = nullptr;
+    SwsContext* m_sws = nullptr;
     qint64 m_pts = 0;
 };
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -13,16 +13,19 @@ namespace {
 // and the next one sent is an IDR, so the picture recovers without a backlog.
 constexpr qint64 kMaxUnsentBytes = 4 << 20;
 
-bool isTouch(const QString &action)
+bool isTouch(const QString& action)
 {
     return action == QLatin1String("touch/down") || action == QLatin1String("touch/move")
         || action == QLatin1String("touch/up");
 }
 
-} // namespace
+}  // namespace
 
-MediaConnection::MediaConnection(std::unique_ptr<QWebSocket> socket, QString sbid, int number, MediaHub &hub)
-    : m_socket(std::move(socket)), m_sbid(std::move(sbid)), m_number(number), m_hub(hub)
+MediaConnection::MediaConnection(std::unique_ptr<QWebSocket> socket, QString sbid, int number, MediaHub& hub)
+    : m_socket(std::move(socket))
+    , m_sbid(std::move(sbid))
+    , m_number(number)
+    , m_hub(hub)
 {
     connect(m_socket.get(), &QWebSocket::textMessageReceived, this, &MediaConnection::onText);
     connect(m_socket.get(), &QWebSocket::disconnected, this, [this] { emit finished(this); });
@@ -33,7 +36,7 @@ MediaConnection::~MediaConnection()
     m_socket->disconnect(this);
 }
 
-void MediaConnection::reply(const QString &action, int code, const QString &msg, QJsonObject extra)
+void MediaConnection::reply(const QString& action, int code, const QString& msg, QJsonObject extra)
 {
     extra.insert(QStringLiteral("action"), action);
     extra.insert(QStringLiteral("code"), code);
@@ -41,13 +44,13 @@ void MediaConnection::reply(const QString &action, int code, const QString &msg,
     m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(extra).toJson(QJsonDocument::Compact)));
 }
 
-void MediaConnection::refuse(const QString &action, int code, const QString &msg)
+void MediaConnection::refuse(const QString& action, int code, const QString& msg)
 {
     reply(action, code, msg);
     m_socket->close(QWebSocketProtocol::CloseCodePolicyViolated, msg);
 }
 
-void MediaConnection::onText(const QString &text)
+void MediaConnection::onText(const QString& text)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
     const QJsonObject message = doc.object();
@@ -76,11 +79,11 @@ void MediaConnection::onText(const QString &text)
         reply(action, 404, QStringLiteral("unknown action"));
 }
 
-void MediaConnection::authenticate(const QJsonObject &body)
+void MediaConnection::authenticate(const QJsonObject& body)
 {
     const QString token = body.value(QLatin1String("token")).toString();
     const QString action = QStringLiteral("websocket/connect");
-    const Stream *stream = m_hub.state().streams.find(m_sbid);
+    const Stream* stream = m_hub.state().streams.find(m_sbid);
     if (!stream) {
         refuse(action, 401, QStringLiteral("stream not started"));
         return;
@@ -95,7 +98,7 @@ void MediaConnection::authenticate(const QJsonObject &body)
     m_hub.authenticated(this);
 }
 
-void MediaConnection::startStream(const QJsonObject &body)
+void MediaConnection::startStream(const QJsonObject& body)
 {
     const QString action = QStringLiteral("screen/stream");
     QString error;
@@ -110,18 +113,18 @@ void MediaConnection::startStream(const QJsonObject &body)
         m_fault = m_hub.faults().take(m_sbid);
         m_source = std::make_unique<FrameSource>();
         connect(m_source.get(), &FrameSource::unitReady, this, &MediaConnection::onUnit);
-        connect(m_source.get(), &FrameSource::failed, this, [this](const QString &why) {
-            reply(QStringLiteral("screen/stream"), 500, why);
-        });
+        connect(m_source.get(), &FrameSource::failed, this,
+                [this](const QString& why) { reply(QStringLiteral("screen/stream"), 500, why); });
         m_source->setScene(m_hub.sceneOf(m_sbid));
     }
     // No "w"/"h" here: a viewer reads those as the device's touch space.
-    reply(action, 0, QStringLiteral("ok"), {{"size", QStringLiteral("%1x%2").arg(m_params.width).arg(m_params.height)}});
+    reply(action, 0, QStringLiteral("ok"),
+          {{"size", QStringLiteral("%1x%2").arg(m_params.width).arg(m_params.height)}});
     m_awaitKey = true;
     m_source->start(m_params);
 }
 
-void MediaConnection::touch(const QString &action, const QJsonObject &body)
+void MediaConnection::touch(const QString& action, const QJsonObject& body)
 {
     const QJsonValue x = body.value(QLatin1String("x"));
     const QJsonValue y = body.value(QLatin1String("y"));
@@ -133,7 +136,7 @@ void MediaConnection::touch(const QString &action, const QJsonObject &body)
                                   body.value(QLatin1String("finger")).toInt(), 0});
 }
 
-void MediaConnection::setScene(const ScreenScene &scene)
+void MediaConnection::setScene(const ScreenScene& scene)
 {
     if (m_source)
         m_source->setScene(scene);
@@ -144,7 +147,7 @@ void MediaConnection::takeOver()
     m_socket->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("taken by another client"));
 }
 
-void MediaConnection::onUnit(const QByteArray &bytes, bool key, quint64 frame, qint64 captureUs)
+void MediaConnection::onUnit(const QByteArray& bytes, bool key, quint64 frame, qint64 captureUs)
 {
     if (m_stalled || m_socket->state() != QAbstractSocket::ConnectedState || (m_awaitKey && !key))
         return;
@@ -166,7 +169,7 @@ void MediaConnection::onUnit(const QByteArray &bytes, bool key, quint64 frame, q
     m_lastCaptureUs = captureUs;
     if (m_fault && m_fault->dropAfter > 0 && quint64(m_fault->dropAfter) == n) {
         m_socket->flush();
-        m_socket->abort(); // a dropped network, not a close handshake
+        m_socket->abort();  // a dropped network, not a close handshake
         return;
     }
     if (m_fault && m_fault->stallAfter > 0 && quint64(m_fault->stallAfter) == n)
@@ -189,4 +192,4 @@ QJsonObject MediaConnection::toJson() const
             {"fault", m_fault ? QJsonValue(m_fault->toJson()) : QJsonValue()}};
 }
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -30,44 +30,44 @@ class MediaHub;
 class MediaConnection : public QObject {
     Q_OBJECT
 public:
-    MediaConnection(std::unique_ptr<QWebSocket> socket, QString sbid, int number, MediaHub &hub);
+    MediaConnection(std::unique_ptr<QWebSocket> socket, QString sbid, int number, MediaHub& hub);
     ~MediaConnection() override;
 
-    const QString &sbid() const { return m_sbid; }
+    const QString& sbid() const { return m_sbid; }
     int number() const { return m_number; }
     bool authenticated() const { return m_authenticated; }
-    const QString &token() const { return m_token; }
+    const QString& token() const { return m_token; }
     bool streaming() const { return m_source != nullptr; }
     QString via() const { return streaming() ? QStringLiteral("media") : QStringLiteral("control"); }
 
-    void setScene(const ScreenScene &scene);
+    void setScene(const ScreenScene& scene);
     // Another client took the device: this socket closes.
     void takeOver();
     QJsonObject toJson() const;
 
 signals:
-    void finished(kvsim::MediaConnection *self);
+    void finished(kvsim::MediaConnection* self);
 
 private:
-    void onText(const QString &text);
-    void onUnit(const QByteArray &bytes, bool key, quint64 frame, qint64 captureUs);
-    void authenticate(const QJsonObject &body);
-    void startStream(const QJsonObject &body);
-    void touch(const QString &action, const QJsonObject &body);
-    void reply(const QString &action, int code, const QString &msg, QJsonObject extra = {});
-    void refuse(const QString &action, int code, const QString &msg);
+    void onText(const QString& text);
+    void onUnit(const QByteArray& bytes, bool key, quint64 frame, qint64 captureUs);
+    void authenticate(const QJsonObject& body);
+    void startStream(const QJsonObject& body);
+    void touch(const QString& action, const QJsonObject& body);
+    void reply(const QString& action, int code, const QString& msg, QJsonObject extra = {});
+    void refuse(const QString& action, int code, const QString& msg);
 
     std::unique_ptr<QWebSocket> m_socket;
     const QString m_sbid;
     const int m_number;
-    MediaHub &m_hub;
+    MediaHub& m_hub;
     bool m_authenticated = false;
     QString m_token;
     StreamParams m_params;
     std::unique_ptr<FrameSource> m_source;
     std::optional<MediaFault> m_fault;
     bool m_stalled = false;
-    bool m_awaitKey = false; // after a restart: units the old encoder still had on their way are dropped
+    bool m_awaitKey = false;  // after a restart: units the old encoder still had on their way are dropped
     quint64 m_framesSent = 0;
     quint64 m_keyFrames = 0;
     quint64 m_framesSkipped = 0;
@@ -75,4 +75,4 @@ private:
     int m_streamRequests = 0;
 };
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -16,11 +16,11 @@ namespace {
 // Far above any access unit a phone screen gives, yet a bound: a peer that sends more is cut off.
 constexpr quint64 kMaxIncomingMessage = 1 << 20;
 constexpr int kTouchesDrawn = 8;
-constexpr int kSceneRefreshMs = 200; // commands change what a device shows; touches redraw at once
+constexpr int kSceneRefreshMs = 200;  // commands change what a device shows; touches redraw at once
 
 // Called through queued connections only, so that no walk over the list is under way.
 template <class T>
-void eraseOwned(std::vector<std::unique_ptr<T>> &list, T *item)
+void eraseOwned(std::vector<std::unique_ptr<T>>& list, T* item)
 {
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (it->get() == item) {
@@ -31,9 +31,11 @@ void eraseOwned(std::vector<std::unique_ptr<T>> &list, T *item)
     }
 }
 
-} // namespace
+}  // namespace
 
-MediaHub::MediaHub(SimState &state, QObject *parent) : QObject(parent), m_state(state)
+MediaHub::MediaHub(SimState& state, QObject* parent)
+    : QObject(parent)
+    , m_state(state)
 {
     connect(&m_sceneTimer, &QTimer::timeout, this, &MediaHub::refreshScenes);
     m_sceneTimer.start(kSceneRefreshMs);
@@ -41,7 +43,7 @@ MediaHub::MediaHub(SimState &state, QObject *parent) : QObject(parent), m_state(
 
 MediaHub::~MediaHub() = default;
 
-void MediaHub::attach(QAbstractHttpServer *server)
+void MediaHub::attach(QAbstractHttpServer* server)
 {
     connect(server, &QAbstractHttpServer::newWebSocketConnection, this, [this, server] {
         while (server->hasPendingWebSocketConnections())
@@ -60,45 +62,48 @@ void MediaHub::accept(std::unique_ptr<QWebSocket> socket)
     const int number = m_nextNumber++;
     if (path.startsWith(QLatin1String("/media/")) && path.size() > 7) {
         auto connection = std::make_unique<MediaConnection>(std::move(socket), path.mid(7), number, *this);
-        connect(connection.get(), &MediaConnection::finished, this,
-                [this](MediaConnection *c) { eraseOwned(m_media, c); }, Qt::QueuedConnection);
+        connect(
+            connection.get(), &MediaConnection::finished, this, [this](MediaConnection* c) { eraseOwned(m_media, c); },
+            Qt::QueuedConnection);
         m_media.push_back(std::move(connection));
         return;
     }
     const QString room = QUrlQuery(url).queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded);
     if (path == QLatin1String("/relay") && m_rooms.find(room)) {
-        auto connection = std::make_unique<RelayConnection>(std::move(socket), room, number, *this, m_rooms.holdClose());
+        auto connection =
+            std::make_unique<RelayConnection>(std::move(socket), room, number, *this, m_rooms.holdClose());
         m_relay.opened(room, number);
         connect(connection.get(), &RelayConnection::finished, this, [this, number] { m_relay.closed(number); });
-        connect(connection.get(), &RelayConnection::finished, this,
-                [this](RelayConnection *c) { eraseOwned(m_relays, c); }, Qt::QueuedConnection);
+        connect(
+            connection.get(), &RelayConnection::finished, this, [this](RelayConnection* c) { eraseOwned(m_relays, c); },
+            Qt::QueuedConnection);
         m_relays.push_back(std::move(connection));
         return;
     }
-    QWebSocket *raw = socket.release();
+    QWebSocket* raw = socket.release();
     connect(raw, &QWebSocket::disconnected, raw, &QObject::deleteLater);
     raw->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("unknown path"));
 }
 
-ScreenScene MediaHub::sceneOf(const QString &sbid) const
+ScreenScene MediaHub::sceneOf(const QString& sbid) const
 {
     return ScreenScene{sbid, m_state.screens.of(sbid), m_touches.latest(sbid, kTouchesDrawn)};
 }
 
-void MediaHub::recordTouch(const TouchRecord &touch)
+void MediaHub::recordTouch(const TouchRecord& touch)
 {
     m_touches.record(touch);
     const ScreenScene scene = sceneOf(touch.sbid);
-    for (const auto &c : m_media) {
+    for (const auto& c : m_media) {
         if (c->sbid() == touch.sbid)
             c->setScene(scene);
     }
 }
 
-void MediaHub::relayMessage(const QString &room, int connection, const QString &text)
+void MediaHub::relayMessage(const QString& room, int connection, const QString& text)
 {
     m_relay.record(room, connection, text);
-    const RelayRoom *r = m_rooms.find(room);
+    const RelayRoom* r = m_rooms.find(room);
     const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
     const QJsonObject body = message.value(QLatin1String("body")).toObject();
     const QString type = body.value(QLatin1String("type")).toString();
@@ -109,14 +114,14 @@ void MediaHub::relayMessage(const QString &room, int connection, const QString &
     const double relY = qBound(0.0, body.value(QLatin1String("relY")).toDouble(), 1.0);
     const int x = qMin(int(relX * kTouchSpaceWidth + 0.5), kTouchSpaceWidth - 1);
     const int y = qMin(int(relY * kTouchSpaceHeight + 0.5), kTouchSpaceHeight - 1);
-    for (const QString &follower : r->followers)
+    for (const QString& follower : r->followers)
         recordTouch(TouchRecord{0, follower, QStringLiteral("relay"), connection, QStringLiteral("touch/") + type, x, y,
                                 body.value(QLatin1String("finger")).toInt(), 0});
 }
 
-void MediaHub::authenticated(MediaConnection *connection)
+void MediaHub::authenticated(MediaConnection* connection)
 {
-    for (const auto &c : m_media) {
+    for (const auto& c : m_media) {
         if (c.get() != connection && c->sbid() == connection->sbid() && c->authenticated()
             && c->token() != connection->token())
             c->takeOver();
@@ -125,20 +130,20 @@ void MediaHub::authenticated(MediaConnection *connection)
 
 void MediaHub::refreshScenes()
 {
-    for (const auto &c : m_media) {
+    for (const auto& c : m_media) {
         if (c->streaming())
             c->setScene(sceneOf(c->sbid()));
     }
 }
 
-QJsonArray MediaHub::connectionsJson(const QString &sbid) const
+QJsonArray MediaHub::connectionsJson(const QString& sbid) const
 {
     QJsonArray out;
-    for (const auto &c : m_media) {
+    for (const auto& c : m_media) {
         if (sbid.isEmpty() || c->sbid() == sbid)
             out.append(c->toJson());
     }
     return out;
 }
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -1,8 +1,8 @@
 #pragma once
 // The WebSocket side of kv-sim: takes the upgraded sockets of both backend ports and serves
 // /media/<sbid> (media and control connections, see media_connection.h) and /relay?id=<room> for
-// the rooms that exist (see relay_connection.h); other paths and rooms are closed (1008). Keeps the touch and relay records, the media faults, and pushes the
-// devices' screen state to the encoders.
+// the rooms that exist (see relay_connection.h); other paths and rooms are closed (1008). Keeps the touch and relay
+// records, the media faults, and pushes the devices' screen state to the encoders.
 
 #include "media/media_faults.h"
 #include "media/relay_log.h"
@@ -29,31 +29,31 @@ class RelayConnection;
 class MediaHub : public QObject {
     Q_OBJECT
 public:
-    explicit MediaHub(SimState &state, QObject *parent = nullptr);
+    explicit MediaHub(SimState& state, QObject* parent = nullptr);
     ~MediaHub() override;
 
     // Serves the WebSocket upgrades that reach this server.
-    void attach(QAbstractHttpServer *server);
+    void attach(QAbstractHttpServer* server);
 
-    SimState &state() { return m_state; }
-    TouchLog &touches() { return m_touches; }
-    RelayLog &relay() { return m_relay; }
-    MediaFaultPlan &faults() { return m_faults; }
-    RelayRooms &rooms() { return m_rooms; }
+    SimState& state() { return m_state; }
+    TouchLog& touches() { return m_touches; }
+    RelayLog& relay() { return m_relay; }
+    MediaFaultPlan& faults() { return m_faults; }
+    RelayRooms& rooms() { return m_rooms; }
 
-    ScreenScene sceneOf(const QString &sbid) const;
-    void recordTouch(const TouchRecord &touch);
+    ScreenScene sceneOf(const QString& sbid) const;
+    void recordTouch(const TouchRecord& touch);
     // A relay message of the room: recorded, and a group/touch is repeated on every follower.
-    void relayMessage(const QString &room, int connection, const QString &text);
+    void relayMessage(const QString& room, int connection, const QString& text);
     // A socket of the device authenticated: sockets of an older stream (another token) are closed.
-    void authenticated(MediaConnection *connection);
-    QJsonArray connectionsJson(const QString &sbid) const;
+    void authenticated(MediaConnection* connection);
+    QJsonArray connectionsJson(const QString& sbid) const;
 
 private:
     void accept(std::unique_ptr<QWebSocket> socket);
     void refreshScenes();
 
-    SimState &m_state;
+    SimState& m_state;
     TouchLog m_touches;
     RelayLog m_relay;
     MediaFaultPlan m_faults;
@@ -64,4 +64,4 @@ private:
     int m_nextNumber = 1;
 };
 
-} // namespace kvsim
+}  // namespace kvsim

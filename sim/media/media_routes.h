@@ -13,6 +13,6 @@ namespace kvsim {
 
 class MediaHub;
 
-void addMediaRoutes(Router &router, MediaHub &hub);
+void addMediaRoutes(Router& router, MediaHub& hub);
 
-} // namespace kvsim
+}  // namespace kvsim

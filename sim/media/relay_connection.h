@@ -16,11 +16,11 @@ class RelayConnection : public QObject {
     Q_OBJECT
 public:
     // holdClose: the client's close is never answered (see RelayRooms::holdClose).
-    RelayConnection(std::unique_ptr<QWebSocket> socket, QString room, int number, MediaHub &hub, bool holdClose);
+    RelayConnection(std::unique_ptr<QWebSocket> socket, QString room, int number, MediaHub& hub, bool holdClose);
     ~RelayConnection() override;
 
 signals:
-    void finished(kvsim::RelayConnection *self);
+    void finished(kvsim::RelayConnection* self);
 
 private:
     std::unique_ptr<QWebSocket> m_socket;
@@ -28,4 +28,4 @@ private:
     const int m_number;
 };
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -22,13 +22,13 @@ struct RelaySocket {
 
 class RelayLog {
 public:
-    void record(const QString &room, int connection, const QString &text);
-    QJsonArray toJson(const QString &room, qint64 since) const; // empty room: every room
+    void record(const QString& room, int connection, const QString& text);
+    QJsonArray toJson(const QString& room, qint64 since) const;  // empty room: every room
 
     // Every relay socket accepted, in order, with whether it is still open.
-    void opened(const QString &room, int connection);
+    void opened(const QString& room, int connection);
     void closed(int connection);
-    QJsonArray socketsJson(const QString &room) const; // empty room: every room
+    QJsonArray socketsJson(const QString& room) const;  // empty room: every room
 
 private:
     static constexpr int kKept = 10000;
@@ -37,4 +37,4 @@ private:
     qint64 m_nextSeq = 1;
 };
 
-} // namespace kvsim
+}  // namespace kvsim

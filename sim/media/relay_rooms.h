@@ -10,14 +10,14 @@ namespace kvsim {
 
 struct RelayRoom {
     QString id;
-    QString account; // who asked for it
+    QString account;  // who asked for it
     QStringList followers;
 };
 
 class RelayRooms {
 public:
-    const RelayRoom &open(const QString &account, const QStringList &followers);
-    const RelayRoom *find(const QString &id) const;
+    const RelayRoom& open(const QString& account, const QStringList& followers);
+    const RelayRoom* find(const QString& id) const;
 
     // On demand (POST /__sim/rooms): the room in the reply's top level beside an empty "data", as
     // some backends answer.
@@ -34,4 +34,4 @@ private:
     bool m_holdClose = false;
 };
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -7,7 +7,7 @@ namespace kvsim {
 
 namespace {
 
-void drawHome(QPainter &p, const QRectF &area)
+void drawHome(QPainter& p, const QRectF& area)
 {
     constexpr int kColumns = 4;
     constexpr int kRows = 5;
@@ -17,8 +17,8 @@ void drawHome(QPainter &p, const QRectF &area)
         for (int c = 0; c < kColumns; ++c) {
             const int i = r * kColumns + c;
             const QColor color = QColor::fromHsv((i * 47) % 360, 150, 230);
-            const QRectF box(area.left() + c * cell + (cell - icon) / 2, area.top() + r * cell * 1.2 + (cell - icon) / 2,
-                             icon, icon);
+            const QRectF box(area.left() + c * cell + (cell - icon) / 2,
+                             area.top() + r * cell * 1.2 + (cell - icon) / 2, icon, icon);
             p.setPen(Qt::NoPen);
             p.setBrush(color);
             p.drawRoundedRect(box, icon * 0.22, icon * 0.22);
@@ -26,13 +26,13 @@ void drawHome(QPainter &p, const QRectF &area)
     }
 }
 
-void drawTouches(QPainter &p, const ScreenScene &scene, QSize size)
+void drawTouches(QPainter& p, const ScreenScene& scene, QSize size)
 {
     const qreal sx = qreal(size.width()) / kTouchSpaceWidth;
     const qreal sy = qreal(size.height()) / kTouchSpaceHeight;
     const qreal radius = qMax(4.0, size.width() / 40.0);
     for (qsizetype i = 0; i < scene.touches.size(); ++i) {
-        const TouchRecord &t = scene.touches.at(i);
+        const TouchRecord& t = scene.touches.at(i);
         const bool newest = i == scene.touches.size() - 1;
         const QPointF at(t.x * sx, t.y * sy);
         p.setPen(QPen(QColor(255, 255, 255, newest ? 255 : 120), 2));
@@ -41,9 +41,9 @@ void drawTouches(QPainter &p, const ScreenScene &scene, QSize size)
     }
 }
 
-} // namespace
+}  // namespace
 
-QImage paintScreen(const ScreenScene &scene, QSize size, quint64 frame, const QDateTime &now)
+QImage paintScreen(const ScreenScene& scene, QSize size, quint64 frame, const QDateTime& now)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(24, 40, 72));
@@ -82,4 +82,4 @@ QImage paintScreen(const ScreenScene &scene, QSize size, quint64 frame, const QD
     return image;
 }
 
-} // namespace kvsim
+}  // namespace kvsim

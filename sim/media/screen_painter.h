@@ -10,6 +10,6 @@
 
 namespace kvsim {
 
-QImage paintScreen(const ScreenScene &scene, QSize size, quint64 frame, const QDateTime &now);
+QImage paintScreen(const ScreenScene& scene, QSize size, quint64 frame, const QDateTime& now);
 
-} // namespace kvsim
+}  // namespace kvsim

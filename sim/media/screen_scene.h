@@ -13,7 +13,7 @@ namespace kvsim {
 struct ScreenScene {
     QString sbid;
     DeviceScreen screen;
-    QList<TouchRecord> touches; // the newest last
+    QList<TouchRecord> touches;  // the newest last
 };
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -11,7 +11,7 @@ constexpr qint64 kMaxBps = 100000000;
 constexpr int kMaxFps = 120;
 constexpr int kMaxGop = 1000000;
 
-bool readInt(const QJsonObject &body, const char *key, qint64 low, qint64 high, qint64 *out, QString *error)
+bool readInt(const QJsonObject& body, const char* key, qint64 low, qint64 high, qint64* out, QString* error)
 {
     const QJsonValue v = body.value(QLatin1String(key));
     if (v.isUndefined())
@@ -25,9 +25,9 @@ bool readInt(const QJsonObject &body, const char *key, qint64 low, qint64 high, 
     return true;
 }
 
-} // namespace
+}  // namespace
 
-std::optional<StreamParams> StreamParams::fromBody(const QJsonObject &body, QString *error)
+std::optional<StreamParams> StreamParams::fromBody(const QJsonObject& body, QString* error)
 {
     StreamParams p;
     qint64 w = p.width, h = p.height, bps = p.bps, fps = p.fps, gop = p.gop;
@@ -48,4 +48,4 @@ QJsonObject StreamParams::toJson() const
     return {{"w", width}, {"h", height}, {"bps", bps}, {"fps", fps}, {"gop", gop}};
 }
 
-} // namespace kvsim
+}  // namespace kvsim

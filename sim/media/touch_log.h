@@ -15,9 +15,9 @@ inline constexpr int kTouchSpaceHeight = 1334;
 struct TouchRecord {
     qint64 seq = 0;
     QString sbid;
-    QString via;      // "media", "control", or "relay" (repeated from a group-control room)
-    int connection = 0; // the socket's number; several touches on one socket share it
-    QString action;   // "touch/down", "touch/move", "touch/up"
+    QString via;  // "media", "control", or "relay" (repeated from a group-control room)
+    int connection = 0;  // the socket's number; several touches on one socket share it
+    QString action;  // "touch/down", "touch/move", "touch/up"
     int x = 0;
     int y = 0;
     int finger = 0;
@@ -27,16 +27,16 @@ struct TouchRecord {
 
 class TouchLog {
 public:
-    void record(TouchRecord touch); // assigns seq and the time
+    void record(TouchRecord touch);  // assigns seq and the time
     // Oldest first; empty sbid for every device; only records after since.
-    QJsonArray toJson(const QString &sbid, qint64 since) const;
+    QJsonArray toJson(const QString& sbid, qint64 since) const;
     // The newest touches of a device, oldest first, at most count.
-    QList<TouchRecord> latest(const QString &sbid, int count) const;
+    QList<TouchRecord> latest(const QString& sbid, int count) const;
 
 private:
-    static constexpr int kKept = 10000; // the oldest records go beyond this
+    static constexpr int kKept = 10000;  // the oldest records go beyond this
     QList<TouchRecord> m_records;
     qint64 m_nextSeq = 1;
 };
 
-} // namespace kvsim
+}  // namespace kvsim

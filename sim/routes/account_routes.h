@@ -5,6 +5,6 @@
 
 namespace kvsim {
 
-void addAccountRoutes(Router &router);
+void addAccountRoutes(Router& router);
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -7,6 +7,6 @@
 
 namespace kvsim {
 
-void addAppRoutes(Router &router);
+void addAppRoutes(Router& router);
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -13,6 +13,6 @@
 
 namespace kvsim {
 
-void addCommerceRoutes(Router &router);
+void addCommerceRoutes(Router& router);
 
-} // namespace kvsim
+}  // namespace kvsim

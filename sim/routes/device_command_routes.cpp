@@ -8,21 +8,46 @@ namespace kvsim {
 
 namespace {
 
-const char *const kEndpoints[] = {
-    "home", "two_home", "reconnect", "reboot", "init", "volume_up", "volume_down", "lock_orientation",
-    "unlock_orientation", "control_center_show", "control_center_hide", "power", "copy", "paste", "install_app",
-    "install_plugin", "run_app", "kill_app", "uninstall_app", "hide_apps", "show_apps", "apply_hide",
-    "hide_assistive", "clear_storage", "clear_screen", "scan_qr", "ensure_machine", "ensure_prefs",
-    "install_ini_debs", "ensure_anjian",
+const char* const kEndpoints[] = {
+    "home",
+    "two_home",
+    "reconnect",
+    "reboot",
+    "init",
+    "volume_up",
+    "volume_down",
+    "lock_orientation",
+    "unlock_orientation",
+    "control_center_show",
+    "control_center_hide",
+    "power",
+    "copy",
+    "paste",
+    "install_app",
+    "install_plugin",
+    "run_app",
+    "kill_app",
+    "uninstall_app",
+    "hide_apps",
+    "show_apps",
+    "apply_hide",
+    "hide_assistive",
+    "clear_storage",
+    "clear_screen",
+    "scan_qr",
+    "ensure_machine",
+    "ensure_prefs",
+    "install_ini_debs",
+    "ensure_anjian",
 };
 
-SimReply runCommand(const RouteContext &ctx, const QString &endpoint)
+SimReply runCommand(const RouteContext& ctx, const QString& endpoint)
 {
     const QStringList ids = ctx.request.param(QStringLiteral("ids")).split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (ids.isEmpty() || ids.size() > 100)
         return SimReply::fail(Code::BadRequest, QStringLiteral("设备数量须为 1 到 100 台"));
-    for (const QString &id : ids) {
-        const Device *device = ctx.state.fleet.find(id);
+    for (const QString& id : ids) {
+        const Device* device = ctx.state.fleet.find(id);
         if (!device || !Fleet::visible(*device, ctx.session->role, ctx.session->account))
             return SimReply::fail(Code::Forbidden, QStringLiteral("无权操作设备 %1").arg(id));
     }
@@ -38,7 +63,7 @@ SimReply runCommand(const RouteContext &ctx, const QString &endpoint)
     QString package = ctx.request.param(QStringLiteral("objectKey"));
     if (package.isEmpty())
         package = ctx.request.param(QStringLiteral("url"));
-    for (const QString &id : ids) {
+    for (const QString& id : ids) {
         ctx.state.screens.apply(id, endpoint, text, bundle);
         ctx.state.apps.apply(id, endpoint, package, bundle);
     }
@@ -48,29 +73,29 @@ SimReply runCommand(const RouteContext &ctx, const QString &endpoint)
 }
 
 // What a device's screen shows, for tests.
-SimReply screenReport(const RouteContext &ctx)
+SimReply screenReport(const RouteContext& ctx)
 {
-    const DeviceScreen &screen = ctx.state.screens.of(fieldValue(ctx.request.query, QLatin1String("sbid")));
+    const DeviceScreen& screen = ctx.state.screens.of(fieldValue(ctx.request.query, QLatin1String("sbid")));
     return SimReply::ok(QJsonArray{QJsonObject{{QStringLiteral("foreground"), screen.foreground},
                                                {QStringLiteral("pastedText"), screen.pastedText},
                                                {QStringLiteral("lastCommand"), screen.lastCommand},
                                                {QStringLiteral("orientationLocked"), screen.orientationLocked}}});
 }
 
-} // namespace
+}  // namespace
 
-void addDeviceCommandRoutes(Router &router)
+void addDeviceCommandRoutes(Router& router)
 {
     router.add(QStringLiteral("GET"), QStringLiteral("/__sim/screen"), Access::Open, screenReport);
-    for (const char *name : kEndpoints) {
+    for (const char* name : kEndpoints) {
         const QString endpoint = QString::fromLatin1(name);
         const bool unprefixed = endpoint == QLatin1String("home") || endpoint == QLatin1String("two_home");
         const QString customerRoute = unprefixed ? endpoint : QStringLiteral("client/") + endpoint;
         router.add(QStringLiteral("POST"), backendPath(customerRoute), Access::Customer,
-                   [endpoint](const RouteContext &ctx) { return runCommand(ctx, endpoint); });
+                   [endpoint](const RouteContext& ctx) { return runCommand(ctx, endpoint); });
         router.add(QStringLiteral("POST"), backendPath(QStringLiteral("device.") + endpoint + QStringLiteral(".json")),
-                   Access::Staff, [endpoint](const RouteContext &ctx) { return runCommand(ctx, endpoint); });
+                   Access::Staff, [endpoint](const RouteContext& ctx) { return runCommand(ctx, endpoint); });
     }
 }
 
-} // namespace kvsim
+}  // namespace kvsim

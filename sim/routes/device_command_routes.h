@@ -7,6 +7,6 @@
 
 namespace kvsim {
 
-void addDeviceCommandRoutes(Router &router);
+void addDeviceCommandRoutes(Router& router);
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -2,11 +2,11 @@
 
 namespace kvsim {
 
-QStringList deviceIdsOf(const SimRequest &request, const QStringList &fields)
+QStringList deviceIdsOf(const SimRequest& request, const QStringList& fields)
 {
     QStringList ids;
-    for (const QString &field : fields) {
-        for (const QString &part : request.param(field).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString& field : fields) {
+        for (const QString& part : request.param(field).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const QString id = part.trimmed();
             if (!id.isEmpty() && !ids.contains(id))
                 ids << id;
@@ -17,16 +17,16 @@ QStringList deviceIdsOf(const SimRequest &request, const QStringList &fields)
     return ids;
 }
 
-std::optional<SimReply> refuseUnheld(const RouteContext &ctx, const QStringList &ids)
+std::optional<SimReply> refuseUnheld(const RouteContext& ctx, const QStringList& ids)
 {
     if (ids.isEmpty())
         return SimReply::fail(Code::BadRequest, QStringLiteral("请选择设备"));
-    for (const QString &id : ids) {
-        const Device *device = ctx.state.fleet.find(id);
+    for (const QString& id : ids) {
+        const Device* device = ctx.state.fleet.find(id);
         if (!device || device->holder != ctx.session->account)
             return SimReply::fail(Code::Forbidden, QStringLiteral("无权操作设备 %1").arg(id));
     }
     return std::nullopt;
 }
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -7,6 +7,6 @@
 
 namespace kvsim {
 
-void addDeviceListRoutes(Router &router);
+void addDeviceListRoutes(Router& router);
 
-} // namespace kvsim
+}  // namespace kvsim

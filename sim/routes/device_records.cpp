@@ -2,12 +2,12 @@
 
 namespace kvsim {
 
-QString leaseEndText(const QDateTime &end)
+QString leaseEndText(const QDateTime& end)
 {
     return end.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QJsonObject customerRecord(const Device &device, const QString &viewer, const Fleet &fleet)
+QJsonObject customerRecord(const Device& device, const QString& viewer, const Fleet& fleet)
 {
     const bool received = device.holder != viewer;
     QJsonObject o{
@@ -17,16 +17,19 @@ QJsonObject customerRecord(const Device &device, const QString &viewer, const Fl
         {"catalogue", device.room},
         {"expire_time", leaseEndText(device.leaseEnd)},
         {"isShared", received ? 1 : 0},
-        {"auth", received ? device.holder : Fleet::onLoan(device) ? device.grantee : QString()},
+        {"auth",
+         received                    ? device.holder
+             : Fleet::onLoan(device) ? device.grantee
+                                     : QString()},
         {"probe_severity", device.probe},
     };
     // The folder is the holder's own; a device shared in sits in the receiver's default folder.
-    if (const Folder *f = received ? nullptr : fleet.folder(device.folderId))
+    if (const Folder* f = received ? nullptr : fleet.folder(device.folderId))
         o.insert("group", QJsonObject{{"id", f->id}, {"name", f->name}});
     return o;
 }
 
-QJsonObject staffRecord(const Device &device)
+QJsonObject staffRecord(const Device& device)
 {
     const bool leased = !device.holder.isEmpty();
     QJsonObject o{
@@ -45,4 +48,4 @@ QJsonObject staffRecord(const Device &device)
     return o;
 }
 
-} // namespace kvsim
+}  // namespace kvsim

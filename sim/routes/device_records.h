@@ -10,11 +10,11 @@
 
 namespace kvsim {
 
-QString leaseEndText(const QDateTime &end); // "yyyy-MM-dd HH:mm:ss", UTC
+QString leaseEndText(const QDateTime& end);  // "yyyy-MM-dd HH:mm:ss", UTC
 
 // viewer: the customer whose list this is; a device shared with it reads isShared 1 and names its
 // owner in auth, one it shares out names the other account.
-QJsonObject customerRecord(const Device &device, const QString &viewer, const Fleet &fleet);
-QJsonObject staffRecord(const Device &device);
+QJsonObject customerRecord(const Device& device, const QString& viewer, const Fleet& fleet);
+QJsonObject staffRecord(const Device& device);
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -8,6 +8,6 @@
 
 namespace kvsim {
 
-void addFolderRoutes(Router &router);
+void addFolderRoutes(Router& router);
 
-} // namespace kvsim
+}  // namespace kvsim

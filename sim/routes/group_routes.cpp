@@ -12,17 +12,17 @@ namespace {
 
 constexpr int kMaxFollowers = 100;
 
-SimReply openRoom(const RouteContext &ctx, MediaHub &hub)
+SimReply openRoom(const RouteContext& ctx, MediaHub& hub)
 {
     const QStringList followers = deviceIdsOf(ctx.request, {"ids", "sbids"});
     if (followers.isEmpty() || followers.size() > kMaxFollowers)
         return SimReply::fail(Code::BadRequest, QStringLiteral("跟机数量须为 1 到 %1 台").arg(kMaxFollowers));
-    for (const QString &id : followers) {
-        const Device *device = ctx.state.fleet.find(id);
+    for (const QString& id : followers) {
+        const Device* device = ctx.state.fleet.find(id);
         if (!device || !Fleet::visible(*device, ctx.session->role, ctx.session->account))
             return SimReply::fail(Code::Forbidden, QStringLiteral("无权操作设备 %1").arg(id));
     }
-    const RelayRoom &room = hub.rooms().open(ctx.session->account, followers);
+    const RelayRoom& room = hub.rooms().open(ctx.session->account, followers);
     const QString relayUrl = QStringLiteral("ws://127.0.0.1:%1/relay").arg(ctx.state.userPort);
     if (hub.rooms().topLevelReply())
         return SimReply::ok(QJsonObject{}).with("relay_url", relayUrl).with("relay_id", room.id).with("success", true);
@@ -32,7 +32,7 @@ SimReply openRoom(const RouteContext &ctx, MediaHub &hub)
         .with("success", true);
 }
 
-SimReply roomSettings(const RouteContext &ctx, MediaHub &hub)
+SimReply roomSettings(const RouteContext& ctx, MediaHub& hub)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(ctx.request.body);
     if (!doc.isObject())
@@ -42,14 +42,15 @@ SimReply roomSettings(const RouteContext &ctx, MediaHub &hub)
     return SimReply::ok(QJsonObject{{"topLevel", hub.rooms().topLevelReply()}, {"holdClose", hub.rooms().holdClose()}});
 }
 
-} // namespace
+}  // namespace
 
-void addGroupRoutes(Router &router, MediaHub &hub)
+void addGroupRoutes(Router& router, MediaHub& hub)
 {
-    const auto handler = [&hub](const RouteContext &ctx) { return openRoom(ctx, hub); };
+    const auto handler = [&hub](const RouteContext& ctx) { return openRoom(ctx, hub); };
     router.add("POST", backendPath("client/group_session"), Access::Customer, handler);
     router.add("POST", backendPath("device.group_session.json"), Access::Staff, handler);
-    router.add("POST", "/__sim/rooms", Access::Open, [&hub](const RouteContext &ctx) { return roomSettings(ctx, hub); });
+    router.add("POST", "/__sim/rooms", Access::Open,
+               [&hub](const RouteContext& ctx) { return roomSettings(ctx, hub); });
 }
 
-} // namespace kvsim
+}  // namespace kvsim

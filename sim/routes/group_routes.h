@@ -9,6 +9,6 @@ namespace kvsim {
 
 class MediaHub;
 
-void addGroupRoutes(Router &router, MediaHub &hub);
+void addGroupRoutes(Router& router, MediaHub& hub);
 
-} // namespace kvsim
+}  // namespace kvsim

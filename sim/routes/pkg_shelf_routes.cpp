@@ -8,15 +8,15 @@ namespace kvsim {
 
 namespace {
 
-constexpr qint64 kPackageLimit = 83886080; // 80 MiB
+constexpr qint64 kPackageLimit = 83886080;  // 80 MiB
 
-SimReply shelfList(const RouteContext &ctx)
+SimReply shelfList(const RouteContext& ctx)
 {
     const QString shelf = ctx.request.param(QStringLiteral("shelf")).trimmed();
     if (!PkgShelves::knownShelf(shelf))
         return SimReply::fail(Code::BadRequest, QStringLiteral("未知货架"));
     QJsonArray rows;
-    for (const ShelfPackage &p : ctx.state.shelves.shelf(shelf, ctx.session->account)) {
+    for (const ShelfPackage& p : ctx.state.shelves.shelf(shelf, ctx.session->account)) {
         rows.append(QJsonObject{{"Name", p.name},
                                 {"Key", p.key},
                                 {"Id", p.id},
@@ -29,7 +29,7 @@ SimReply shelfList(const RouteContext &ctx)
 
 // Customers upload to their own shelf only, staff to theirs or the tenant's; the base shelf is the
 // platform's own.
-SimReply upload(const RouteContext &ctx)
+SimReply upload(const RouteContext& ctx)
 {
     const QString shelf = fieldValue(ctx.request.query, QStringLiteral("shelf")).trimmed();
     const QString profile = fieldValue(ctx.request.query, QStringLiteral("installProfile")).trimmed();
@@ -43,16 +43,17 @@ SimReply upload(const RouteContext &ctx)
     if (!parts)
         return SimReply::fail(Code::BadRequest, QStringLiteral("需要 multipart/form-data"));
     const auto file = std::find_if(parts->begin(), parts->end(),
-                                   [](const FormPart &p) { return p.name == QLatin1String("file") && p.hasFileName; });
+                                   [](const FormPart& p) { return p.name == QLatin1String("file") && p.hasFileName; });
     if (file == parts->end() || file->fileName.isEmpty() || file->fileName.contains(u'/'))
         return SimReply::fail(Code::BadRequest, QStringLiteral("缺少文件"));
     if (file->body.isEmpty() || file->body.size() > kPackageLimit)
         return SimReply::fail(Code::BadRequest, QStringLiteral("文件空或超过 80MB"));
-    const ShelfPackage &p = ctx.state.shelves.add(shelf, ctx.session->account, file->fileName, profile, file->body.size());
+    const ShelfPackage& p =
+        ctx.state.shelves.add(shelf, ctx.session->account, file->fileName, profile, file->body.size());
     return SimReply::ok(QJsonObject{{"Name", p.name}, {"Key", p.key}, {"InstallProfile", p.profile}});
 }
 
-SimReply remove(const RouteContext &ctx)
+SimReply remove(const RouteContext& ctx)
 {
     QString key = ctx.request.param(QStringLiteral("objectKey")).trimmed();
     if (key.isEmpty())
@@ -64,20 +65,24 @@ SimReply remove(const RouteContext &ctx)
     return SimReply::ok(QJsonObject{{"Key", key}});
 }
 
-SimReply reviewList(const RouteContext &ctx)
+SimReply reviewList(const RouteContext& ctx)
 {
     QJsonArray rows;
-    for (const ReviewedPackage &p : ctx.state.shelves.reviews(ctx.session->account)) {
-        rows.append(QJsonObject{{"name", p.name}, {"md5", p.md5}, {"objectKey", p.objectKey},
-                                {"status", p.status}, {"statusText", p.statusText}});
+    for (const ReviewedPackage& p : ctx.state.shelves.reviews(ctx.session->account)) {
+        rows.append(QJsonObject{{"name", p.name},
+                                {"md5", p.md5},
+                                {"objectKey", p.objectKey},
+                                {"status", p.status},
+                                {"statusText", p.statusText}});
     }
     return SimReply::ok(rows);
 }
 
 // A reviewed package installs on every listed device the account may command.
-SimReply reviewInstall(const RouteContext &ctx)
+SimReply reviewInstall(const RouteContext& ctx)
 {
-    const ReviewedPackage *p = ctx.state.shelves.reviewed(ctx.session->account, ctx.request.param(QStringLiteral("md5")).trimmed());
+    const ReviewedPackage* p =
+        ctx.state.shelves.reviewed(ctx.session->account, ctx.request.param(QStringLiteral("md5")).trimmed());
     if (!p)
         return SimReply::fail(Code::NotFound, QStringLiteral("没有这个提审包"));
     if (p->status != 1)
@@ -85,19 +90,19 @@ SimReply reviewInstall(const RouteContext &ctx)
     const QStringList ids = ctx.request.param(QStringLiteral("ids")).split(u',', Qt::SkipEmptyParts);
     if (ids.isEmpty() || ids.size() > 100)
         return SimReply::fail(Code::BadRequest, QStringLiteral("设备数量须为 1 到 100 台"));
-    for (const QString &id : ids) {
-        const Device *device = ctx.state.fleet.find(id);
+    for (const QString& id : ids) {
+        const Device* device = ctx.state.fleet.find(id);
         if (!device || !Fleet::visible(*device, ctx.session->role, ctx.session->account))
             return SimReply::fail(Code::Forbidden, QStringLiteral("无权操作设备 %1").arg(id));
     }
-    for (const QString &id : ids)
+    for (const QString& id : ids)
         ctx.state.apps.installPackage(id, p->objectKey);
     return SimReply::ok(QJsonObject{{"accepted", int(ids.size())}});
 }
 
-} // namespace
+}  // namespace
 
-void addPkgShelfRoutes(Router &router)
+void addPkgShelfRoutes(Router& router)
 {
     router.add("POST", backendPath("client/pkgs"), Access::Customer, shelfList);
     router.add("POST", backendPath("pkgs/list.json"), Access::Staff, shelfList);
@@ -109,4 +114,4 @@ void addPkgShelfRoutes(Router &router)
     router.add("POST", backendPath("client/pkg_audit_install"), Access::Session, reviewInstall);
 }
 
-} // namespace kvsim
+}  // namespace kvsim

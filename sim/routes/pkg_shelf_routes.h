@@ -7,6 +7,6 @@
 
 namespace kvsim {
 
-void addPkgShelfRoutes(Router &router);
+void addPkgShelfRoutes(Router& router);
 
-} // namespace kvsim
+}  // namespace kvsim

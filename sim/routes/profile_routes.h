@@ -6,6 +6,6 @@
 
 namespace kvsim {
 
-void addProfileRoutes(Router &router);
+void addProfileRoutes(Router& router);
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -6,13 +6,13 @@ namespace kvsim {
 
 namespace {
 
-SimReply requests(const RouteContext &ctx)
+SimReply requests(const RouteContext& ctx)
 {
     const qint64 since = fieldValue(ctx.request.query, QStringLiteral("since")).toLongLong();
     return SimReply::ok(ctx.state.requests.entries(since, fieldValue(ctx.request.query, QStringLiteral("path"))));
 }
 
-SimReply reset(const RouteContext &ctx)
+SimReply reset(const RouteContext& ctx)
 {
     ctx.state.requests.clear();
     ctx.state.faults.clear();
@@ -22,7 +22,7 @@ SimReply reset(const RouteContext &ctx)
     return SimReply::ok(QJsonValue::Null);
 }
 
-SimReply addFault(const RouteContext &ctx)
+SimReply addFault(const RouteContext& ctx)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(ctx.request.body);
     if (!doc.isObject())
@@ -35,16 +35,16 @@ SimReply addFault(const RouteContext &ctx)
     return SimReply::ok(ctx.state.faults.toJson());
 }
 
-SimReply release(const RouteContext &ctx)
+SimReply release(const RouteContext& ctx)
 {
     const QJsonObject rule = QJsonDocument::fromJson(ctx.request.body).object();
     const int released = ctx.state.held.release(rule.value(QStringLiteral("route")).toString().trimmed());
     return SimReply::ok(QJsonObject{{"released", released}, {"held", ctx.state.held.count()}});
 }
 
-} // namespace
+}  // namespace
 
-void addInspectRoutes(Router &router)
+void addInspectRoutes(Router& router)
 {
     router.add("GET", "/__sim/requests", Access::Open, requests);
     router.add("POST", "/__sim/reset", Access::Open, reset);
@@ -52,4 +52,4 @@ void addInspectRoutes(Router &router)
     router.add("POST", "/__sim/release", Access::Open, release);
 }
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -9,6 +9,6 @@
 
 namespace kvsim {
 
-void addInspectRoutes(Router &router);
+void addInspectRoutes(Router& router);
 
-} // namespace kvsim
+}  // namespace kvsim

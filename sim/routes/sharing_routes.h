@@ -7,6 +7,6 @@
 
 namespace kvsim {
 
-void addSharingRoutes(Router &router);
+void addSharingRoutes(Router& router);
 
-} // namespace kvsim
+}  // namespace kvsim

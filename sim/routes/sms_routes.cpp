@@ -9,17 +9,17 @@ namespace kvsim {
 namespace {
 
 // Success codes differ between the service's two backends, as for the password logins.
-int okCode(const RouteContext &ctx)
+int okCode(const RouteContext& ctx)
 {
     return ctx.request.backend == Backend::Admin ? 0 : 200;
 }
 
-Role roleOf(const RouteContext &ctx)
+Role roleOf(const RouteContext& ctx)
 {
     return ctx.request.backend == Backend::Admin ? Role::Staff : Role::Customer;
 }
 
-QString param(const RouteContext &ctx, const char *key)
+QString param(const RouteContext& ctx, const char* key)
 {
     return ctx.request.param(QString::fromLatin1(key)).trimmed();
 }
@@ -34,12 +34,12 @@ SimReply notRegistered()
     return SimReply::fail(Code::UnknownMobile, QStringLiteral("该手机号未注册"));
 }
 
-SimReply captchaId(const RouteContext &ctx)
+SimReply captchaId(const RouteContext& ctx)
 {
     return SimReply::ok(QJsonObject{{"uuid", randomToken(8)}}, okCode(ctx));
 }
 
-SimReply sendCode(const RouteContext &ctx)
+SimReply sendCode(const RouteContext& ctx)
 {
     const QString tel = param(ctx, "tel");
     QString type = param(ctx, "type");
@@ -49,7 +49,7 @@ SimReply sendCode(const RouteContext &ctx)
         return SimReply::fail(Code::WrongCaptcha, QStringLiteral("图形验证码错误"));
     if (type == QLatin1String("sms"))
         type = QStringLiteral("login");
-    const AccountBook &accounts = ctx.state.accounts;
+    const AccountBook& accounts = ctx.state.accounts;
     if (type == QLatin1String("login")) {
         if (!accounts.findByMobile(roleOf(ctx), tel))
             return roleOf(ctx) == Role::Staff
@@ -64,7 +64,7 @@ SimReply sendCode(const RouteContext &ctx)
     } else {
         return SimReply::fail(Code::BadRequest, QStringLiteral("未知的验证码类型"));
     }
-    const SmsCode &issued = ctx.state.sms.issue(tel, type, ctx.request.backend);
+    const SmsCode& issued = ctx.state.sms.issue(tel, type, ctx.request.backend);
     switch (ctx.state.sms.credentialForm) {
     case CredentialForm::String:
         return SimReply::ok(issued.telUuid, okCode(ctx));
@@ -78,15 +78,15 @@ SimReply sendCode(const RouteContext &ctx)
     return SimReply::ok(QJsonValue::Null, okCode(ctx));
 }
 
-std::optional<SmsCode> takeCode(const RouteContext &ctx, const QString &type)
+std::optional<SmsCode> takeCode(const RouteContext& ctx, const QString& type)
 {
     return ctx.state.sms.take(param(ctx, "tel"), type, ctx.request.backend, param(ctx, "tel_code"),
                               param(ctx, "tel_uuid"));
 }
 
-SimReply smsLogin(const RouteContext &ctx)
+SimReply smsLogin(const RouteContext& ctx)
 {
-    const Account *account = ctx.state.accounts.findByMobile(roleOf(ctx), param(ctx, "tel"));
+    const Account* account = ctx.state.accounts.findByMobile(roleOf(ctx), param(ctx, "tel"));
     if (!account)
         return notRegistered();
     if (!takeCode(ctx, QStringLiteral("login")))
@@ -96,7 +96,7 @@ SimReply smsLogin(const RouteContext &ctx)
                         okCode(ctx));
 }
 
-SimReply registerAccount(const RouteContext &ctx)
+SimReply registerAccount(const RouteContext& ctx)
 {
     const QString tel = param(ctx, "tel");
     const QString password = ctx.request.param(QStringLiteral("password"));
@@ -114,9 +114,9 @@ SimReply registerAccount(const RouteContext &ctx)
     return SimReply::ok(data, 200);
 }
 
-SimReply resetPassword(const RouteContext &ctx)
+SimReply resetPassword(const RouteContext& ctx)
 {
-    const Account *account = ctx.state.accounts.findByMobile(Role::Customer, param(ctx, "tel"));
+    const Account* account = ctx.state.accounts.findByMobile(Role::Customer, param(ctx, "tel"));
     const QString password = ctx.request.param(QStringLiteral("password"));
     if (!account)
         return notRegistered();
@@ -128,12 +128,12 @@ SimReply resetPassword(const RouteContext &ctx)
     return SimReply::ok(QJsonValue::Null, 200);
 }
 
-SimReply inspectCodes(const RouteContext &ctx)
+SimReply inspectCodes(const RouteContext& ctx)
 {
     return SimReply::ok(ctx.state.sms.toJson());
 }
 
-SimReply configureReplies(const RouteContext &ctx)
+SimReply configureReplies(const RouteContext& ctx)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(ctx.request.body);
     QString error;
@@ -144,9 +144,9 @@ SimReply configureReplies(const RouteContext &ctx)
     return SimReply::ok(QJsonValue::Null);
 }
 
-} // namespace
+}  // namespace
 
-void addSmsRoutes(Router &router)
+void addSmsRoutes(Router& router)
 {
     router.add("GET", backendPath("auth/code"), Access::Open, captchaId);
     router.add("POST", backendPath("mobile/getPhoneCode"), Access::Open, sendCode);
@@ -157,4 +157,4 @@ void addSmsRoutes(Router &router)
     router.add("POST", "/__sim/sms", Access::Open, configureReplies);
 }
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -10,6 +10,6 @@
 
 namespace kvsim {
 
-void addSmsRoutes(Router &router);
+void addSmsRoutes(Router& router);
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -7,6 +7,6 @@
 
 namespace kvsim {
 
-void addStreamRoutes(Router &router);
+void addStreamRoutes(Router& router);
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -12,9 +12,12 @@ namespace {
 constexpr qint64 kAttachmentLimit = 5242880;
 constexpr int kTextLimit = 2000;
 
-qint64 now() { return QDateTime::currentMSecsSinceEpoch(); }
+qint64 now()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
 
-SimReply poll(const RouteContext &ctx)
+SimReply poll(const RouteContext& ctx)
 {
     bool ok = true;
     const QString text = ctx.request.param(QStringLiteral("after_id")).trimmed();
@@ -22,12 +25,12 @@ SimReply poll(const RouteContext &ctx)
     if (!ok || afterId < 0)
         return SimReply::fail(Code::BadRequest, QStringLiteral("after_id 无效"));
     QJsonArray messages;
-    for (const DeskMessage &m : ctx.state.desk.after(ctx.session->account, afterId, now()))
+    for (const DeskMessage& m : ctx.state.desk.after(ctx.session->account, afterId, now()))
         messages.append(m.toJson());
     return SimReply::ok(QJsonObject{{"messages", messages}});
 }
 
-SimReply send(const RouteContext &ctx)
+SimReply send(const RouteContext& ctx)
 {
     const QString body = ctx.request.param(QStringLiteral("body")).trimmed();
     if (body.isEmpty())
@@ -41,13 +44,13 @@ SimReply send(const RouteContext &ctx)
 }
 
 // A picture or a .txt of 1 byte to 5 MiB in the one part "file".
-SimReply upload(const RouteContext &ctx)
+SimReply upload(const RouteContext& ctx)
 {
     const auto parts = parseMultipartForm(ctx.request.headers.value("content-type"), ctx.request.body);
     if (!parts)
         return SimReply::fail(Code::BadRequest, QStringLiteral("需要 multipart/form-data"));
-    const FormPart *file = nullptr;
-    for (const FormPart &part : *parts) {
+    const FormPart* file = nullptr;
+    for (const FormPart& part : *parts) {
         if (part.name == QLatin1String("file") && part.hasFileName) {
             if (file)
                 return SimReply::fail(Code::BadRequest, QStringLiteral("只能上传一个文件"));
@@ -60,9 +63,9 @@ SimReply upload(const RouteContext &ctx)
         return SimReply::fail(Code::BadRequest, QStringLiteral("文件空或超过 5MB"));
     const QString lower = file->fileName.toLower();
     const bool text = lower.endsWith(QLatin1String(".txt"));
-    static const char *const pictures[] = {".png", ".jpg", ".jpeg", ".gif", ".webp"};
+    static const char* const pictures[] = {".png", ".jpg", ".jpeg", ".gif", ".webp"};
     const bool picture = std::any_of(std::begin(pictures), std::end(pictures),
-                                     [&lower](const char *s) { return lower.endsWith(QLatin1String(s)); });
+                                     [&lower](const char* s) { return lower.endsWith(QLatin1String(s)); });
     if (!text && !picture)
         return SimReply::fail(Code::BadRequest, QStringLiteral("只允许图片或 txt"));
     DeskMessage m;
@@ -74,16 +77,16 @@ SimReply upload(const RouteContext &ctx)
     return SimReply::ok(ctx.state.desk.postCustomer(ctx.session->account, std::move(m), now()).toJson());
 }
 
-SimReply attachment(const RouteContext &ctx)
+SimReply attachment(const RouteContext& ctx)
 {
     const qint64 id = fieldValue(ctx.request.query, QStringLiteral("id")).toLongLong();
-    const DeskMessage *m = ctx.state.desk.attachment(ctx.session->account, id, now());
+    const DeskMessage* m = ctx.state.desk.attachment(ctx.session->account, id, now());
     if (!m)
         return SimReply::fail(Code::NotFound, QStringLiteral("附件不存在"));
     return SimReply::file(m->file, m->fileType);
 }
 
-SimReply deskWrite(const RouteContext &ctx)
+SimReply deskWrite(const RouteContext& ctx)
 {
     const QString account = ctx.request.param(QStringLiteral("account"));
     const QString kind = ctx.request.param(QStringLiteral("kind"));
@@ -94,9 +97,9 @@ SimReply deskWrite(const RouteContext &ctx)
     return SimReply::ok(ctx.state.desk.writeDesk(account, kind, now()).toJson());
 }
 
-} // namespace
+}  // namespace
 
-void addSupportRoutes(Router &router)
+void addSupportRoutes(Router& router)
 {
     router.add("POST", backendPath("cs/poll"), Access::Customer, poll);
     router.add("POST", backendPath("cs/send"), Access::Customer, send);
@@ -105,4 +108,4 @@ void addSupportRoutes(Router &router)
     router.add("POST", "/__sim/cs_write", Access::Open, deskWrite);
 }
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -7,6 +7,6 @@
 
 namespace kvsim {
 
-void addSupportRoutes(Router &router);
+void addSupportRoutes(Router& router);
 
-} // namespace kvsim
+}  // namespace kvsim

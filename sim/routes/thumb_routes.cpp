@@ -10,21 +10,21 @@ namespace {
 constexpr int kMinStillWidth = 16;
 constexpr int kMaxStillWidth = 2000;
 
-SimReply streamConfig(const RouteContext &ctx)
+SimReply streamConfig(const RouteContext& ctx)
 {
-    const ThumbGatewayState &thumbs = ctx.state.thumbs;
+    const ThumbGatewayState& thumbs = ctx.state.thumbs;
     return SimReply::ok(QJsonObject{{"gatewayBaseUrl", thumbs.baseUrl()}, {"scale", thumbs.settings.scale}});
 }
 
 // The device of the request when the session may see its pictures; otherwise the failure to answer.
-const Device *pictureDevice(const RouteContext &ctx, SimReply *failure)
+const Device* pictureDevice(const RouteContext& ctx, SimReply* failure)
 {
     const QString sbid = ctx.request.param(QStringLiteral("sbid")).trimmed();
     if (sbid.isEmpty()) {
         *failure = SimReply::fail(Code::BadRequest, QStringLiteral("缺少设备编号"));
         return nullptr;
     }
-    const Device *device = ctx.state.fleet.find(sbid);
+    const Device* device = ctx.state.fleet.find(sbid);
     if (!device || !Fleet::visible(*device, ctx.session->role, ctx.session->account)) {
         *failure = SimReply::fail(Code::NotFound, QStringLiteral("设备不存在或无权访问"));
         return nullptr;
@@ -37,7 +37,7 @@ const Device *pictureDevice(const RouteContext &ctx, SimReply *failure)
 }
 
 // A whole number from the request within [min, max], or nothing.
-std::optional<int> intParam(const RouteContext &ctx, const QString &key, int min, int max)
+std::optional<int> intParam(const RouteContext& ctx, const QString& key, int min, int max)
 {
     bool ok = false;
     const int value = ctx.request.param(key).trimmed().toInt(&ok);
@@ -46,43 +46,44 @@ std::optional<int> intParam(const RouteContext &ctx, const QString &key, int min
     return value;
 }
 
-qint64 expiry(const RouteContext &ctx)
+qint64 expiry(const RouteContext& ctx)
 {
     return QDateTime::currentSecsSinceEpoch() + ctx.state.thumbs.settings.ttlSeconds;
 }
 
-SimReply thumbSign(const RouteContext &ctx)
+SimReply thumbSign(const RouteContext& ctx)
 {
     SimReply failure;
-    const Device *device = pictureDevice(ctx, &failure);
+    const Device* device = pictureDevice(ctx, &failure);
     if (!device)
         return failure;
     const std::optional<int> scale = intParam(ctx, QStringLiteral("scale"), 1, 100);
     if (!scale)
         return SimReply::fail(Code::BadRequest, QStringLiteral("scale 须为 1 到 100 的整数"));
-    const QString query = ctx.state.thumbs.signer.signedQuery(device->id, QStringLiteral("scale=%1").arg(*scale),
-                                                              expiry(ctx));
+    const QString query =
+        ctx.state.thumbs.signer.signedQuery(device->id, QStringLiteral("scale=%1").arg(*scale), expiry(ctx));
     return SimReply::ok(QJsonObject{{"url", QStringLiteral("phone-snapshot/%1?%2").arg(device->id, query)}});
 }
 
-SimReply snapshotSign(const RouteContext &ctx)
+SimReply snapshotSign(const RouteContext& ctx)
 {
     SimReply failure;
-    const Device *device = pictureDevice(ctx, &failure);
+    const Device* device = pictureDevice(ctx, &failure);
     if (!device)
         return failure;
     const std::optional<int> width = intParam(ctx, QStringLiteral("w"), kMinStillWidth, kMaxStillWidth);
     if (!width)
-        return SimReply::fail(Code::BadRequest, QStringLiteral("w 须为 %1 到 %2 的整数").arg(kMinStillWidth).arg(kMaxStillWidth));
-    const QString query = ctx.state.thumbs.signer.signedQuery(device->id, QStringLiteral("w=%1").arg(*width),
-                                                              expiry(ctx));
+        return SimReply::fail(Code::BadRequest,
+                              QStringLiteral("w 须为 %1 到 %2 的整数").arg(kMinStillWidth).arg(kMaxStillWidth));
+    const QString query =
+        ctx.state.thumbs.signer.signedQuery(device->id, QStringLiteral("w=%1").arg(*width), expiry(ctx));
     return SimReply::ok(QJsonObject{
         {"url", QStringLiteral("%1/phone-snapshot/%2?%3").arg(ctx.state.thumbs.baseUrl(), device->id, query)}});
 }
 
-SimReply gatewayReport(const RouteContext &ctx)
+SimReply gatewayReport(const RouteContext& ctx)
 {
-    const ThumbGatewayState &thumbs = ctx.state.thumbs;
+    const ThumbGatewayState& thumbs = ctx.state.thumbs;
     QJsonObject open;
     for (auto it = thumbs.openStreams.cbegin(); it != thumbs.openStreams.cend(); ++it)
         open.insert(it.key(), it.value());
@@ -90,7 +91,7 @@ SimReply gatewayReport(const RouteContext &ctx)
         {"port", thumbs.port}, {"settings", thumbs.settings.toJson()}, {"open", open}, {"served", thumbs.served}});
 }
 
-SimReply gatewaySettings(const RouteContext &ctx)
+SimReply gatewaySettings(const RouteContext& ctx)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(ctx.request.body);
     if (!doc.isObject())
@@ -104,9 +105,9 @@ SimReply gatewaySettings(const RouteContext &ctx)
     return SimReply::ok(settings.toJson());
 }
 
-} // namespace
+}  // namespace
 
-void addThumbRoutes(Router &router)
+void addThumbRoutes(Router& router)
 {
     router.add("GET", backendPath("client/stream_config"), Access::Open, streamConfig);
     router.add("GET", backendPath("admin/stream_config.json"), Access::Open, streamConfig);
@@ -118,4 +119,4 @@ void addThumbRoutes(Router &router)
     router.add("POST", "/__sim/thumbs", Access::Open, gatewaySettings);
 }
 
-} // namespace kvsim
+}  // namespace kvsim

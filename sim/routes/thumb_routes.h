@@ -14,6 +14,6 @@
 
 namespace kvsim {
 
-void addThumbRoutes(Router &router);
+void addThumbRoutes(Router& router);
 
-} // namespace kvsim
+}  // namespace kvsim

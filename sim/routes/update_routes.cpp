@@ -11,17 +11,17 @@ namespace kvsim {
 
 namespace {
 
-QString packageUrl(const SimRequest &request)
+QString packageUrl(const SimRequest& request)
 {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(request.port).arg(UpdateHost::kPackagePath);
 }
 
-SimReply inspect(const RouteContext &ctx)
+SimReply inspect(const RouteContext& ctx)
 {
     return SimReply::ok(ctx.state.updates.toJson(packageUrl(ctx.request)));
 }
 
-SimReply configure(const RouteContext &ctx)
+SimReply configure(const RouteContext& ctx)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(ctx.request.body);
     QString error;
@@ -32,16 +32,16 @@ SimReply configure(const RouteContext &ctx)
     return inspect(ctx);
 }
 
-} // namespace
+}  // namespace
 
-void addUpdateRoutes(Router &router)
+void addUpdateRoutes(Router& router)
 {
     router.add("GET", "/__sim/update", Access::Open, inspect);
     router.add("POST", "/__sim/update", Access::Open, configure);
 }
 
-bool answerUpdateHost(const SimRequest &request, const SimState &state, QHttpServerResponder &responder,
-                      QTcpSocket *socket)
+bool answerUpdateHost(const SimRequest& request, const SimState& state, QHttpServerResponder& responder,
+                      QTcpSocket* socket)
 {
     if (request.method != QLatin1String("GET"))
         return false;
@@ -67,17 +67,18 @@ bool answerUpdateHost(const SimRequest &request, const SimState &state, QHttpSer
     constexpr qsizetype kPiece = 128 * 1024;
     auto* timer = new QTimer(socket);
     timer->setInterval(40);
-    QObject::connect(timer, &QTimer::timeout, socket, [held, package, withLength, socket, timer, sent = qsizetype(0)]() mutable {
-        held->writeBody(package.mid(sent, kPiece));
-        sent += kPiece;
-        if (sent < package.size())
-            return;
-        timer->deleteLater();
-        if (!withLength)
-            socket->disconnectFromHost();
-    });
+    QObject::connect(timer, &QTimer::timeout, socket,
+                     [held, package, withLength, socket, timer, sent = qsizetype(0)]() mutable {
+                         held->writeBody(package.mid(sent, kPiece));
+                         sent += kPiece;
+                         if (sent < package.size())
+                             return;
+                         timer->deleteLater();
+                         if (!withLength)
+                             socket->disconnectFromHost();
+                     });
     timer->start();
     return true;
 }
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -11,10 +11,10 @@ class QTcpSocket;
 
 namespace kvsim {
 
-void addUpdateRoutes(Router &router);
+void addUpdateRoutes(Router& router);
 
 // Answers a request of the update host; false for any other path.
-bool answerUpdateHost(const SimRequest &request, const SimState &state, QHttpServerResponder &responder,
-                      QTcpSocket *socket);
+bool answerUpdateHost(const SimRequest& request, const SimState& state, QHttpServerResponder& responder,
+                      QTcpSocket* socket);
 
-} // namespace kvsim
+}  // namespace kvsim

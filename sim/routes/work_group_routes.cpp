@@ -8,21 +8,21 @@ namespace kvsim {
 
 namespace {
 
-QJsonObject groupRecord(const WorkGroup &group, const Fleet &fleet)
+QJsonObject groupRecord(const WorkGroup& group, const Fleet& fleet)
 {
     return QJsonObject{
         {"id", group.id}, {"name", group.name}, {"kind", group.kind}, {"count", fleet.devicesInWorkGroup(group.id)}};
 }
 
-SimReply listGroups(const RouteContext &ctx)
+SimReply listGroups(const RouteContext& ctx)
 {
     QJsonArray rows;
-    for (const WorkGroup &group : ctx.state.fleet.workGroups())
+    for (const WorkGroup& group : ctx.state.fleet.workGroups())
         rows.append(groupRecord(group, ctx.state.fleet));
     return SimReply::ok(rows);
 }
 
-SimReply createGroup(const RouteContext &ctx)
+SimReply createGroup(const RouteContext& ctx)
 {
     const QString name = ctx.request.param(QStringLiteral("name")).trimmed();
     if (name.isEmpty())
@@ -31,18 +31,18 @@ SimReply createGroup(const RouteContext &ctx)
 }
 
 // A refusal for the first id that is no device of the pool; nothing when there are ids and all are.
-std::optional<SimReply> refuseUnknown(const RouteContext &ctx, const QStringList &ids)
+std::optional<SimReply> refuseUnknown(const RouteContext& ctx, const QStringList& ids)
 {
     if (ids.isEmpty())
         return SimReply::fail(Code::BadRequest, QStringLiteral("请选择设备"));
-    for (const QString &id : ids) {
+    for (const QString& id : ids) {
         if (!ctx.state.fleet.find(id))
             return SimReply::fail(Code::NotFound, QStringLiteral("设备 %1 不存在").arg(id));
     }
     return std::nullopt;
 }
 
-SimReply moveToGroup(const RouteContext &ctx)
+SimReply moveToGroup(const RouteContext& ctx)
 {
     const int groupId = ctx.request.param(QStringLiteral("groupId")).trimmed().toInt();
     if (!ctx.state.fleet.workGroup(groupId))
@@ -50,12 +50,12 @@ SimReply moveToGroup(const RouteContext &ctx)
     const QStringList ids = deviceIdsOf(ctx.request, {"sbids"});
     if (const std::optional<SimReply> refused = refuseUnknown(ctx, ids))
         return *refused;
-    for (const QString &id : ids)
-        ctx.state.fleet.update(id, [groupId](Device &d) { d.opsGroupId = groupId; });
+    for (const QString& id : ids)
+        ctx.state.fleet.update(id, [groupId](Device& d) { d.opsGroupId = groupId; });
     return SimReply::ok(QJsonObject{{"moved", int(ids.size())}});
 }
 
-SimReply setRemark(const RouteContext &ctx)
+SimReply setRemark(const RouteContext& ctx)
 {
     const QStringList ids = deviceIdsOf(ctx.request, {"ids"});
     const QString remark = ctx.request.param(QStringLiteral("remark")).trimmed();
@@ -63,14 +63,14 @@ SimReply setRemark(const RouteContext &ctx)
         return SimReply::fail(Code::BadRequest, QStringLiteral("备注不能为空"));
     if (const std::optional<SimReply> refused = refuseUnknown(ctx, ids))
         return *refused;
-    for (const QString &id : ids)
-        ctx.state.fleet.update(id, [&remark](Device &d) { d.remark = remark; });
+    for (const QString& id : ids)
+        ctx.state.fleet.update(id, [&remark](Device& d) { d.remark = remark; });
     return SimReply::ok(QJsonValue());
 }
 
-} // namespace
+}  // namespace
 
-void addWorkGroupRoutes(Router &router)
+void addWorkGroupRoutes(Router& router)
 {
     router.add("GET", backendPath("ops/group"), Access::Staff, listGroups);
     router.add("POST", backendPath("ops/group"), Access::Staff, createGroup);
@@ -78,4 +78,4 @@ void addWorkGroupRoutes(Router &router)
     router.add("POST", backendPath("apiphone.setremark.json"), Access::Staff, setRemark);
 }
 
-} // namespace kvsim
+}  // namespace kvsim

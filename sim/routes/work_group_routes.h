@@ -7,6 +7,6 @@
 
 namespace kvsim {
 
-void addWorkGroupRoutes(Router &router);
+void addWorkGroupRoutes(Router& router);
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -7,7 +7,7 @@ namespace kvsim {
 namespace {
 
 // Compares without an early exit so that the reply time does not tell how much of a password matched.
-bool sameSecret(const QString &a, const QString &b)
+bool sameSecret(const QString& a, const QString& b)
 {
     const QByteArray x = a.toUtf8();
     const QByteArray y = b.toUtf8();
@@ -19,15 +19,15 @@ bool sameSecret(const QString &a, const QString &b)
     return diff == 0;
 }
 
-} // namespace
+}  // namespace
 
 QString roleName(Role role)
 {
     return role == Role::Staff ? QStringLiteral("staff") : QStringLiteral("user");
 }
 
-bool AccountBook::add(Role role, const QString &givenName, const QString &password, QString *error,
-                      const QString &mobile)
+bool AccountBook::add(Role role, const QString& givenName, const QString& password, QString* error,
+                      const QString& mobile)
 {
     // Logins trim the account name they are sent, so the stored name is trimmed too.
     const QString name = givenName.trimmed();
@@ -35,7 +35,7 @@ bool AccountBook::add(Role role, const QString &givenName, const QString &passwo
         *error = QStringLiteral("account needs a name and a password");
         return false;
     }
-    Table &t = table(role);
+    Table& t = table(role);
     if (t.count(name)) {
         *error = QStringLiteral("%1 account \"%2\" is given twice").arg(roleName(role), name);
         return false;
@@ -46,33 +46,33 @@ bool AccountBook::add(Role role, const QString &givenName, const QString &passwo
     return true;
 }
 
-const Account *AccountBook::verify(Role role, const QString &name, const QString &password) const
+const Account* AccountBook::verify(Role role, const QString& name, const QString& password) const
 {
-    const Account *account = find(role, name);
+    const Account* account = find(role, name);
     return account && sameSecret(password, account->password) ? account : nullptr;
 }
 
-const Account *AccountBook::find(Role role, const QString &name) const
+const Account* AccountBook::find(Role role, const QString& name) const
 {
-    const Table &t = table(role);
+    const Table& t = table(role);
     const auto it = t.find(name);
     return it == t.end() ? nullptr : &it->second;
 }
 
-const Account *AccountBook::findByMobile(Role role, const QString &mobile) const
+const Account* AccountBook::findByMobile(Role role, const QString& mobile) const
 {
     if (mobile.isEmpty())
         return nullptr;
-    for (const auto &[name, account] : table(role)) {
+    for (const auto& [name, account] : table(role)) {
         if (account.mobile == mobile)
             return &account;
     }
     return nullptr;
 }
 
-bool AccountBook::setPassword(Role role, const QString &name, const QString &password)
+bool AccountBook::setPassword(Role role, const QString& name, const QString& password)
 {
-    Table &t = table(role);
+    Table& t = table(role);
     const auto it = t.find(name);
     if (it == t.end() || password.isEmpty())
         return false;
@@ -85,4 +85,4 @@ QStringList AccountBook::names(Role role) const
     return role == Role::Staff ? m_staffOrder : m_customerOrder;
 }
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -10,33 +10,33 @@ namespace kvsim {
 
 enum class Role { Staff, Customer };
 
-QString roleName(Role role); // "staff" or "user", as the service names them
+QString roleName(Role role);  // "staff" or "user", as the service names them
 
 struct Account {
     QString name;
     QString password;
     Role role = Role::Customer;
-    QString mobile; // the number codes are texted to: the name when it is 11 digits, or given at registration
+    QString mobile;  // the number codes are texted to: the name when it is 11 digits, or given at registration
 };
 
 class AccountBook {
 public:
     // False with a reason for an empty name or password or a second account of the same name and role.
-    bool add(Role role, const QString &name, const QString &password, QString *error, const QString &mobile = {});
+    bool add(Role role, const QString& name, const QString& password, QString* error, const QString& mobile = {});
 
     // The account when name and password match; nullptr otherwise (no hint which one was wrong).
-    const Account *verify(Role role, const QString &name, const QString &password) const;
-    const Account *find(Role role, const QString &name) const;
-    const Account *findByMobile(Role role, const QString &mobile) const;
-    bool setPassword(Role role, const QString &name, const QString &password);
+    const Account* verify(Role role, const QString& name, const QString& password) const;
+    const Account* find(Role role, const QString& name) const;
+    const Account* findByMobile(Role role, const QString& mobile) const;
+    bool setPassword(Role role, const QString& name, const QString& password);
 
-    QStringList names(Role role) const; // in the order they were added
+    QStringList names(Role role) const;  // in the order they were added
     bool isEmpty() const { return m_staff.empty() && m_customers.empty(); }
 
 private:
     using Table = std::unordered_map<QString, Account>;
-    Table &table(Role role) { return role == Role::Staff ? m_staff : m_customers; }
-    const Table &table(Role role) const { return role == Role::Staff ? m_staff : m_customers; }
+    Table& table(Role role) { return role == Role::Staff ? m_staff : m_customers; }
+    const Table& table(Role role) const { return role == Role::Staff ? m_staff : m_customers; }
 
     Table m_staff;
     Table m_customers;
@@ -44,4 +44,4 @@ private:
     QStringList m_customerOrder;
 };
 
-} // namespace kvsim
+}  // namespace kvsim

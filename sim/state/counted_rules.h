@@ -13,14 +13,14 @@ namespace kvsim {
 template <typename Rule>
 class CountedRules {
 public:
-    void add(const Rule &rule) { m_rules.push_back(rule); }
+    void add(const Rule& rule) { m_rules.push_back(rule); }
     void clear() { m_rules.clear(); }
 
     // The rules as they stand, each through its toJson().
     QJsonArray toJson() const
     {
         QJsonArray out;
-        for (const Rule &rule : m_rules)
+        for (const Rule& rule : m_rules)
             out.append(rule.toJson());
         return out;
     }
@@ -44,4 +44,4 @@ private:
     std::vector<Rule> m_rules;
 };
 
-} // namespace kvsim
+}  // namespace kvsim

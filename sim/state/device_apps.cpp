@@ -26,17 +26,20 @@ std::vector<InstalledApp> factoryApps()
     };
 }
 
-} // namespace
+}  // namespace
 
-DeviceApps::DeviceApps() : m_key(randomToken(32).toLatin1()) {}
+DeviceApps::DeviceApps()
+    : m_key(randomToken(32).toLatin1())
+{
+}
 
-int DeviceApps::jailbreakKind(const QString &sbid)
+int DeviceApps::jailbreakKind(const QString& sbid)
 {
     const QChar last = sbid.isEmpty() ? QChar('0') : sbid.back();
     return last == QLatin1Char('1') || last == QLatin1Char('4') || last == QLatin1Char('7') ? 1 : 0;
 }
 
-const std::vector<InstalledApp> &DeviceApps::apps(const QString &sbid)
+const std::vector<InstalledApp>& DeviceApps::apps(const QString& sbid)
 {
     auto [it, fresh] = m_apps.try_emplace(sbid);
     if (fresh)
@@ -44,39 +47,40 @@ const std::vector<InstalledApp> &DeviceApps::apps(const QString &sbid)
     return it->second;
 }
 
-void DeviceApps::installPackage(const QString &sbid, const QString &keyOrUrl)
+void DeviceApps::installPackage(const QString& sbid, const QString& keyOrUrl)
 {
     const QString path = QUrl(keyOrUrl).path().isEmpty() ? keyOrUrl : QUrl(keyOrUrl).path();
     const QString base = QFileInfo(path).completeBaseName();
     if (base.isEmpty())
         return;
     apps(sbid);
-    std::vector<InstalledApp> &list = m_apps[sbid];
+    std::vector<InstalledApp>& list = m_apps[sbid];
     const QString bundle = QStringLiteral("pkg.") + base.toLower();
-    for (const InstalledApp &app : list)
+    for (const InstalledApp& app : list)
         if (app.bundle == bundle)
             return;
     list.push_back({bundle, base, true, true});
 }
 
-void DeviceApps::apply(const QString &sbid, const QString &endpoint, const QString &package, const QString &bundle)
+void DeviceApps::apply(const QString& sbid, const QString& endpoint, const QString& package, const QString& bundle)
 {
     if (endpoint == QLatin1String("install_app") || endpoint == QLatin1String("install_plugin")) {
         installPackage(sbid, package);
     } else if (endpoint == QLatin1String("uninstall_app")) {
         apps(sbid);
-        std::vector<InstalledApp> &list = m_apps[sbid];
-        std::erase_if(list, [&bundle](const InstalledApp &app) { return app.bundle == bundle && app.canUninstall; });
+        std::vector<InstalledApp>& list = m_apps[sbid];
+        std::erase_if(list, [&bundle](const InstalledApp& app) { return app.bundle == bundle && app.canUninstall; });
     }
 }
 
-QByteArray DeviceApps::signature(const QString &sbid, const QString &bundle, const QString &exp) const
+QByteArray DeviceApps::signature(const QString& sbid, const QString& bundle, const QString& exp) const
 {
-    return QMessageAuthenticationCode::hash((sbid + u'\n' + bundle + u'\n' + exp).toUtf8(), m_key, QCryptographicHash::Sha256)
+    return QMessageAuthenticationCode::hash((sbid + u'\n' + bundle + u'\n' + exp).toUtf8(), m_key,
+                                            QCryptographicHash::Sha256)
         .toHex();
 }
 
-QString DeviceApps::signedIconPath(const QString &sbid, const QString &bundle, qint64 nowSecs, int ttlSeconds) const
+QString DeviceApps::signedIconPath(const QString& sbid, const QString& bundle, qint64 nowSecs, int ttlSeconds) const
 {
     const QString exp = QString::number(nowSecs + ttlSeconds);
     QUrlQuery query;
@@ -87,7 +91,7 @@ QString DeviceApps::signedIconPath(const QString &sbid, const QString &bundle, q
     return QStringLiteral("app-icon?") + query.toString(QUrl::FullyEncoded);
 }
 
-bool DeviceApps::iconSignatureValid(const QString &sbid, const QString &bundle, const QString &exp, const QString &sig,
+bool DeviceApps::iconSignatureValid(const QString& sbid, const QString& bundle, const QString& exp, const QString& sig,
                                     qint64 nowSecs) const
 {
     bool ok = false;
@@ -95,11 +99,11 @@ bool DeviceApps::iconSignatureValid(const QString &sbid, const QString &bundle, 
     return ok && until >= nowSecs && sig.toLatin1() == signature(sbid, bundle, exp);
 }
 
-QByteArray DeviceApps::iconPng(const QString &bundle)
+QByteArray DeviceApps::iconPng(const QString& bundle)
 {
     QImage image(48, 48, QImage::Format_RGB32);
     image.fill(QColor::fromHsv(int(qHash(bundle) % 360), 140, 220));
     return pngBytes(image);
 }
 
-} // namespace kvsim
+}  // namespace kvsim

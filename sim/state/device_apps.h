@@ -4,8 +4,8 @@
 // change the list. Icons are served under signed paths that only this process can sign.
 
 #include <QByteArray>
-#include <QJsonArray>
 #include <QHash>
+#include <QJsonArray>
 #include <QString>
 
 #include <unordered_map>
@@ -25,25 +25,25 @@ public:
     DeviceApps();
 
     // 0 rootful, 1 roothide: devices whose id ends in 1, 4 or 7 are roothide.
-    static int jailbreakKind(const QString &sbid);
+    static int jailbreakKind(const QString& sbid);
 
-    const std::vector<InstalledApp> &apps(const QString &sbid);
+    const std::vector<InstalledApp>& apps(const QString& sbid);
     // A device command: install_app / install_plugin add the package (an object key or URL),
     // uninstall_app removes bundle unless it is protected.
-    void apply(const QString &sbid, const QString &endpoint, const QString &package, const QString &bundle);
-    void installPackage(const QString &sbid, const QString &keyOrUrl);
+    void apply(const QString& sbid, const QString& endpoint, const QString& package, const QString& bundle);
+    void installPackage(const QString& sbid, const QString& keyOrUrl);
 
     // "app-icon?sbid=..&bundle=..&exp=..&sig=..": a path under the API base, valid for ttlSeconds.
-    QString signedIconPath(const QString &sbid, const QString &bundle, qint64 nowSecs, int ttlSeconds = 600) const;
-    bool iconSignatureValid(const QString &sbid, const QString &bundle, const QString &exp, const QString &sig,
+    QString signedIconPath(const QString& sbid, const QString& bundle, qint64 nowSecs, int ttlSeconds = 600) const;
+    bool iconSignatureValid(const QString& sbid, const QString& bundle, const QString& exp, const QString& sig,
                             qint64 nowSecs) const;
-    static QByteArray iconPng(const QString &bundle);
+    static QByteArray iconPng(const QString& bundle);
 
 private:
-    QByteArray signature(const QString &sbid, const QString &bundle, const QString &exp) const;
+    QByteArray signature(const QString& sbid, const QString& bundle, const QString& exp) const;
 
     std::unordered_map<QString, std::vector<InstalledApp>> m_apps;
     QByteArray m_key;
 };
 
-} // namespace kvsim
+}  // namespace kvsim

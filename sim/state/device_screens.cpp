@@ -2,16 +2,16 @@
 
 namespace kvsim {
 
-const DeviceScreen &DeviceScreens::of(const QString &id) const
+const DeviceScreen& DeviceScreens::of(const QString& id) const
 {
     static const DeviceScreen fresh;
     const auto it = m_screens.constFind(id);
     return it == m_screens.cend() ? fresh : *it;
 }
 
-void DeviceScreens::apply(const QString &id, const QString &endpoint, const QString &text, const QString &bundle)
+void DeviceScreens::apply(const QString& id, const QString& endpoint, const QString& text, const QString& bundle)
 {
-    DeviceScreen &screen = m_screens[id];
+    DeviceScreen& screen = m_screens[id];
     screen.lastCommand = endpoint;
     if (endpoint == QLatin1String("home")) {
         screen.foreground = QStringLiteral("home");
@@ -41,4 +41,4 @@ void DeviceScreens::apply(const QString &id, const QString &endpoint, const QStr
     }
 }
 
-} // namespace kvsim
+}  // namespace kvsim

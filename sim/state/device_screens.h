@@ -9,7 +9,7 @@
 namespace kvsim {
 
 struct DeviceScreen {
-    QString foreground = QStringLiteral("home"); // "home", "tasks", "control_center" or a bundle id
+    QString foreground = QStringLiteral("home");  // "home", "tasks", "control_center" or a bundle id
     QString pastedText;
     QString lastCommand;
     int reboots = 0;
@@ -24,12 +24,12 @@ public:
     // How long a device's stream component is away after the "reconnect" command.
     static constexpr int kStreamComponentRestartMs = 3000;
 
-    const DeviceScreen &of(const QString &id) const;
+    const DeviceScreen& of(const QString& id) const;
     // Applies a command endpoint ("home", "reboot", "paste", "run_app" ...) with its text and bundle id.
-    void apply(const QString &id, const QString &endpoint, const QString &text, const QString &bundle);
+    void apply(const QString& id, const QString& endpoint, const QString& text, const QString& bundle);
 
 private:
     QHash<QString, DeviceScreen> m_screens;
 };
 
-} // namespace kvsim
+}  // namespace kvsim

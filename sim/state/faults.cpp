@@ -8,7 +8,7 @@ namespace kvsim {
 
 namespace {
 
-bool readInt(const QVariantMap &fields, const QString &key, int min, int max, int *out, QString *error)
+bool readInt(const QVariantMap& fields, const QString& key, int min, int max, int* out, QString* error)
 {
     if (!fields.contains(key))
         return true;
@@ -22,11 +22,12 @@ bool readInt(const QVariantMap &fields, const QString &key, int min, int max, in
     return true;
 }
 
-} // namespace
+}  // namespace
 
-std::optional<FaultRule> FaultRule::fromFields(const QVariantMap &fields, QString *error)
+std::optional<FaultRule> FaultRule::fromFields(const QVariantMap& fields, QString* error)
 {
-    static const QStringList known{"route", "backend", "status", "code", "msg", "data", "body", "raw", "delayMs", "hold", "times"};
+    static const QStringList known{"route", "backend", "status",  "code", "msg",  "data",
+                                   "body",  "raw",     "delayMs", "hold", "times"};
     for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
         if (!known.contains(it.key())) {
             *error = QStringLiteral("unknown fault key \"%1\" (known: %2)").arg(it.key(), known.join(", "));
@@ -75,7 +76,8 @@ std::optional<FaultRule> FaultRule::fromFields(const QVariantMap &fields, QStrin
         return std::nullopt;
     r.hold = hold == 1;
     if (r.times == 0 || (!r.replacesRoute() && !r.late())) {
-        *error = QStringLiteral("fault does nothing: give status, code, data, body, raw, delayMs or hold, and times other than 0");
+        *error = QStringLiteral(
+            "fault does nothing: give status, code, data, body, raw, delayMs or hold, and times other than 0");
         return std::nullopt;
     }
     if (r.data && (r.code != 0 || r.httpStatus != 200 || r.body || r.raw)) {
@@ -85,7 +87,7 @@ std::optional<FaultRule> FaultRule::fromFields(const QVariantMap &fields, QStrin
     return r;
 }
 
-std::optional<FaultRule> FaultRule::fromText(const QString &text, QString *error)
+std::optional<FaultRule> FaultRule::fromText(const QString& text, QString* error)
 {
     const QStringList parts = text.split(u',');
     QVariantMap fields{{"route", parts.first()}};
@@ -115,7 +117,7 @@ std::optional<FaultRule> FaultRule::fromText(const QString &text, QString *error
 QJsonObject FaultRule::toJson() const
 {
     QJsonObject out{{"route", route}, {"backend", backend}, {"status", httpStatus}, {"code", code},
-                    {"msg", msg}, {"delayMs", delayMs}, {"hold", hold ? 1 : 0}, {"times", times}};
+                    {"msg", msg},     {"delayMs", delayMs}, {"hold", hold ? 1 : 0}, {"times", times}};
     if (data)
         out.insert("data", *data);
     if (body)
@@ -125,21 +127,21 @@ QJsonObject FaultRule::toJson() const
     return out;
 }
 
-std::optional<FaultRule> FaultPlan::take(const SimRequest &request)
+std::optional<FaultRule> FaultPlan::take(const SimRequest& request)
 {
     const QString route = request.route();
     const QString backend = backendName(request.backend);
-    return takeFirst([&](const FaultRule &r) {
+    return takeFirst([&](const FaultRule& r) {
         return (r.route == "*" || r.route == route) && (r.backend.isEmpty() || r.backend == backend);
     });
 }
 
-void HeldReplies::hold(const QString &route, std::function<void()> answer)
+void HeldReplies::hold(const QString& route, std::function<void()> answer)
 {
     m_held.emplace_back(route, std::move(answer));
 }
 
-int HeldReplies::release(const QString &route)
+int HeldReplies::release(const QString& route)
 {
     std::vector<std::function<void()>> due;
     for (auto it = m_held.begin(); it != m_held.end();) {
@@ -151,9 +153,9 @@ int HeldReplies::release(const QString &route)
         }
     }
     // Answered after the list is settled: an answer may hold or release in turn.
-    for (const auto &answer : due)
+    for (const auto& answer : due)
         answer();
     return int(due.size());
 }
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -21,24 +21,24 @@
 namespace kvsim {
 
 struct FaultRule {
-    QString route = QStringLiteral("*"); // a business route ("admin/login"), or "*" for every one
-    QString backend;      // "admin", "user", or empty for both
-    int httpStatus = 200; // another status answers with it and an envelope of the same code
-    int code = 0;         // non-zero: this failure envelope (with msg) in place of the route
+    QString route = QStringLiteral("*");  // a business route ("admin/login"), or "*" for every one
+    QString backend;  // "admin", "user", or empty for both
+    int httpStatus = 200;  // another status answers with it and an envelope of the same code
+    int code = 0;  // non-zero: this failure envelope (with msg) in place of the route
     QString msg;
-    std::optional<QJsonValue> data; // a success envelope with this data in place of the route
-    int delayMs = 0;      // the reply (and the route's work) waits this long
-    bool hold = false;    // the reply (and the route's work) waits for POST /__sim/release
-    std::optional<QJsonObject> body; // this reply body, with httpStatus, in place of the route
-    std::optional<QByteArray> raw;   // this text verbatim (even empty), with httpStatus, in place of the route
-    int times = -1;       // how many requests it hits; -1 for every one
+    std::optional<QJsonValue> data;  // a success envelope with this data in place of the route
+    int delayMs = 0;  // the reply (and the route's work) waits this long
+    bool hold = false;  // the reply (and the route's work) waits for POST /__sim/release
+    std::optional<QJsonObject> body;  // this reply body, with httpStatus, in place of the route
+    std::optional<QByteArray> raw;  // this text verbatim (even empty), with httpStatus, in place of the route
+    int times = -1;  // how many requests it hits; -1 for every one
 
     // Keys: route, backend, status, code, msg, data, body, raw, delayMs, hold, times; values as numbers
     // or their text (data as any JSON value, body as a JSON object or its text, raw as any text).
-    static std::optional<FaultRule> fromFields(const QVariantMap &fields, QString *error);
+    static std::optional<FaultRule> fromFields(const QVariantMap& fields, QString* error);
     // The command-line form "ROUTE[,key=value]...", e.g. "admin/login,status=500,times=1"; data is
     // JSON text without commas ("data=null", "data={}", "data=7").
-    static std::optional<FaultRule> fromText(const QString &text, QString *error);
+    static std::optional<FaultRule> fromText(const QString& text, QString* error);
 
     bool replacesRoute() const { return httpStatus != 200 || code != 0 || data || body || raw; }
     bool late() const { return delayMs > 0 || hold; }
@@ -48,18 +48,18 @@ struct FaultRule {
 class FaultPlan : public CountedRules<FaultRule> {
 public:
     // The first rule for the request's route and backend, counted against its times.
-    std::optional<FaultRule> take(const SimRequest &request);
+    std::optional<FaultRule> take(const SimRequest& request);
 };
 
 // Replies kept back by hold rules until a test releases them, oldest first.
 class HeldReplies {
 public:
-    void hold(const QString &route, std::function<void()> answer);
-    int release(const QString &route); // empty route: every held reply; answers how many went out
+    void hold(const QString& route, std::function<void()> answer);
+    int release(const QString& route);  // empty route: every held reply; answers how many went out
     int count() const { return int(m_held.size()); }
 
 private:
     std::vector<std::pair<QString, std::function<void()>>> m_held;
 };
 
-} // namespace kvsim
+}  // namespace kvsim

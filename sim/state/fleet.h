@@ -31,54 +31,54 @@ struct WorkGroup {
 };
 
 struct Device {
-    QString id;         // digits only, as the service's sbid
-    QString model;      // may be empty
-    QString name;       // the holder's own name for it; empty when never named
+    QString id;  // digits only, as the service's sbid
+    QString model;  // may be empty
+    QString name;  // the holder's own name for it; empty when never named
     QString room;
-    QString holder;     // customer account it is leased to; empty when idle
-    QDateTime leaseEnd; // valid while leased
-    int folderId = 0;   // the holder's folder; 0 is the default folder
-    QString grantee;    // account the holder lends it to; empty when not lent
+    QString holder;  // customer account it is leased to; empty when idle
+    QDateTime leaseEnd;  // valid while leased
+    int folderId = 0;  // the holder's folder; 0 is the default folder
+    QString grantee;  // account the holder lends it to; empty when not lent
     QDateTime loanEnd;  // when the loan to grantee ends; none: until it is taken back
-    QString remark;     // the staff's remark; empty when never given
-    int opsGroupId = 0; // staff work group; 0 when none
-    QString opsState;   // 正常, 新机, 回收, 维修中 or 待售
-    QString probe;      // health-probe severity; empty when never probed
+    QString remark;  // the staff's remark; empty when never given
+    int opsGroupId = 0;  // staff work group; 0 when none
+    QString opsState;  // 正常, 新机, 回收, 维修中 or 待售
+    QString probe;  // health-probe severity; empty when never probed
 };
 
 struct FleetParams {
     int devices = 24;
     quint64 seed = 1;
-    QStringList customers; // configured customer accounts; more holders are made up around them
-    QDate today;           // lease ends are spread around this day (UTC)
+    QStringList customers;  // configured customer accounts; more holders are made up around them
+    QDate today;  // lease ends are spread around this day (UTC)
 };
 
 class Fleet {
 public:
     static constexpr int kMaxDevices = 100000;
 
-    void seed(const FleetParams &params);
+    void seed(const FleetParams& params);
 
-    const std::vector<Device> &devices() const { return m_devices; }
-    const Device *find(const QString &id) const;
-    const Folder *folder(int id) const;
+    const std::vector<Device>& devices() const { return m_devices; }
+    const Device* find(const QString& id) const;
+    const Folder* folder(int id) const;
 
     // The account's folders in the order they were made.
-    std::vector<Folder> foldersOf(const QString &owner) const;
-    const Folder &addFolder(const QString &owner, const QString &name);
+    std::vector<Folder> foldersOf(const QString& owner) const;
+    const Folder& addFolder(const QString& owner, const QString& name);
     // False when the folder is not the owner's.
-    bool renameFolder(int id, const QString &owner, const QString &name);
+    bool renameFolder(int id, const QString& owner, const QString& name);
     // Its devices go back to the default folder.
-    bool removeFolder(int id, const QString &owner);
+    bool removeFolder(int id, const QString& owner);
 
-    const std::vector<WorkGroup> &workGroups() const { return m_workGroups; }
-    const WorkGroup *workGroup(int id) const;
-    const WorkGroup &addWorkGroup(const QString &name);
+    const std::vector<WorkGroup>& workGroups() const { return m_workGroups; }
+    const WorkGroup* workGroup(int id) const;
+    const WorkGroup& addWorkGroup(const QString& name);
     int devicesInWorkGroup(int id) const;
 
     // Calls change on the device and drops the cached views; false when there is no such device.
     template <typename Change>
-    bool update(const QString &id, Change change)
+    bool update(const QString& id, Change change)
     {
         const auto it = m_indexById.constFind(id);
         if (it == m_indexById.constEnd())
@@ -89,22 +89,22 @@ public:
     }
 
     // A loan counts until its end, if it has one.
-    static bool onLoan(const Device &device);
+    static bool onLoan(const Device& device);
     // Staff see the whole pool; a customer sees the devices leased to it and those lent to it.
-    static bool visible(const Device &device, Role role, const QString &account);
+    static bool visible(const Device& device, Role role, const QString& account);
     // Indices into devices() of what the account sees, in fleet order; built once per account and again
     // after a change or once a loan has ended.
-    const std::vector<int> &view(Role role, const QString &account) const;
+    const std::vector<int>& view(Role role, const QString& account) const;
 
     // Leases bought, renewed and swapped. A new device takes an id no seeded device has.
-    QString addLeased(const QString &holder, const QDateTime &leaseEnd);
+    QString addLeased(const QString& holder, const QDateTime& leaseEnd);
     // Moves the lease end by days, counted from now when the lease has already run out.
-    void extendLease(const QString &id, int days, const QDateTime &now);
+    void extendLease(const QString& id, int days, const QDateTime& now);
     // The device goes back to the idle pool; a new one takes its holder, lease, folder and name.
-    QString replace(const QString &id);
+    QString replace(const QString& id);
 
 private:
-    Device &newDevice();
+    Device& newDevice();
 
     static constexpr int kWorkGroups = 4;
 
@@ -113,9 +113,9 @@ private:
     int m_lastFolderId = 0;
     std::vector<WorkGroup> m_workGroups;
     QHash<QString, int> m_indexById;
-    quint64 m_nextNewId = 10000000; // above the seeded ids, which have seven digits
-    mutable std::unordered_map<QString, std::vector<int>> m_views; // key: role name + "/" + account
-    mutable QDateTime m_viewsValidUntil; // the first loan end after the views were built
+    quint64 m_nextNewId = 10000000;  // above the seeded ids, which have seven digits
+    mutable std::unordered_map<QString, std::vector<int>> m_views;  // key: role name + "/" + account
+    mutable QDateTime m_viewsValidUntil;  // the first loan end after the views were built
 };
 
-} // namespace kvsim
+}  // namespace kvsim

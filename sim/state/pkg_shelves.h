@@ -13,7 +13,7 @@ namespace kvsim {
 
 struct ShelfPackage {
     QString name;
-    QString key; // empty: the row carries its key in "Id" instead
+    QString key;  // empty: the row carries its key in "Id" instead
     QString id;
     QString profile;
     QString profileLabel;
@@ -24,26 +24,26 @@ struct ReviewedPackage {
     QString name;
     QString md5;
     QString objectKey;
-    int status = 0; // 0 under review, 1 passed
+    int status = 0;  // 0 under review, 1 passed
     QString statusText;
 };
 
 class PkgShelves {
 public:
-    static bool knownShelf(const QString &shelf); // "base", "public" or "mine"
+    static bool knownShelf(const QString& shelf);  // "base", "public" or "mine"
 
-    const std::vector<ShelfPackage> &shelf(const QString &shelf, const QString &account);
-    const ShelfPackage &add(const QString &shelf, const QString &account, const QString &fileName,
-                            const QString &profile, qint64 size);
+    const std::vector<ShelfPackage>& shelf(const QString& shelf, const QString& account);
+    const ShelfPackage& add(const QString& shelf, const QString& account, const QString& fileName,
+                            const QString& profile, qint64 size);
     // Removes the row of that key or id from the account's own shelf or the public shelf; false when
     // neither holds it.
-    bool remove(const QString &account, const QString &key);
+    bool remove(const QString& account, const QString& key);
 
-    const std::vector<ReviewedPackage> &reviews(const QString &account);
-    const ReviewedPackage *reviewed(const QString &account, const QString &md5);
+    const std::vector<ReviewedPackage>& reviews(const QString& account);
+    const ReviewedPackage* reviewed(const QString& account, const QString& md5);
 
 private:
-    std::vector<ShelfPackage> &rows(const QString &shelf, const QString &account);
+    std::vector<ShelfPackage>& rows(const QString& shelf, const QString& account);
 
     std::vector<ShelfPackage> m_base;
     std::vector<ShelfPackage> m_public;
@@ -52,6 +52,6 @@ private:
     bool m_seeded = false;
 };
 
-QString profileLabel(const QString &profile); // "roothide_ipa" -> "隐根 IPA"
+QString profileLabel(const QString& profile);  // "roothide_ipa" -> "隐根 IPA"
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -4,7 +4,7 @@
 
 namespace kvsim {
 
-QByteArray pngBytes(const QImage &image)
+QByteArray pngBytes(const QImage& image)
 {
     QByteArray png;
     QBuffer buffer(&png);
@@ -13,4 +13,4 @@ QByteArray pngBytes(const QImage &image)
     return png;
 }
 
-} // namespace kvsim
+}  // namespace kvsim

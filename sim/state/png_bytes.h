@@ -6,6 +6,6 @@
 
 namespace kvsim {
 
-QByteArray pngBytes(const QImage &image);
+QByteArray pngBytes(const QImage& image);
 
-} // namespace kvsim
+}  // namespace kvsim

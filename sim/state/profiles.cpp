@@ -9,9 +9,15 @@ namespace kvsim {
 
 namespace {
 
-QString avatarKey(const QString &account) { return QStringLiteral("avatar:") + account; }
+QString avatarKey(const QString& account)
+{
+    return QStringLiteral("avatar:") + account;
+}
 
-QString versionItem(const QString &version) { return QStringLiteral("v=") + version; }
+QString versionItem(const QString& version)
+{
+    return QStringLiteral("v=") + version;
+}
 
 QByteArray generatedAvatar()
 {
@@ -20,9 +26,9 @@ QByteArray generatedAvatar()
     return pngBytes(image);
 }
 
-} // namespace
+}  // namespace
 
-Profile &ProfileBook::of(const QString &account)
+Profile& ProfileBook::of(const QString& account)
 {
     auto found = m_byAccount.find(account);
     if (found == m_byAccount.end())
@@ -30,7 +36,7 @@ Profile &ProfileBook::of(const QString &account)
     return *found;
 }
 
-QString ProfileBook::signedAvatarPath(const QString &account, qint64 now) const
+QString ProfileBook::signedAvatarPath(const QString& account, qint64 now) const
 {
     const auto found = m_byAccount.constFind(account);
     const QString version = QString::number(found == m_byAccount.constEnd() ? 1 : found->avatarVersion);
@@ -39,8 +45,8 @@ QString ProfileBook::signedAvatarPath(const QString &account, qint64 now) const
              m_signer.signedQuery(avatarKey(account), versionItem(version), now + avatarLifetime));
 }
 
-const Profile *ProfileBook::openAvatar(const QString &account, const QString &version, const QString &exp,
-                                       const QString &sig, qint64 now) const
+const Profile* ProfileBook::openAvatar(const QString& account, const QString& version, const QString& exp,
+                                       const QString& sig, qint64 now) const
 {
     if (m_signer.check(avatarKey(account), versionItem(version), exp, sig, now) != ThumbSigner::Verdict::Valid)
         return nullptr;
@@ -48,4 +54,4 @@ const Profile *ProfileBook::openAvatar(const QString &account, const QString &ve
     return found == m_byAccount.constEnd() ? nullptr : &*found;
 }
 
-} // namespace kvsim
+}  // namespace kvsim

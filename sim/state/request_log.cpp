@@ -10,34 +10,32 @@ namespace kvsim {
 
 namespace {
 
-bool isSecretField(const QString &key)
+bool isSecretField(const QString& key)
 {
-    static const QSet<QString> names{QStringLiteral("password"), QStringLiteral("oldpass"),
-                                     QStringLiteral("newpass")};
+    static const QSet<QString> names{QStringLiteral("password"), QStringLiteral("oldpass"), QStringLiteral("newpass")};
     return names.contains(key);
 }
 
-QJsonArray pairs(const FieldList &fields)
+QJsonArray pairs(const FieldList& fields)
 {
     QJsonArray out;
-    for (const auto &f : fields)
+    for (const auto& f : fields)
         out.append(QJsonArray{f.first, isSecretField(f.first) ? secretDigest(f.second) : f.second});
     return out;
 }
 
 // A filter names a whole path ("/backend/admin/login") or a business route ("admin/login").
-bool matches(const QJsonObject &entry, const QString &filter)
+bool matches(const QJsonObject& entry, const QString& filter)
 {
-    return filter.isEmpty() || entry.value("path").toString() == filter
-        || entry.value("route").toString() == filter;
+    return filter.isEmpty() || entry.value("path").toString() == filter || entry.value("route").toString() == filter;
 }
 
 // Each part of a multipart body as the route sees it: name, fileName, contentType, size.
-QJsonArray formParts(const SimRequest &request)
+QJsonArray formParts(const SimRequest& request)
 {
     QJsonArray out;
     const auto parts = parseMultipartForm(request.headers.value("content-type"), request.body);
-    for (const FormPart &part : parts.value_or(QList<FormPart>{}))
+    for (const FormPart& part : parts.value_or(QList<FormPart>{}))
         out.append(QJsonObject{{"name", part.name},
                                {"fileName", part.fileName},
                                {"contentType", part.contentType},
@@ -45,15 +43,15 @@ QJsonArray formParts(const SimRequest &request)
     return out;
 }
 
-} // namespace
+}  // namespace
 
-QString secretDigest(const QString &secret)
+QString secretDigest(const QString& secret)
 {
     return QStringLiteral("sha256:")
         + QString::fromLatin1(QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-void RequestLog::record(const SimRequest &request)
+void RequestLog::record(const SimRequest& request)
 {
     QJsonObject headers;
     for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it)
@@ -77,10 +75,10 @@ void RequestLog::record(const SimRequest &request)
         m_entries.pop_front();
 }
 
-QJsonArray RequestLog::entries(qint64 since, const QString &path) const
+QJsonArray RequestLog::entries(qint64 since, const QString& path) const
 {
     QJsonArray out;
-    for (const QJsonObject &e : m_entries) {
+    for (const QJsonObject& e : m_entries) {
         if (e.value("seq").toInteger() > since && matches(e, path))
             out.append(e);
     }
@@ -92,4 +90,4 @@ void RequestLog::clear()
     m_entries.clear();
 }
 
-} // namespace kvsim
+}  // namespace kvsim

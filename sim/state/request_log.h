@@ -13,18 +13,18 @@ namespace kvsim {
 
 class RequestLog {
 public:
-    static constexpr size_t kCapacity = 20000; // the oldest entries go first
+    static constexpr size_t kCapacity = 20000;  // the oldest entries go first
 
-    void record(const SimRequest &request);
+    void record(const SimRequest& request);
     // Entries with a sequence number above since, optionally only those of one path or route.
-    QJsonArray entries(qint64 since, const QString &path) const;
-    void clear(); // sequence numbers keep counting
+    QJsonArray entries(qint64 since, const QString& path) const;
+    void clear();  // sequence numbers keep counting
 
 private:
     std::deque<QJsonObject> m_entries;
     qint64 m_next = 1;
 };
 
-QString secretDigest(const QString &secret);
+QString secretDigest(const QString& secret);
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -4,8 +4,8 @@
 
 #include "state/accounts.h"
 
-#include <unordered_map>
 #include <QString>
+#include <unordered_map>
 
 namespace kvsim {
 
@@ -17,13 +17,13 @@ struct Session {
 
 class SessionStore {
 public:
-    QString open(const Account &account); // a fresh random token
-    const Session *find(const QString &token) const; // nullptr for an empty or unknown token
+    QString open(const Account& account);  // a fresh random token
+    const Session* find(const QString& token) const;  // nullptr for an empty or unknown token
 
 private:
-    std::unordered_map<QString, Session> m_byToken; // node-based: pointers stay valid
+    std::unordered_map<QString, Session> m_byToken;  // node-based: pointers stay valid
 };
 
-QString randomToken(int bytes); // hexadecimal text of that many random bytes from the system source
+QString randomToken(int bytes);  // hexadecimal text of that many random bytes from the system source
 
-} // namespace kvsim
+}  // namespace kvsim

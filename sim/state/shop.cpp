@@ -21,26 +21,27 @@ Shop::Shop()
     };
 }
 
-const Product *Shop::product(const QString &id) const
+const Product* Shop::product(const QString& id) const
 {
-    for (const Product &p : m_products) {
+    for (const Product& p : m_products) {
         if (p.idText() == id)
             return &p;
     }
     return nullptr;
 }
 
-double Shop::quote(const Product &product, int nums)
+double Shop::quote(const Product& product, int nums)
 {
     const double amount = product.price * nums * (nums >= 5 ? 0.9 : 1.0);
     return std::round(amount * 100) / 100;
 }
 
-Order &Shop::placeOrder(const QString &account, const Product &product, int nums, const QString &payType,
-                        const QStringList &sbids)
+Order& Shop::placeOrder(const QString& account, const Product& product, int nums, const QString& payType,
+                        const QStringList& sbids)
 {
     Order o;
-    o.id = QStringLiteral("KV%1%2").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))
+    o.id = QStringLiteral("KV%1%2")
+               .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))
                .arg(++m_orderSerial, 4, 10, QLatin1Char('0'));
     o.account = account;
     o.productId = product.idText();
@@ -51,28 +52,28 @@ Order &Shop::placeOrder(const QString &account, const Product &product, int nums
     return m_orders.back();
 }
 
-Order *Shop::order(const QString &id)
+Order* Shop::order(const QString& id)
 {
-    for (Order &o : m_orders) {
+    for (Order& o : m_orders) {
         if (o.id == id)
             return &o;
     }
     return nullptr;
 }
 
-bool Shop::pay(Order &order, Fleet &fleet, const QDateTime &now)
+bool Shop::pay(Order& order, Fleet& fleet, const QDateTime& now)
 {
     if (order.state == OrderState::Paid)
         return false;
     order.state = OrderState::Paid;
-    const Product *p = product(order.productId);
+    const Product* p = product(order.productId);
     if (!p)
         return true;
     if (p->days < 1) {
-        for (const QString &id : order.sbids)
+        for (const QString& id : order.sbids)
             order.devices << fleet.replace(id);
     } else if (!order.sbids.isEmpty()) {
-        for (const QString &id : order.sbids)
+        for (const QString& id : order.sbids)
             fleet.extendLease(id, p->leaseDays(), now);
         order.devices = order.sbids;
     } else {
@@ -85,26 +86,26 @@ bool Shop::pay(Order &order, Fleet &fleet, const QDateTime &now)
     return true;
 }
 
-QList<RedeemCard *> Shop::cardsOf(const QString &owner, int stateFilter)
+QList<RedeemCard*> Shop::cardsOf(const QString& owner, int stateFilter)
 {
-    QList<RedeemCard *> out;
-    for (RedeemCard &c : m_cards) {
+    QList<RedeemCard*> out;
+    for (RedeemCard& c : m_cards) {
         if (c.owner == owner && (stateFilter == 0 || int(c.state) == stateFilter))
             out << &c;
     }
     return out;
 }
 
-RedeemCard *Shop::card(const QString &cardNo)
+RedeemCard* Shop::card(const QString& cardNo)
 {
-    for (RedeemCard &c : m_cards) {
+    for (RedeemCard& c : m_cards) {
         if (c.cardNo.compare(cardNo, Qt::CaseInsensitive) == 0)
             return &c;
     }
     return nullptr;
 }
 
-QStringList Shop::issueCards(const QString &owner, const Product &product, int count, const QDateTime &now)
+QStringList Shop::issueCards(const QString& owner, const Product& product, int count, const QDateTime& now)
 {
     QStringList numbers;
     for (int i = 0; i < count; ++i) {
@@ -122,19 +123,27 @@ QStringList Shop::issueCards(const QString &owner, const Product &product, int c
 QJsonObject Shop::report() const
 {
     QJsonArray orders;
-    for (const Order &o : m_orders) {
-        orders.append(QJsonObject{{"id", o.id}, {"account", o.account}, {"pid", o.productId}, {"nums", o.nums},
-                                  {"type", o.payType}, {"sbids", QJsonArray::fromStringList(o.sbids)},
-                                  {"state", int(o.state)}, {"devices", QJsonArray::fromStringList(o.devices)},
+    for (const Order& o : m_orders) {
+        orders.append(QJsonObject{{"id", o.id},
+                                  {"account", o.account},
+                                  {"pid", o.productId},
+                                  {"nums", o.nums},
+                                  {"type", o.payType},
+                                  {"sbids", QJsonArray::fromStringList(o.sbids)},
+                                  {"state", int(o.state)},
+                                  {"devices", QJsonArray::fromStringList(o.devices)},
                                   {"cards", QJsonArray::fromStringList(o.cards)}});
     }
     QJsonArray cards;
-    for (const RedeemCard &c : m_cards) {
-        cards.append(QJsonObject{{"cardNo", c.cardNo}, {"owner", c.owner}, {"pid", c.productId},
-                                 {"state", int(c.state)}});
+    for (const RedeemCard& c : m_cards) {
+        cards.append(
+            QJsonObject{{"cardNo", c.cardNo}, {"owner", c.owner}, {"pid", c.productId}, {"state", int(c.state)}});
     }
-    return QJsonObject{{"stock", stock}, {"settleOnStub", settleOnStub}, {"productsShape", productsShape},
-                       {"orders", orders}, {"cards", cards}};
+    return QJsonObject{{"stock", stock},
+                       {"settleOnStub", settleOnStub},
+                       {"productsShape", productsShape},
+                       {"orders", orders},
+                       {"cards", cards}};
 }
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -5,8 +5,8 @@
 #include "state/device_apps.h"
 #include "state/device_screens.h"
 #include "state/faults.h"
-#include "state/pkg_shelves.h"
 #include "state/fleet.h"
+#include "state/pkg_shelves.h"
 #include "state/profiles.h"
 #include "state/request_log.h"
 #include "state/sessions.h"
@@ -37,7 +37,7 @@ struct SimState {
     UpdateHost updates;
     ThumbGatewayState thumbs;
     quint16 adminPort = 0;
-    quint16 userPort = 0; // the media sockets live on the user backend's port
+    quint16 userPort = 0;  // the media sockets live on the user backend's port
 };
 
-} // namespace kvsim
+}  // namespace kvsim

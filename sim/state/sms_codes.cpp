@@ -17,23 +17,23 @@ QString digits(int count)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 QJsonObject SmsCode::toJson() const
 {
-    return QJsonObject{{"tel", tel}, {"type", type}, {"code", code}, {"tel_uuid", telUuid},
-                       {"backend", backendName(backend)}};
+    return QJsonObject{
+        {"tel", tel}, {"type", type}, {"code", code}, {"tel_uuid", telUuid}, {"backend", backendName(backend)}};
 }
 
-const SmsCode &SmsCodes::issue(const QString &tel, const QString &type, Backend backend)
+const SmsCode& SmsCodes::issue(const QString& tel, const QString& type, Backend backend)
 {
-    SmsCode &slot = m_byTel[tel];
+    SmsCode& slot = m_byTel[tel];
     slot = SmsCode{tel, type, digits(6), digits(9), backend};
     return slot;
 }
 
-std::optional<SmsCode> SmsCodes::take(const QString &tel, const QString &type, Backend backend, const QString &code,
-                                      const QString &telUuid)
+std::optional<SmsCode> SmsCodes::take(const QString& tel, const QString& type, Backend backend, const QString& code,
+                                      const QString& telUuid)
 {
     const auto it = m_byTel.find(tel);
     if (it == m_byTel.end() || it->second.type != type || it->second.backend != backend || it->second.code != code
@@ -47,12 +47,12 @@ std::optional<SmsCode> SmsCodes::take(const QString &tel, const QString &type, B
 QJsonArray SmsCodes::toJson() const
 {
     QJsonArray out;
-    for (const auto &[tel, entry] : m_byTel)
+    for (const auto& [tel, entry] : m_byTel)
         out.append(entry.toJson());
     return out;
 }
 
-bool SmsCodes::configure(const QJsonObject &settings, QString *error)
+bool SmsCodes::configure(const QJsonObject& settings, QString* error)
 {
     static const QHash<QString, CredentialForm> forms{{"string", CredentialForm::String},
                                                       {"object", CredentialForm::Object},
@@ -67,7 +67,8 @@ bool SmsCodes::configure(const QJsonObject &settings, QString *error)
             token = it.value().toBool();
         } else {
             *error = QStringLiteral("unknown SMS setting \"%1\": credentialForm (string, object, number, none), "
-                                    "registerToken (true, false)").arg(it.key());
+                                    "registerToken (true, false)")
+                         .arg(it.key());
             return false;
         }
     }
@@ -82,4 +83,4 @@ void SmsCodes::resetSettings()
     registerGivesToken = true;
 }
 
-} // namespace kvsim
+}  // namespace kvsim

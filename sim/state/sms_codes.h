@@ -17,9 +17,9 @@ namespace kvsim {
 
 struct SmsCode {
     QString tel;
-    QString type;    // "login" (also for "sms"), "register" or "forget"
-    QString code;    // six digits
-    QString telUuid; // decimal digits, so that every reply form can carry it
+    QString type;  // "login" (also for "sms"), "register" or "forget"
+    QString code;  // six digits
+    QString telUuid;  // decimal digits, so that every reply form can carry it
     Backend backend = Backend::User;
     QJsonObject toJson() const;
 };
@@ -30,23 +30,23 @@ enum class CredentialForm { String, Object, Number, None };
 class SmsCodes {
 public:
     // A fresh code for the number, replacing its last one.
-    const SmsCode &issue(const QString &tel, const QString &type, Backend backend);
+    const SmsCode& issue(const QString& tel, const QString& type, Backend backend);
     // The number's code when code and credential match one of the given type issued by that
     // backend; it is used up then.
-    std::optional<SmsCode> take(const QString &tel, const QString &type, Backend backend, const QString &code,
-                                const QString &telUuid);
-    QJsonArray toJson() const; // the last code of each number
+    std::optional<SmsCode> take(const QString& tel, const QString& type, Backend backend, const QString& code,
+                                const QString& telUuid);
+    QJsonArray toJson() const;  // the last code of each number
 
     QString captchaAnswer = QStringLiteral("7351");
     CredentialForm credentialForm = CredentialForm::String;
     bool registerGivesToken = true;
 
     // Tests' settings: credentialForm ("string", "object", "number", "none"), registerToken (bool).
-    bool configure(const QJsonObject &settings, QString *error);
+    bool configure(const QJsonObject& settings, QString* error);
     void resetSettings();
 
 private:
     std::unordered_map<QString, SmsCode> m_byTel;
 };
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -9,8 +9,8 @@ namespace kvsim {
 
 struct Stream {
     QString sbid;
-    QString token;   // the media token; the media socket accepts only this
-    QString account; // who started it
+    QString token;  // the media token; the media socket accepts only this
+    QString account;  // who started it
     QString player;
     QDateTime started;
 };
@@ -18,12 +18,12 @@ struct Stream {
 class StreamRegistry {
 public:
     // nullptr when the device already has a stream: the service refuses until it is stopped.
-    const Stream *start(const QString &sbid, const QString &account, const QString &player);
-    bool stop(const QString &sbid); // false when the device had no stream
-    const Stream *find(const QString &sbid) const; // nullptr without a stream
+    const Stream* start(const QString& sbid, const QString& account, const QString& player);
+    bool stop(const QString& sbid);  // false when the device had no stream
+    const Stream* find(const QString& sbid) const;  // nullptr without a stream
 
 private:
     QHash<QString, Stream> m_bySbid;
 };
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -26,18 +26,18 @@ QByteArray deskPicture(int serial)
     return pngBytes(image);
 }
 
-} // namespace
+}  // namespace
 
 QJsonObject DeskMessage::toJson() const
 {
-    return QJsonObject{{"id", id},     {"fromRole", fromRole}, {"fromName", fromName},      {"kind", kind},
+    return QJsonObject{{"id", id},     {"fromRole", fromRole}, {"fromName", fromName},       {"kind", kind},
                        {"body", body}, {"fileName", fileName}, {"hasFile", !file.isEmpty()}, {"createdAt", createdAt}};
 }
 
-SupportDesk::Conversation &SupportDesk::conversation(const QString &account, qint64 nowMs)
+SupportDesk::Conversation& SupportDesk::conversation(const QString& account, qint64 nowMs)
 {
     auto [it, fresh] = m_byAccount.try_emplace(account);
-    Conversation &c = it->second;
+    Conversation& c = it->second;
     if (fresh) {
         DeskMessage greeting = deskMessage(c, QStringLiteral("text"));
         greeting.body = QStringLiteral("您好，这里是本租户值班，有问题请留言。");
@@ -58,14 +58,14 @@ SupportDesk::Conversation &SupportDesk::conversation(const QString &account, qin
     return c;
 }
 
-const DeskMessage &SupportDesk::append(Conversation &c, DeskMessage message)
+const DeskMessage& SupportDesk::append(Conversation& c, DeskMessage message)
 {
     message.id = c.nextId++;
     c.messages.push_back(std::move(message));
     return c.messages.back();
 }
 
-DeskMessage SupportDesk::deskMessage(Conversation &c, const QString &kind) const
+DeskMessage SupportDesk::deskMessage(Conversation& c, const QString& kind) const
 {
     DeskMessage m;
     m.fromRole = QStringLiteral("agent");
@@ -87,19 +87,19 @@ DeskMessage SupportDesk::deskMessage(Conversation &c, const QString &kind) const
     return m;
 }
 
-std::vector<DeskMessage> SupportDesk::after(const QString &account, qint64 afterId, qint64 nowMs)
+std::vector<DeskMessage> SupportDesk::after(const QString& account, qint64 afterId, qint64 nowMs)
 {
     std::vector<DeskMessage> out;
-    for (const DeskMessage &m : conversation(account, nowMs).messages) {
+    for (const DeskMessage& m : conversation(account, nowMs).messages) {
         if (m.id > afterId)
             out.push_back(m);
     }
     return out;
 }
 
-const DeskMessage &SupportDesk::postCustomer(const QString &account, DeskMessage message, qint64 nowMs)
+const DeskMessage& SupportDesk::postCustomer(const QString& account, DeskMessage message, qint64 nowMs)
 {
-    Conversation &c = conversation(account, nowMs);
+    Conversation& c = conversation(account, nowMs);
     message.fromRole = QStringLiteral("user");
     message.fromName = account;
     message.createdAt = timeText(nowMs);
@@ -107,21 +107,21 @@ const DeskMessage &SupportDesk::postCustomer(const QString &account, DeskMessage
     return append(c, std::move(message));
 }
 
-const DeskMessage &SupportDesk::writeDesk(const QString &account, const QString &kind, qint64 nowMs)
+const DeskMessage& SupportDesk::writeDesk(const QString& account, const QString& kind, qint64 nowMs)
 {
-    Conversation &c = conversation(account, nowMs);
+    Conversation& c = conversation(account, nowMs);
     DeskMessage m = deskMessage(c, kind);
     m.createdAt = timeText(nowMs);
     return append(c, std::move(m));
 }
 
-const DeskMessage *SupportDesk::attachment(const QString &account, qint64 id, qint64 nowMs)
+const DeskMessage* SupportDesk::attachment(const QString& account, qint64 id, qint64 nowMs)
 {
-    for (const DeskMessage &m : conversation(account, nowMs).messages) {
+    for (const DeskMessage& m : conversation(account, nowMs).messages) {
         if (m.id == id)
             return m.file.isEmpty() ? nullptr : &m;
     }
     return nullptr;
 }
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -9,7 +9,7 @@ namespace kvsim {
 
 namespace {
 
-QJsonValue substituted(const QJsonValue &value, const QString &packageUrl, const QString &digest)
+QJsonValue substituted(const QJsonValue& value, const QString& packageUrl, const QString& digest)
 {
     if (value.isString()) {
         QString text = value.toString();
@@ -26,7 +26,7 @@ QJsonValue substituted(const QJsonValue &value, const QString &packageUrl, const
     return value;
 }
 
-} // namespace
+}  // namespace
 
 QByteArray UpdateHost::package() const
 {
@@ -41,16 +41,16 @@ QByteArray UpdateHost::package() const
                        {folder + QStringLiteral("lib/libkv-update.so"), library, 0644}});
 }
 
-QByteArray UpdateHost::manifest(const QString &packageUrl) const
+QByteArray UpdateHost::manifest(const QString& packageUrl) const
 {
     const QString digest = QString::fromLatin1(QCryptographicHash::hash(package(), QCryptographicHash::Sha256).toHex());
     QJsonArray entries;
-    for (const QJsonValue &entry : m_entries)
+    for (const QJsonValue& entry : m_entries)
         entries.append(substituted(entry, packageUrl, digest));
     return QJsonDocument(QJsonObject{{"entries", entries}}).toJson(QJsonDocument::Compact);
 }
 
-bool UpdateHost::configure(const QJsonObject &settings, QString *error)
+bool UpdateHost::configure(const QJsonObject& settings, QString* error)
 {
     UpdateHost next = *this;
     for (auto it = settings.begin(); it != settings.end(); ++it) {
@@ -66,7 +66,8 @@ bool UpdateHost::configure(const QJsonObject &settings, QString *error)
             next.m_sendLength = v.toBool();
         } else {
             *error = QStringLiteral("bad update setting \"%1\": entries (array), layout (root, inner), program "
-                                    "(file name), length (bool)").arg(it.key());
+                                    "(file name), length (bool)")
+                         .arg(it.key());
             return false;
         }
     }
@@ -74,13 +75,14 @@ bool UpdateHost::configure(const QJsonObject &settings, QString *error)
     return true;
 }
 
-QJsonObject UpdateHost::toJson(const QString &packageUrl) const
+QJsonObject UpdateHost::toJson(const QString& packageUrl) const
 {
-    return QJsonObject{{"manifest", QJsonDocument::fromJson(manifest(packageUrl)).object()},
-                       {"packageUrl", packageUrl},
-                       {"sha256", QString::fromLatin1(QCryptographicHash::hash(package(), QCryptographicHash::Sha256).toHex())},
-                       {"layout", m_innerFolder ? "inner" : "root"},
-                       {"length", m_sendLength}};
+    return QJsonObject{
+        {"manifest", QJsonDocument::fromJson(manifest(packageUrl)).object()},
+        {"packageUrl", packageUrl},
+        {"sha256", QString::fromLatin1(QCryptographicHash::hash(package(), QCryptographicHash::Sha256).toHex())},
+        {"layout", m_innerFolder ? "inner" : "root"},
+        {"length", m_sendLength}};
 }
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -15,7 +15,7 @@ public:
     static inline const QString kManifestPath = QStringLiteral("/client-update/version.json");
     static inline const QString kPackagePath = QStringLiteral("/client-update/kv-pc-update.zip");
 
-    QByteArray manifest(const QString &packageUrl) const;
+    QByteArray manifest(const QString& packageUrl) const;
     // A ZIP holding `program` (a script that leaves "update-marker" beside itself, holding
     // "0.2.0"), "notes/whats-new.txt" and a 1 MiB "lib/libkv-update.so": at the archive's root, or in
     // the one folder "Vantorin-0.2.0".
@@ -23,8 +23,8 @@ public:
     bool sendsLength() const { return m_sendLength; }
 
     // Keys: entries (array), layout ("root" or "inner"), program (file name), length (bool).
-    bool configure(const QJsonObject &settings, QString *error);
-    QJsonObject toJson(const QString &packageUrl) const;
+    bool configure(const QJsonObject& settings, QString* error);
+    QJsonObject toJson(const QString& packageUrl) const;
     void reset() { *this = UpdateHost(); }
 
 private:
@@ -34,4 +34,4 @@ private:
     bool m_sendLength = true;
 };
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -8,7 +8,7 @@ namespace kvsim {
 
 namespace {
 
-quint32 crc32(const QByteArray &data)
+quint32 crc32(const QByteArray& data)
 {
     static const std::array<quint32, 256> table = [] {
         std::array<quint32, 256> t{};
@@ -26,36 +26,36 @@ quint32 crc32(const QByteArray &data)
     return c ^ 0xFFFFFFFFu;
 }
 
-void put16(QByteArray &out, quint16 v)
+void put16(QByteArray& out, quint16 v)
 {
     char b[2];
     qToLittleEndian(v, b);
     out.append(b, 2);
 }
 
-void put32(QByteArray &out, quint32 v)
+void put32(QByteArray& out, quint32 v)
 {
     char b[4];
     qToLittleEndian(v, b);
     out.append(b, 4);
 }
 
-constexpr quint16 kDosDate = (0 << 9) | (1 << 5) | 1; // 1980-01-01
+constexpr quint16 kDosDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
 
-} // namespace
+}  // namespace
 
-QByteArray zipArchive(const QList<ZipFile> &files)
+QByteArray zipArchive(const QList<ZipFile>& files)
 {
     QByteArray out;
     QByteArray directory;
-    for (const ZipFile &file : files) {
+    for (const ZipFile& file : files) {
         const QByteArray name = file.path.toUtf8();
         const quint32 crc = crc32(file.content);
         const quint32 offset = quint32(out.size());
         put32(out, 0x04034b50);
         put16(out, 20);
-        put16(out, 0x0800); // UTF-8 names
-        put16(out, 0);      // stored
+        put16(out, 0x0800);  // UTF-8 names
+        put16(out, 0);  // stored
         put16(out, 0);
         put16(out, kDosDate);
         put32(out, crc);
@@ -67,7 +67,7 @@ QByteArray zipArchive(const QList<ZipFile> &files)
         out += file.content;
 
         put32(directory, 0x02014b50);
-        put16(directory, (3 << 8) | 20); // made on Unix: the external attributes hold the mode
+        put16(directory, (3 << 8) | 20);  // made on Unix: the external attributes hold the mode
         put16(directory, 20);
         put16(directory, 0x0800);
         put16(directory, 0);
@@ -98,4 +98,4 @@ QByteArray zipArchive(const QList<ZipFile> &files)
     return out;
 }
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -8,11 +8,11 @@
 namespace kvsim {
 
 struct ZipFile {
-    QString path; // inside the archive, "/" separated
+    QString path;  // inside the archive, "/" separated
     QByteArray content;
     int mode = 0644;
 };
 
-QByteArray zipArchive(const QList<ZipFile> &files);
+QByteArray zipArchive(const QList<ZipFile>& files);
 
-} // namespace kvsim
+}  // namespace kvsim

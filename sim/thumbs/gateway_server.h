@@ -19,19 +19,19 @@ namespace kvsim {
 class GatewayServer : public QObject {
     Q_OBJECT
 public:
-    GatewayServer(HttpHandler handler, std::function<bool()> speaksHttp2, QObject *parent = nullptr);
+    GatewayServer(HttpHandler handler, std::function<bool()> speaksHttp2, QObject* parent = nullptr);
 
     // Binds the port on 127.0.0.1 and ::1; port 0 picks one free on both. False with a reason.
-    bool listenLoopback(quint16 port, QString *error);
+    bool listenLoopback(quint16 port, QString* error);
     quint16 port() const { return m_port; }
 
 private:
-    void accept(QTcpServer *server);
-    void sniff(QTcpSocket *socket);
+    void accept(QTcpServer* server);
+    void sniff(QTcpSocket* socket);
 
     HttpHandler m_handler;
     std::function<bool()> m_speaksHttp2;
     quint16 m_port = 0;
 };
 
-} // namespace kvsim
+}  // namespace kvsim

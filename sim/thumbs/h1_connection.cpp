@@ -11,31 +11,38 @@ constexpr qsizetype kMaxHead = 16 * 1024;
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    default:
+        return "Status";
     }
 }
 
-} // namespace
+}  // namespace
 
-void H1Response::begin(int status, const HttpHeaders &headers)
+void H1Response::begin(int status, const HttpHeaders& headers)
 {
     if (m_begun)
         return;
     m_begun = true;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
-    for (const auto &h : headers)
+    for (const auto& h : headers)
         head += h.first + ": " + h.second + "\r\n";
     head += "connection: close\r\n\r\n";
     m_socket->write(head);
 }
 
-void H1Response::write(const QByteArray &data)
+void H1Response::write(const QByteArray& data)
 {
     if (m_begun && !m_finished)
         m_socket->write(data);
@@ -46,7 +53,7 @@ void H1Response::finish()
     if (!m_begun || m_finished)
         return;
     m_finished = true;
-    m_socket->disconnectFromHost(); // once what is buffered has gone
+    m_socket->disconnectFromHost();  // once what is buffered has gone
 }
 
 qsizetype H1Response::pending() const
@@ -54,19 +61,21 @@ qsizetype H1Response::pending() const
     return m_socket->bytesToWrite();
 }
 
-H1Connection::H1Connection(QTcpSocket *socket, HttpHandler handler, QObject *parent)
-    : QObject(parent), m_socket(socket), m_handler(std::move(handler))
+H1Connection::H1Connection(QTcpSocket* socket, HttpHandler handler, QObject* parent)
+    : QObject(parent)
+    , m_socket(socket)
+    , m_handler(std::move(handler))
 {
     m_socket->setParent(this);
     connect(m_socket, &QTcpSocket::readyRead, this, &H1Connection::onReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &H1Connection::end);
-    onReadyRead(); // bytes that came with the connection
+    onReadyRead();  // bytes that came with the connection
 }
 
 void H1Connection::onReadyRead()
 {
     if (m_answered) {
-        m_socket->readAll(); // one request per connection; anything after it is not read
+        m_socket->readAll();  // one request per connection; anything after it is not read
         return;
     }
     m_head += m_socket->readAll();
@@ -74,7 +83,7 @@ void H1Connection::onReadyRead()
     if (headEnd < 0 && m_head.size() <= kMaxHead)
         return;
     m_answered = true;
-    auto *response = new H1Response(m_socket, this);
+    auto* response = new H1Response(m_socket, this);
     const QList<QByteArray> requestLine = m_head.left(m_head.indexOf("\r\n")).split(' ');
     if (headEnd < 0 || requestLine.size() != 3 || !requestLine.at(1).startsWith('/')
         || !requestLine.at(2).startsWith("HTTP/1.")) {
@@ -90,4 +99,4 @@ void H1Connection::end()
     deleteLater();
 }
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -12,15 +12,19 @@ namespace kvsim {
 class H1Response : public HttpResponse {
     Q_OBJECT
 public:
-    H1Response(QTcpSocket *socket, QObject *parent) : HttpResponse(parent), m_socket(socket) {}
+    H1Response(QTcpSocket* socket, QObject* parent)
+        : HttpResponse(parent)
+        , m_socket(socket)
+    {
+    }
 
-    void begin(int status, const HttpHeaders &headers) override;
-    void write(const QByteArray &data) override;
+    void begin(int status, const HttpHeaders& headers) override;
+    void write(const QByteArray& data) override;
     void finish() override;
     qsizetype pending() const override;
 
 private:
-    QTcpSocket *m_socket;
+    QTcpSocket* m_socket;
     bool m_begun = false;
     bool m_finished = false;
 };
@@ -29,16 +33,16 @@ class H1Connection : public QObject {
     Q_OBJECT
 public:
     // Takes the socket; deletes itself (with the socket and the response) once the socket closes.
-    H1Connection(QTcpSocket *socket, HttpHandler handler, QObject *parent = nullptr);
+    H1Connection(QTcpSocket* socket, HttpHandler handler, QObject* parent = nullptr);
 
 private:
     void onReadyRead();
     void end();
 
-    QTcpSocket *m_socket;
+    QTcpSocket* m_socket;
     HttpHandler m_handler;
     QByteArray m_head;
     bool m_answered = false;
 };
 
-} // namespace kvsim
+}  // namespace kvsim

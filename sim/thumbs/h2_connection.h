@@ -21,15 +21,15 @@ class H2Connection;
 class H2Response : public HttpResponse {
     Q_OBJECT
 public:
-    void begin(int status, const HttpHeaders &headers) override;
-    void write(const QByteArray &data) override;
+    void begin(int status, const HttpHeaders& headers) override;
+    void write(const QByteArray& data) override;
     void finish() override;
     qsizetype pending() const override { return m_pending.size() - m_sent; }
 
 private:
     friend class H2Connection;
-    H2Response(H2Connection *connection, int streamId);
-    long readInto(unsigned char *buffer, unsigned long length, unsigned *flags);
+    H2Response(H2Connection* connection, int streamId);
+    long readInto(unsigned char* buffer, unsigned long length, unsigned* flags);
 
     QPointer<H2Connection> m_connection;
     int m_streamId;
@@ -45,31 +45,31 @@ public:
     // Takes the socket; ends by deleting itself (and the socket) when the connection is over. A request
     // that arrives while speaksHttp2 says no closes the connection unanswered, as a gateway restarted
     // without HTTP/2 would.
-    H2Connection(QTcpSocket *socket, HttpHandler handler, std::function<bool()> speaksHttp2, QObject *parent = nullptr);
+    H2Connection(QTcpSocket* socket, HttpHandler handler, std::function<bool()> speaksHttp2, QObject* parent = nullptr);
     ~H2Connection() override;
 
 private:
     friend class H2Response;
     struct Incoming {
         HttpRequestHead request;
-        H2Response *response = nullptr;
+        H2Response* response = nullptr;
     };
 
     void onReadyRead();
     void flush();
     void close();
-    void submit(H2Response *response, int status, const HttpHeaders &headers);
+    void submit(H2Response* response, int status, const HttpHeaders& headers);
     void resume(int streamId);
 
-    struct Callbacks; // nghttp2's callbacks, which reach the members below
+    struct Callbacks;  // nghttp2's callbacks, which reach the members below
 
-    QTcpSocket *m_socket;
+    QTcpSocket* m_socket;
     HttpHandler m_handler;
     std::function<bool()> m_speaksHttp2;
-    nghttp2_session *m_session = nullptr;
+    nghttp2_session* m_session = nullptr;
     std::map<int, Incoming> m_streams;
     bool m_flushing = false;
     bool m_closed = false;
 };
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -12,11 +12,11 @@
 
 namespace kvsim {
 
-using HttpHeaders = QList<QPair<QByteArray, QByteArray>>; // names in lower case
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;  // names in lower case
 
 struct HttpRequestHead {
     QString method;
-    QByteArray target; // path and query as sent: "/stream/123?exp=..."
+    QByteArray target;  // path and query as sent: "/stream/123?exp=..."
 };
 
 // The answer to one request: whole (respond), or streamed (begin, then write as data comes, finish).
@@ -25,15 +25,18 @@ struct HttpRequestHead {
 class HttpResponse : public QObject {
     Q_OBJECT
 public:
-    explicit HttpResponse(QObject *parent = nullptr) : QObject(parent) {}
+    explicit HttpResponse(QObject* parent = nullptr)
+        : QObject(parent)
+    {
+    }
 
-    virtual void begin(int status, const HttpHeaders &headers) = 0;
-    virtual void write(const QByteArray &data) = 0;
+    virtual void begin(int status, const HttpHeaders& headers) = 0;
+    virtual void write(const QByteArray& data) = 0;
     virtual void finish() = 0;
     // Bytes written but not yet on their way (the client reads slowly or its window is shut).
     virtual qsizetype pending() const = 0;
 
-    void respond(int status, const HttpHeaders &headers, const QByteArray &body)
+    void respond(int status, const HttpHeaders& headers, const QByteArray& body)
     {
         begin(status, headers);
         write(body);
@@ -41,6 +44,6 @@ public:
     }
 };
 
-using HttpHandler = std::function<void(const HttpRequestHead &, HttpResponse *)>;
+using HttpHandler = std::function<void(const HttpRequestHead&, HttpResponse*)>;
 
-} // namespace kvsim
+}  // namespace kvsim

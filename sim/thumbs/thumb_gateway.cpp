@@ -19,15 +19,15 @@ constexpr qsizetype kBacklogLimit = 256 * 1024;
 
 const HttpHeaders kNoStore{{"cache-control", "no-store"}};
 
-void refuse(HttpResponse *response, int status, const QString &text)
+void refuse(HttpResponse* response, int status, const QString& text)
 {
     response->respond(status, {{"content-type", "text/plain; charset=utf-8"}}, text.toUtf8());
 }
 
 QByteArray partHeader(qsizetype length)
 {
-    return QByteArray("--") + kBoundary + "\r\nContent-Type: image/jpeg\r\nContent-Length: "
-        + QByteArray::number(length) + "\r\n\r\n";
+    return QByteArray("--") + kBoundary
+        + "\r\nContent-Type: image/jpeg\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
 }
 
 // Bytes without 0xFF, so they never hold a JPEG marker.
@@ -56,11 +56,12 @@ QByteArray malformedBlock(quint64 n)
     }
 }
 
-} // namespace
+}  // namespace
 
-ThumbGateway::ThumbGateway(SimState &state, QObject *parent)
-    : QObject(parent), m_state(state),
-      m_server([this](const HttpRequestHead &r, HttpResponse *w) { handle(r, w); },
+ThumbGateway::ThumbGateway(SimState& state, QObject* parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_server([this](const HttpRequestHead& r, HttpResponse* w) { handle(r, w); },
                [this] { return !m_state.thumbs.settings.http1Only; })
 {
     m_tick.setTimerType(Qt::PreciseTimer);
@@ -68,7 +69,7 @@ ThumbGateway::ThumbGateway(SimState &state, QObject *parent)
     connect(&m_tick, &QTimer::timeout, this, &ThumbGateway::tick);
 }
 
-bool ThumbGateway::listenLoopback(quint16 port, QString *error)
+bool ThumbGateway::listenLoopback(quint16 port, QString* error)
 {
     if (!m_server.listenLoopback(port, error))
         return false;
@@ -76,7 +77,7 @@ bool ThumbGateway::listenLoopback(quint16 port, QString *error)
     return true;
 }
 
-void ThumbGateway::handle(const HttpRequestHead &request, HttpResponse *response)
+void ThumbGateway::handle(const HttpRequestHead& request, HttpResponse* response)
 {
     const QUrl url(QStringLiteral("http://gateway") + QString::fromLatin1(request.target));
     const QStringList segments = url.path().split(u'/', Qt::SkipEmptyParts);
@@ -113,9 +114,9 @@ void ThumbGateway::handle(const HttpRequestHead &request, HttpResponse *response
         m_state.thumbs.recordServed(sbid, kind, 400);
         return;
     }
-    const auto verdict = m_state.thumbs.signer.check(sbid, sizeItem, query.queryItemValue(QStringLiteral("exp")),
-                                                      query.queryItemValue(QStringLiteral("sig")),
-                                                      QDateTime::currentSecsSinceEpoch());
+    const auto verdict =
+        m_state.thumbs.signer.check(sbid, sizeItem, query.queryItemValue(QStringLiteral("exp")),
+                                    query.queryItemValue(QStringLiteral("sig")), QDateTime::currentSecsSinceEpoch());
     if (verdict != ThumbSigner::Verdict::Valid) {
         const int status = verdict == ThumbSigner::Verdict::Expired ? 401 : 403;
         refuse(response, status, status == 401 ? QStringLiteral("signature expired") : QStringLiteral("bad signature"));
@@ -132,7 +133,7 @@ void ThumbGateway::handle(const HttpRequestHead &request, HttpResponse *response
     openStream(sbid, size, response);
 }
 
-void ThumbGateway::openStream(const QString &sbid, QSize size, HttpResponse *response)
+void ThumbGateway::openStream(const QString& sbid, QSize size, HttpResponse* response)
 {
     HttpHeaders headers = kNoStore;
     headers.append({QByteArray("content-type"), QByteArray("multipart/x-mixed-replace; boundary=") + kBoundary});
@@ -148,9 +149,9 @@ void ThumbGateway::openStream(const QString &sbid, QSize size, HttpResponse *res
         m_tick.start();
 }
 
-void ThumbGateway::sendPart(LiveStream &stream, const QByteArray &jpeg)
+void ThumbGateway::sendPart(LiveStream& stream, const QByteArray& jpeg)
 {
-    const ThumbSettings &settings = m_state.thumbs.settings;
+    const ThumbSettings& settings = m_state.thumbs.settings;
     if (settings.stallAfter >= 0 && stream.parts >= quint64(settings.stallAfter))
         return;
     if (stream.response->pending() > kBacklogLimit)
@@ -167,24 +168,24 @@ void ThumbGateway::tick()
 {
     ++m_frame;
     m_frameCache.clear();
-    std::erase_if(m_live, [](const LiveStream &s) { return !s.response; });
+    std::erase_if(m_live, [](const LiveStream& s) { return !s.response; });
     if (m_live.empty()) {
         m_tick.stop();
         return;
     }
     m_tick.setInterval(1000 / m_state.thumbs.settings.fps);
-    for (LiveStream &stream : m_live)
+    for (LiveStream& stream : m_live)
         sendPart(stream, picture(stream.sbid, stream.size));
 }
 
-QByteArray ThumbGateway::picture(const QString &sbid, QSize size)
+QByteArray ThumbGateway::picture(const QString& sbid, QSize size)
 {
     const QString key = QStringLiteral("%1|%2x%3").arg(sbid).arg(size.width()).arg(size.height());
     auto it = m_frameCache.find(key);
     if (it == m_frameCache.end())
-        it = m_frameCache.insert(key, thumbJpeg(sbid, m_state.screens.of(sbid), size, m_frame,
-                                                QDateTime::currentDateTime()));
+        it = m_frameCache.insert(
+            key, thumbJpeg(sbid, m_state.screens.of(sbid), size, m_frame, QDateTime::currentDateTime()));
     return *it;
 }
 
-} // namespace kvsim
+}  // namespace kvsim

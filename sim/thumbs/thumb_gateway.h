@@ -1,8 +1,8 @@
 #pragma once
-// The thumbnail gateway, over HTTP/2 in clear (prior knowledge) or HTTP/1.1 on one port: GET "/phone-snapshot/<sbid>?<signed>"
-// answers one JPEG and GET "/stream/<sbid>?<signed>" a multipart MJPEG stream ("multipart/x-mixed-replace",
-// every part with its Content-Length) at the configured frame rate, until the client goes. A missing or
-// wrong signature is refused with 403, an expired one with 401.
+// The thumbnail gateway, over HTTP/2 in clear (prior knowledge) or HTTP/1.1 on one port: GET
+// "/phone-snapshot/<sbid>?<signed>" answers one JPEG and GET "/stream/<sbid>?<signed>" a multipart MJPEG stream
+// ("multipart/x-mixed-replace", every part with its Content-Length) at the configured frame rate, until the client
+// goes. A missing or wrong signature is refused with 403, an expired one with 401.
 
 #include "state/sim_state.h"
 #include "thumbs/gateway_server.h"
@@ -19,9 +19,9 @@ namespace kvsim {
 class ThumbGateway : public QObject {
     Q_OBJECT
 public:
-    explicit ThumbGateway(SimState &state, QObject *parent = nullptr);
+    explicit ThumbGateway(SimState& state, QObject* parent = nullptr);
 
-    bool listenLoopback(quint16 port, QString *error);
+    bool listenLoopback(quint16 port, QString* error);
     quint16 port() const { return m_server.port(); }
 
 private:
@@ -32,18 +32,18 @@ private:
         quint64 parts = 0;
     };
 
-    void handle(const HttpRequestHead &request, HttpResponse *response);
-    void openStream(const QString &sbid, QSize size, HttpResponse *response);
-    void sendPart(LiveStream &stream, const QByteArray &jpeg);
+    void handle(const HttpRequestHead& request, HttpResponse* response);
+    void openStream(const QString& sbid, QSize size, HttpResponse* response);
+    void sendPart(LiveStream& stream, const QByteArray& jpeg);
     void tick();
-    QByteArray picture(const QString &sbid, QSize size);
+    QByteArray picture(const QString& sbid, QSize size);
 
-    SimState &m_state;
+    SimState& m_state;
     GatewayServer m_server;
     QTimer m_tick;
     std::vector<LiveStream> m_live;
     quint64 m_frame = 0;
-    QHash<QString, QByteArray> m_frameCache; // this tick's pictures by device and size
+    QHash<QString, QByteArray> m_frameCache;  // this tick's pictures by device and size
 };
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -18,7 +18,7 @@ int evenAtLeastMin(double side)
     return qMax(kMinSide, int(side) & ~1);
 }
 
-} // namespace
+}  // namespace
 
 QSize thumbSizeForScale(int scalePercent)
 {
@@ -30,8 +30,7 @@ QSize thumbSizeForWidth(int width)
     return {evenAtLeastMin(width), evenAtLeastMin(double(width) * kScreenHeight / kScreenWidth)};
 }
 
-QByteArray thumbJpeg(const QString &sbid, const DeviceScreen &screen, QSize size, quint64 frame,
-                     const QDateTime &now)
+QByteArray thumbJpeg(const QString& sbid, const DeviceScreen& screen, QSize size, quint64 frame, const QDateTime& now)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor::fromHsv(int(qHash(sbid) % 360), 120, 90));
@@ -59,4 +58,4 @@ QByteArray thumbJpeg(const QString &sbid, const DeviceScreen &screen, QSize size
     return jpeg;
 }
 
-} // namespace kvsim
+}  // namespace kvsim

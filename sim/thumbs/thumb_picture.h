@@ -13,11 +13,10 @@ namespace kvsim {
 inline constexpr int kScreenWidth = 750;
 inline constexpr int kScreenHeight = 1334;
 
-QSize thumbSizeForScale(int scalePercent); // a share of the device screen, even sides
-QSize thumbSizeForWidth(int width);        // that width, the screen's aspect
+QSize thumbSizeForScale(int scalePercent);  // a share of the device screen, even sides
+QSize thumbSizeForWidth(int width);  // that width, the screen's aspect
 
 // Device id, clock, frame counter and the foreground app over a colour of the device's own.
-QByteArray thumbJpeg(const QString &sbid, const DeviceScreen &screen, QSize size, quint64 frame,
-                     const QDateTime &now);
+QByteArray thumbJpeg(const QString& sbid, const DeviceScreen& screen, QSize size, quint64 frame, const QDateTime& now);
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -5,7 +5,7 @@ namespace kvsim {
 namespace {
 
 struct Field {
-    const char *name;
+    const char* name;
     int ThumbSettings::*member;
     int min;
     int max;
@@ -19,9 +19,9 @@ constexpr Field kFields[] = {
     {"scale", &ThumbSettings::scale, 1, 100},
 };
 
-} // namespace
+}  // namespace
 
-bool ThumbSettings::fromJson(const QJsonObject &json, ThumbSettings *out, QString *error)
+bool ThumbSettings::fromJson(const QJsonObject& json, ThumbSettings* out, QString* error)
 {
     ThumbSettings settings;
     for (auto it = json.begin(); it != json.end(); ++it) {
@@ -33,8 +33,8 @@ bool ThumbSettings::fromJson(const QJsonObject &json, ThumbSettings *out, QStrin
             settings.http1Only = it.value().toBool();
             continue;
         }
-        const Field *field = nullptr;
-        for (const Field &f : kFields)
+        const Field* field = nullptr;
+        for (const Field& f : kFields)
             if (it.key() == QLatin1String(f.name))
                 field = &f;
         if (!field) {
@@ -43,8 +43,8 @@ bool ThumbSettings::fromJson(const QJsonObject &json, ThumbSettings *out, QStrin
         }
         const double value = it.value().toDouble(qQNaN());
         if (!it.value().isDouble() || value != int(value) || value < field->min || value > field->max) {
-            *error = QStringLiteral("%1 must be a whole number from %2 to %3")
-                         .arg(it.key()).arg(field->min).arg(field->max);
+            *error =
+                QStringLiteral("%1 must be a whole number from %2 to %3").arg(it.key()).arg(field->min).arg(field->max);
             return false;
         }
         settings.*(field->member) = int(value);
@@ -56,10 +56,10 @@ bool ThumbSettings::fromJson(const QJsonObject &json, ThumbSettings *out, QStrin
 QJsonObject ThumbSettings::toJson() const
 {
     QJsonObject json;
-    for (const Field &f : kFields)
+    for (const Field& f : kFields)
         json.insert(QLatin1String(f.name), this->*(f.member));
     json.insert(QLatin1String("http1Only"), http1Only);
     return json;
 }
 
-} // namespace kvsim
+}  // namespace kvsim

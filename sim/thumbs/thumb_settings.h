@@ -7,18 +7,18 @@
 namespace kvsim {
 
 struct ThumbSettings {
-    int fps = 10;          // parts per second on every stream
+    int fps = 10;  // parts per second on every stream
     int ttlSeconds = 300;  // lifetime of a signature; 0 or less signs URLs that are already expired
-    int stallAfter = -1;   // parts per stream, after which it stays open and silent; -1 never
-    int malformedEvery = 0; // every Nth part comes after a malformed one (bad length, garbage); 0 never
-    int scale = 15;        // the scale the stream configuration names
-    bool http1Only = false; // refuse HTTP/2 prior knowledge as an HTTP/1.1-only server does (400, close)
+    int stallAfter = -1;  // parts per stream, after which it stays open and silent; -1 never
+    int malformedEvery = 0;  // every Nth part comes after a malformed one (bad length, garbage); 0 never
+    int scale = 15;  // the scale the stream configuration names
+    bool http1Only = false;  // refuse HTTP/2 prior knowledge as an HTTP/1.1-only server does (400, close)
 
     // Starts from the defaults and takes the members given (fps, ttlSeconds, stallAfter,
     // malformedEvery, scale: integers; http1Only: a boolean). False with the reason for a bad value
     // or an unknown member.
-    static bool fromJson(const QJsonObject &json, ThumbSettings *out, QString *error);
+    static bool fromJson(const QJsonObject& json, ThumbSettings* out, QString* error);
     QJsonObject toJson() const;
 };
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -8,7 +8,7 @@ namespace kvsim {
 namespace {
 
 // Same length and every byte compared, so the time taken says nothing about where they differ.
-bool sameBytes(const QByteArray &a, const QByteArray &b)
+bool sameBytes(const QByteArray& a, const QByteArray& b)
 {
     if (a.size() != b.size())
         return false;
@@ -18,7 +18,7 @@ bool sameBytes(const QByteArray &a, const QByteArray &b)
     return diff == 0;
 }
 
-} // namespace
+}  // namespace
 
 ThumbSigner::ThumbSigner()
 {
@@ -26,21 +26,21 @@ ThumbSigner::ThumbSigner()
     QRandomGenerator::system()->generate(m_key.begin(), m_key.end());
 }
 
-QByteArray ThumbSigner::signature(const QString &sbid, const QString &sizeItem, const QString &exp) const
+QByteArray ThumbSigner::signature(const QString& sbid, const QString& sizeItem, const QString& exp) const
 {
     const QByteArray message = (sbid + u'\n' + sizeItem + u'\n' + exp).toUtf8();
     return QMessageAuthenticationCode::hash(message, m_key, QCryptographicHash::Sha256).toHex();
 }
 
-QString ThumbSigner::signedQuery(const QString &sbid, const QString &sizeItem, qint64 exp) const
+QString ThumbSigner::signedQuery(const QString& sbid, const QString& sizeItem, qint64 exp) const
 {
     const QString expText = QString::number(exp);
     return QStringLiteral("%1&exp=%2&sig=%3")
         .arg(sizeItem, expText, QString::fromLatin1(signature(sbid, sizeItem, expText)));
 }
 
-ThumbSigner::Verdict ThumbSigner::check(const QString &sbid, const QString &sizeItem, const QString &exp,
-                                        const QString &sig, qint64 now) const
+ThumbSigner::Verdict ThumbSigner::check(const QString& sbid, const QString& sizeItem, const QString& exp,
+                                        const QString& sig, qint64 now) const
 {
     if (sig.isEmpty() || !sameBytes(sig.toLatin1(), signature(sbid, sizeItem, exp)))
         return Verdict::Invalid;
@@ -51,4 +51,4 @@ ThumbSigner::Verdict ThumbSigner::check(const QString &sbid, const QString &size
     return expiry < now ? Verdict::Expired : Verdict::Valid;
 }
 
-} // namespace kvsim
+}  // namespace kvsim

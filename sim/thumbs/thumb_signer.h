@@ -10,20 +10,20 @@ namespace kvsim {
 
 class ThumbSigner {
 public:
-    ThumbSigner(); // a fresh random key
+    ThumbSigner();  // a fresh random key
 
     enum class Verdict { Valid, Expired, Invalid };
 
     // The query that signs the picture: "<sizeItem>&exp=<exp>&sig=<hex>", sizeItem "scale=15" or "w=400".
-    QString signedQuery(const QString &sbid, const QString &sizeItem, qint64 exp) const;
+    QString signedQuery(const QString& sbid, const QString& sizeItem, qint64 exp) const;
     // Invalid for a missing or wrong signature, Expired for a true one whose time has passed.
-    Verdict check(const QString &sbid, const QString &sizeItem, const QString &exp, const QString &sig,
+    Verdict check(const QString& sbid, const QString& sizeItem, const QString& exp, const QString& sig,
                   qint64 now) const;
 
 private:
-    QByteArray signature(const QString &sbid, const QString &sizeItem, const QString &exp) const;
+    QByteArray signature(const QString& sbid, const QString& sizeItem, const QString& exp) const;
 
     QByteArray m_key;
 };
 
-} // namespace kvsim
+}  // namespace kvsim

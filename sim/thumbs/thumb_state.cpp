@@ -8,11 +8,11 @@ namespace {
 constexpr qsizetype kServedKept = 2000;
 }
 
-void ThumbGatewayState::recordServed(const QString &sbid, const QString &kind, int status)
+void ThumbGatewayState::recordServed(const QString& sbid, const QString& kind, int status)
 {
     if (served.size() >= kServedKept)
         served.removeFirst();
     served.append(QJsonObject{{"sbid", sbid}, {"kind", kind}, {"status", status}});
 }
 
-} // namespace kvsim
+}  // namespace kvsim

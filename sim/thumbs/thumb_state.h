@@ -15,11 +15,11 @@ struct ThumbGatewayState {
     ThumbSigner signer;
     ThumbSettings settings;
     quint16 port = 0;
-    QHash<QString, int> openStreams; // device id -> streams running now
-    QJsonArray served;               // the latest requests: {sbid, kind, status}, oldest first
+    QHash<QString, int> openStreams;  // device id -> streams running now
+    QJsonArray served;  // the latest requests: {sbid, kind, status}, oldest first
 
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
-    void recordServed(const QString &sbid, const QString &kind, int status);
+    void recordServed(const QString& sbid, const QString& kind, int status);
 };
 
-} // namespace kvsim
+}  // namespace kvsim

@@ -29,9 +29,9 @@ namespace {
 struct Peer {
     desk::Handle window = 0;
     std::string socket;
-    std::string sent;                        // every byte sent in this run, packets back to back
-    std::vector<std::uint32_t> announced;    // the lengths that Send packets announced
-    std::deque<std::int64_t> answers;        // what the window returned, not yet seen in a reply
+    std::string sent;  // every byte sent in this run, packets back to back
+    std::vector<std::uint32_t> announced;  // the lengths that Send packets announced
+    std::deque<std::int64_t> answers;  // what the window returned, not yet seen in a reply
 };
 
 Peer& peer()
@@ -61,8 +61,8 @@ Peer& peer()
         };
         made->window = desk::registerWindow({"FuzzWire", "wire", true, 0}, callbacks);
         FUZZ_CHECK(made->window != 0);
-        made->socket = desk::detail::socketPath(desk::directory(), ::getpid(),
-                                                desk::detail::processStartTime(::getpid()));
+        made->socket =
+            desk::detail::socketPath(desk::directory(), ::getpid(), desk::detail::processStartTime(::getpid()));
         return made;
     }();
     return *instance;

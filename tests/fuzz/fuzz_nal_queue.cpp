@@ -48,7 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (!input.empty()) {
         const std::uint8_t op = input.byte();
         switch (op & 0x7) {
-        case 0: case 1: case 2: case 3: {
+        case 0:
+        case 1:
+        case 2:
+        case 3: {
             std::vector<std::uint8_t> bytes = messageOf(input, op);
             FUZZ_CHECK(kvcast::nalTypeMask(bytes.data(), bytes.size()) == plainNalMask(bytes));
             const bool key = kvcast::isKeyMask(plainNalMask(bytes));

@@ -60,7 +60,8 @@ void checkUtf(std::string_view text)
     // Any UTF-16: lone surrogates become U+FFFD, everything else survives the trip through UTF-8.
     std::u16string units(text.size() / 2, u'\0');
     for (std::size_t i = 0; i < units.size(); ++i)
-        units[i] = static_cast<char16_t>(static_cast<unsigned char>(text[2 * i]) | static_cast<unsigned char>(text[2 * i + 1]) << 8);
+        units[i] = static_cast<char16_t>(static_cast<unsigned char>(text[2 * i])
+                                         | static_cast<unsigned char>(text[2 * i + 1]) << 8);
     std::u16string expected;
     for (std::size_t i = 0; i < units.size(); ++i) {
         const char16_t u = units[i];

@@ -19,7 +19,11 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 struct LoopbackPeer::State {
-    explicit State(Mode mode) : mode(mode), acceptor(context, {asio::ip::make_address("127.0.0.1"), 0}) {}
+    explicit State(Mode mode)
+        : mode(mode)
+        , acceptor(context, {asio::ip::make_address("127.0.0.1"), 0})
+    {
+    }
 
     const Mode mode;
     asio::io_context context;
@@ -70,7 +74,8 @@ struct LoopbackPeer::State {
     }
 };
 
-LoopbackPeer::LoopbackPeer(Mode mode) : m_state(std::make_shared<State>(mode))
+LoopbackPeer::LoopbackPeer(Mode mode)
+    : m_state(std::make_shared<State>(mode))
 {
     std::thread([state = m_state] { state->run(); }).detach();
 }

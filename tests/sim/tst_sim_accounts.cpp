@@ -40,22 +40,39 @@ void tst_SimAccounts::login_data()
     QTest::addColumn<QByteArray>("form");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("msg");
-    QTest::addColumn<QString>("role"); // of a successful login
+    QTest::addColumn<QString>("role");  // of a successful login
 
     const QString wrong = QStringLiteral("账号或密码错误");
     // The shell sends account and username; a space must reach the server as %20 or '+', a plus as %2B.
-    QTest::newRow("staff") << true << "admin/login" << QByteArray("account=ops&username=ops&password=staff-pw") << 0 << "ok" << "staff";
-    QTest::newRow("staff, username only") << true << "admin/login" << QByteArray("username=ops&password=staff-pw") << 0 << "ok" << "staff";
-    QTest::newRow("staff, wrong password") << true << "admin/login" << QByteArray("account=ops&password=nope") << 1001 << wrong << "";
-    QTest::newRow("customer on the staff login") << true << "admin/login" << QByteArray("account=alice&password=p%2Bw%20d%3A1") << 1001 << wrong << "";
-    QTest::newRow("customer") << false << "client/login" << QByteArray("account=alice&username=alice&password=p%2Bw+d:1") << 200 << "ok" << "user";
-    QTest::newRow("customer, plus sent bare") << false << "client/login" << QByteArray("account=alice&password=p+w+d:1") << 1001 << wrong << "";
-    QTest::newRow("same name, customer password") << false << "client/login" << QByteArray("account=ops&password=same-name") << 200 << "ok" << "user";
-    QTest::newRow("staff password on the customer login") << false << "client/login" << QByteArray("account=ops&password=staff-pw") << 1001 << wrong << "";
-    QTest::newRow("unknown account") << false << "client/login" << QByteArray("account=bob&password=x") << 1001 << wrong << "";
-    QTest::newRow("no password") << false << "client/login" << QByteArray("account=alice") << 400 << "请输入账号和密码" << "";
-    QTest::newRow("no fields") << true << "admin/login" << QByteArray() << 400 << "请输入账号和密码" << "";
-    QTest::newRow("customer login on the admin port") << true << "client/login" << QByteArray("account=alice&password=p%2Bw%20d%3A1") << 200 << "ok" << "user";
+    QTest::newRow("staff") << true << "admin/login" << QByteArray("account=ops&username=ops&password=staff-pw") << 0
+                           << "ok"
+                           << "staff";
+    QTest::newRow("staff, username only")
+        << true << "admin/login" << QByteArray("username=ops&password=staff-pw") << 0 << "ok"
+        << "staff";
+    QTest::newRow("staff, wrong password")
+        << true << "admin/login" << QByteArray("account=ops&password=nope") << 1001 << wrong << "";
+    QTest::newRow("customer on the staff login")
+        << true << "admin/login" << QByteArray("account=alice&password=p%2Bw%20d%3A1") << 1001 << wrong << "";
+    QTest::newRow("customer") << false << "client/login"
+                              << QByteArray("account=alice&username=alice&password=p%2Bw+d:1") << 200 << "ok"
+                              << "user";
+    QTest::newRow("customer, plus sent bare")
+        << false << "client/login" << QByteArray("account=alice&password=p+w+d:1") << 1001 << wrong << "";
+    QTest::newRow("same name, customer password")
+        << false << "client/login" << QByteArray("account=ops&password=same-name") << 200 << "ok"
+        << "user";
+    QTest::newRow("staff password on the customer login")
+        << false << "client/login" << QByteArray("account=ops&password=staff-pw") << 1001 << wrong << "";
+    QTest::newRow("unknown account") << false << "client/login" << QByteArray("account=bob&password=x") << 1001 << wrong
+                                     << "";
+    QTest::newRow("no password") << false << "client/login" << QByteArray("account=alice") << 400 << "请输入账号和密码"
+                                 << "";
+    QTest::newRow("no fields") << true << "admin/login" << QByteArray() << 400 << "请输入账号和密码"
+                               << "";
+    QTest::newRow("customer login on the admin port")
+        << true << "client/login" << QByteArray("account=alice&password=p%2Bw%20d%3A1") << 200 << "ok"
+        << "user";
 }
 
 void tst_SimAccounts::login()
@@ -88,7 +105,8 @@ void tst_SimAccounts::accountsFromFiles_data()
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("json") << "sim.json"
-                          << QByteArray(R"({"staff": {"lead": "s3cret"}, "customers": {"张三": "密码"}, "devices": 5})");
+                          << QByteArray(
+                                 R"({"staff": {"lead": "s3cret"}, "customers": {"张三": "密码"}, "devices": 5})");
     QTest::newRow("ini") << "sim.ini"
                          << QByteArray("; accounts\ndevices = 5\n[staff]\nlead = s3cret\n[customers]\n张三=密码\n");
 }
@@ -112,7 +130,7 @@ void tst_SimAccounts::accountsFromFiles()
     QVERIFY(!sim.staffToken("cli", "pw:with:colons").isEmpty());
     QVERIFY(!sim.customerToken("张三", "密码").isEmpty());
     QVERIFY(sim.customerToken("张三", "wrong").isEmpty());
-    const auto list = SimProcess::post(sim.adminBase() + "/ops.device.list.json", "page=1", 
+    const auto list = SimProcess::post(sim.adminBase() + "/ops.device.list.json", "page=1",
                                        "application/x-www-form-urlencoded", {{"token", staff.toUtf8()}});
     QCOMPARE(list.json.value("count").toInt(), 5);
 }
@@ -136,7 +154,7 @@ void tst_SimAccounts::faults()
     auto r = SimProcess::post(url, form);
     QCOMPARE(r.status, 500);
     QCOMPARE(r.json.value("code").toInt(), 500);
-    QCOMPARE(SimProcess::post(url, form).json.value("code").toInt(-1), 0); // used up
+    QCOMPARE(SimProcess::post(url, form).json.value("code").toInt(-1), 0);  // used up
 
     QVERIFY(m_sim->addFault({{"route", "admin/login"}, {"code", 1001}, {"msg", "账号已冻结"}, {"times", 1}}));
     r = SimProcess::post(url, form);
@@ -154,7 +172,7 @@ void tst_SimAccounts::faults()
     QCOMPARE(m_sim->requests("admin/login").size(), 4);
 
     QVERIFY(!m_sim->addFault({{"route", "admin/login"}, {"colour", "red"}}));
-    QVERIFY(!m_sim->addFault({{"route", "admin/login"}})); // does nothing
+    QVERIFY(!m_sim->addFault({{"route", "admin/login"}}));  // does nothing
     QVERIFY(m_sim->addFault({{"route", "admin/login"}, {"status", 503}}));
     QVERIFY(m_sim->reset());
     QCOMPARE(SimProcess::post(url, form).status, 200);

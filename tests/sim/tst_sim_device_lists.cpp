@@ -15,7 +15,7 @@ const QByteArray kForm = "application/x-www-form-urlencoded";
 
 // One page the way the shell asks for it: the customer list by GET with the token three times, the
 // staff list by a form POST with the token in the headers.
-SimProcess::Reply fetchPage(const SimProcess &sim, bool staff, const QString &token, int page, int size)
+SimProcess::Reply fetchPage(const SimProcess& sim, bool staff, const QString& token, int page, int size)
 {
     const QByteArray paging = "page=" + QByteArray::number(page) + "&pagesize=" + QByteArray::number(size)
         + "&limit=" + QByteArray::number(size);
@@ -26,7 +26,7 @@ SimProcess::Reply fetchPage(const SimProcess &sim, bool staff, const QString &to
     return SimProcess::get(sim.userBase() + "/client/device_list?" + paging + "&token=" + token, auth);
 }
 
-QJsonArray rowsOf(const QJsonObject &reply)
+QJsonArray rowsOf(const QJsonObject& reply)
 {
     const QJsonValue data = reply.value("data");
     return data.isArray() ? data.toArray() : data.toObject().value("list").toArray();
@@ -39,7 +39,7 @@ struct Listing {
 };
 
 // Pages until one comes back short, as the shell does.
-Listing fetchAll(const SimProcess &sim, bool staff, const QString &token, int size)
+Listing fetchAll(const SimProcess& sim, bool staff, const QString& token, int size)
 {
     Listing all;
     for (int page = 1; page <= 1000; ++page) {
@@ -47,7 +47,7 @@ Listing fetchAll(const SimProcess &sim, bool staff, const QString &token, int si
         if (r.status != 200 || r.json.value("code").toInt(-1) != 0)
             return {};
         const QJsonArray rows = rowsOf(r.json);
-        for (const QJsonValue &row : rows)
+        for (const QJsonValue& row : rows)
             all.rows.append(row);
         all.pages = page;
         all.count = r.json.value("count").toInteger(-1);
@@ -57,15 +57,15 @@ Listing fetchAll(const SimProcess &sim, bool staff, const QString &token, int si
     return all;
 }
 
-QString idOf(const QJsonObject &row)
+QString idOf(const QJsonObject& row)
 {
     return row.contains("sbid") ? row.value("sbid").toString() : QString::number(row.value("devId").toInteger());
 }
 
-QSet<QString> ids(const QJsonArray &rows, const std::function<bool(const QJsonObject &)> &keep = {})
+QSet<QString> ids(const QJsonArray& rows, const std::function<bool(const QJsonObject&)>& keep = {})
 {
     QSet<QString> out;
-    for (const QJsonValue &v : rows) {
+    for (const QJsonValue& v : rows) {
         if (!keep || keep(v.toObject()))
             out.insert(idOf(v.toObject()));
     }
@@ -77,7 +77,7 @@ kvtest::SimOptions fleetOf(int devices, quint64 seed = 1)
     return {.staff = {{"ops", "pw"}}, .customers = {{"alice", "pa"}, {"bob", "pb"}}, .devices = devices, .seed = seed};
 }
 
-} // namespace
+}  // namespace
 
 class tst_SimDeviceLists : public QObject {
     Q_OBJECT
@@ -93,7 +93,7 @@ private slots:
     void refusals();
 
 private:
-    std::unique_ptr<SimProcess> m_sim; // 2,000 devices
+    std::unique_ptr<SimProcess> m_sim;  // 2,000 devices
     QString m_staff, m_alice, m_bob;
 };
 
@@ -112,7 +112,7 @@ void tst_SimDeviceLists::pagingToTheLastPage_data()
     QTest::addColumn<int>("devices");
     QTest::addColumn<bool>("staff");
     QTest::addColumn<int>("pageSize");
-    QTest::addColumn<int>("pages"); // -1: as many as the customer's share needs
+    QTest::addColumn<int>("pages");  // -1: as many as the customer's share needs
     QTest::newRow("staff, short last page") << 450 << true << 200 << 3;
     QTest::newRow("staff, full last page, then an empty one") << 400 << true << 200 << 3;
     QTest::newRow("staff, empty fleet") << 0 << true << 200 << 1;
@@ -146,11 +146,11 @@ void tst_SimDeviceLists::recordShapes()
     static const QRegularExpression time("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$");
 
     int unnamed = 0, idle = 0, leased = 0;
-    for (const QJsonValue &v : fetchAll(*m_sim, true, m_staff, 200).rows) {
+    for (const QJsonValue& v : fetchAll(*m_sim, true, m_staff, 200).rows) {
         const QJsonObject d = v.toObject();
         QVERIFY(d.value("devId").isDouble());
         QVERIFY(digits.match(idOf(d)).hasMatch());
-        for (const char *key : {"m_name", "name", "cataloguename", "OpsStateLabel", "ToUser", "probeSeverity"})
+        for (const char* key : {"m_name", "name", "cataloguename", "OpsStateLabel", "ToUser", "probeSeverity"})
             QVERIFY2(d.value(key).isString(), key);
         QVERIFY(!d.value("cataloguename").toString().isEmpty());
         QVERIFY(d.value("opsGroupId").isDouble());
@@ -166,10 +166,10 @@ void tst_SimDeviceLists::recordShapes()
     QVERIFY(unnamed > 0 && idle > 0 && leased > 0);
 
     int shared = 0, inFolder = 0;
-    for (const QJsonValue &v : fetchAll(*m_sim, false, m_alice, 200).rows) {
+    for (const QJsonValue& v : fetchAll(*m_sim, false, m_alice, 200).rows) {
         const QJsonObject d = v.toObject();
         QVERIFY(digits.match(d.value("sbid").toString()).hasMatch());
-        for (const char *key : {"MName", "name", "catalogue", "auth", "probe_severity"})
+        for (const char* key : {"MName", "name", "catalogue", "auth", "probe_severity"})
             QVERIFY2(d.value(key).isString(), key);
         QVERIFY(time.match(d.value("expire_time").toString()).hasMatch());
         const int isShared = d.value("isShared").toInt(-1);
@@ -179,7 +179,7 @@ void tst_SimDeviceLists::recordShapes()
             const QJsonObject g = d.value("group").toObject();
             QVERIFY(g.value("id").toInt() > 0);
             QVERIFY(!g.value("name").toString().isEmpty());
-            QCOMPARE(isShared, 0); // a device shared in sits in the default folder
+            QCOMPARE(isShared, 0);  // a device shared in sits in the default folder
             ++inFolder;
         }
     }
@@ -191,14 +191,16 @@ void tst_SimDeviceLists::customersSeeTheirShare()
     const QJsonArray staff = fetchAll(*m_sim, true, m_staff, 200).rows;
     const QJsonArray alice = fetchAll(*m_sim, false, m_alice, 200).rows;
     const QJsonArray bob = fetchAll(*m_sim, false, m_bob, 200).rows;
-    const auto own = [](const QJsonObject &d) { return d.value("isShared").toInt() == 0; };
+    const auto own = [](const QJsonObject& d) { return d.value("isShared").toInt() == 0; };
 
-    QCOMPARE(ids(alice, own), ids(staff, [](const QJsonObject &d) { return d.value("ToUser") == "alice"; }));
+    QCOMPARE(ids(alice, own), ids(staff, [](const QJsonObject& d) { return d.value("ToUser") == "alice"; }));
     // What alice shares with bob is what bob receives from alice.
-    const QSet<QString> aliceToBob = ids(alice, [&](const QJsonObject &d) { return own(d) && d.value("auth") == "bob"; });
+    const QSet<QString> aliceToBob =
+        ids(alice, [&](const QJsonObject& d) { return own(d) && d.value("auth") == "bob"; });
     QVERIFY(!aliceToBob.isEmpty());
-    QCOMPARE(ids(bob, [](const QJsonObject &d) { return d.value("isShared").toInt() == 1 && d.value("auth") == "alice"; }),
-             aliceToBob);
+    QCOMPARE(
+        ids(bob, [](const QJsonObject& d) { return d.value("isShared").toInt() == 1 && d.value("auth") == "alice"; }),
+        aliceToBob);
 }
 
 void tst_SimDeviceLists::seeding()
@@ -215,25 +217,48 @@ void tst_SimDeviceLists::seeding()
 
 void tst_SimDeviceLists::refusals_data()
 {
-    QTest::addColumn<QString>("who"); // staff, alice, none, demo
+    QTest::addColumn<QString>("who");  // staff, alice, none, demo
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("route");
     QTest::addColumn<QByteArray>("paging");
     QTest::addColumn<int>("httpStatus");
     QTest::addColumn<int>("code");
-    QTest::addColumn<int>("rows"); // of a successful page
+    QTest::addColumn<int>("rows");  // of a successful page
 
-    QTest::newRow("page 0") << "alice" << "GET" << "client/device_list" << QByteArray("page=0") << 200 << 400 << 0;
-    QTest::newRow("page not a number") << "staff" << "POST" << "ops.device.list.json" << QByteArray("page=x") << 200 << 400 << 0;
-    QTest::newRow("negative pagesize") << "staff" << "POST" << "ops.device.list.json" << QByteArray("pagesize=-5") << 200 << 400 << 0;
-    QTest::newRow("pagesize capped at 1000") << "staff" << "POST" << "ops.device.list.json" << QByteArray("pagesize=5000") << 200 << 0 << 1000;
-    QTest::newRow("limit when no pagesize") << "alice" << "GET" << "client/device_list" << QByteArray("limit=7") << 200 << 0 << 7;
-    QTest::newRow("past the last page") << "staff" << "POST" << "ops.device.list.json" << QByteArray("page=99") << 200 << 0 << 0;
-    QTest::newRow("no token") << "none" << "GET" << "client/device_list" << QByteArray() << 200 << 401 << 0;
-    QTest::newRow("demo token") << "demo" << "POST" << "ops.device.list.json" << QByteArray() << 200 << 401 << 0;
-    QTest::newRow("staff on the customer list") << "staff" << "GET" << "client/device_list" << QByteArray() << 200 << 403 << 0;
-    QTest::newRow("customer on the staff list") << "alice" << "POST" << "ops.device.list.json" << QByteArray() << 200 << 403 << 0;
-    QTest::newRow("staff list by GET") << "staff" << "GET" << "ops.device.list.json" << QByteArray() << 405 << 405 << 0;
+    QTest::newRow("page 0") << "alice"
+                            << "GET"
+                            << "client/device_list" << QByteArray("page=0") << 200 << 400 << 0;
+    QTest::newRow("page not a number") << "staff"
+                                       << "POST"
+                                       << "ops.device.list.json" << QByteArray("page=x") << 200 << 400 << 0;
+    QTest::newRow("negative pagesize") << "staff"
+                                       << "POST"
+                                       << "ops.device.list.json" << QByteArray("pagesize=-5") << 200 << 400 << 0;
+    QTest::newRow("pagesize capped at 1000")
+        << "staff"
+        << "POST"
+        << "ops.device.list.json" << QByteArray("pagesize=5000") << 200 << 0 << 1000;
+    QTest::newRow("limit when no pagesize") << "alice"
+                                            << "GET"
+                                            << "client/device_list" << QByteArray("limit=7") << 200 << 0 << 7;
+    QTest::newRow("past the last page") << "staff"
+                                        << "POST"
+                                        << "ops.device.list.json" << QByteArray("page=99") << 200 << 0 << 0;
+    QTest::newRow("no token") << "none"
+                              << "GET"
+                              << "client/device_list" << QByteArray() << 200 << 401 << 0;
+    QTest::newRow("demo token") << "demo"
+                                << "POST"
+                                << "ops.device.list.json" << QByteArray() << 200 << 401 << 0;
+    QTest::newRow("staff on the customer list") << "staff"
+                                                << "GET"
+                                                << "client/device_list" << QByteArray() << 200 << 403 << 0;
+    QTest::newRow("customer on the staff list") << "alice"
+                                                << "POST"
+                                                << "ops.device.list.json" << QByteArray() << 200 << 403 << 0;
+    QTest::newRow("staff list by GET") << "staff"
+                                       << "GET"
+                                       << "ops.device.list.json" << QByteArray() << 405 << 405 << 0;
 }
 
 void tst_SimDeviceLists::refusals()
@@ -249,8 +274,8 @@ void tst_SimDeviceLists::refusals()
     const QString token = who == "staff" ? m_staff : who == "alice" ? m_alice : who == "demo" ? "mock-value" : "";
     const QList<QPair<QByteArray, QByteArray>> auth{{"token", token.toUtf8()}};
     const QString url = m_sim->adminBase() + "/" + route;
-    const SimProcess::Reply r = method == "GET" ? SimProcess::get(url + "?" + paging, auth)
-                                                : SimProcess::post(url, paging, kForm, auth);
+    const SimProcess::Reply r =
+        method == "GET" ? SimProcess::get(url + "?" + paging, auth) : SimProcess::post(url, paging, kForm, auth);
     QCOMPARE(r.status, httpStatus);
     QCOMPARE(r.json.value("code").toInt(-1), code);
     if (code != 0) {

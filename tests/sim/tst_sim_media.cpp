@@ -16,12 +16,12 @@ using kvtest::WsProbe;
 
 namespace {
 
-QJsonObject parse(const std::optional<WsProbe::Message> &m)
+QJsonObject parse(const std::optional<WsProbe::Message>& m)
 {
     return m ? QJsonDocument::fromJson(m->bytes).object() : QJsonObject();
 }
 
-QByteArray connectMessage(const QString &token)
+QByteArray connectMessage(const QString& token)
 {
     return R"({"action":"websocket/connect","body":{"token":")" + token.toUtf8() + R"("}})";
 }
@@ -29,15 +29,19 @@ QByteArray connectMessage(const QString &token)
 QByteArray streamMessage(int w, int h, int fps = 30, int gop = 100000)
 {
     return QStringLiteral(R"({"action":"screen/stream","body":{"w":%1,"h":%2,"bps":800000,"fps":%3,"gop":%4}})")
-        .arg(w).arg(h).arg(fps).arg(gop).toUtf8();
+        .arg(w)
+        .arg(h)
+        .arg(fps)
+        .arg(gop)
+        .toUtf8();
 }
 
-QByteArray touchMessage(const char *action, int x, int y)
+QByteArray touchMessage(const char* action, int x, int y)
 {
     return QStringLiteral(R"({"action":"%1","body":{"x":%2,"y":%3,"finger":0}})").arg(action).arg(x).arg(y).toUtf8();
 }
 
-} // namespace
+}  // namespace
 
 class tst_SimMedia : public QObject {
     Q_OBJECT
@@ -64,7 +68,7 @@ private:
     // A fresh stream of the given device (stopped first), as the viewer starts one.
     Started startStream(int device = 0);
     // Connected and authenticated.
-    bool open(WsProbe &ws, const Started &s);
+    bool open(WsProbe& ws, const Started& s);
 
     std::unique_ptr<SimProcess> m_sim;
     QString m_token;
@@ -81,7 +85,7 @@ void tst_SimMedia::initTestCase()
                                     "application/x-www-form-urlencoded",
                                     {{"Authorization", "Bearer " + m_token.toUtf8()}, {"token", m_token.toUtf8()}});
     const QByteArray body = r.body;
-    for (const QJsonValue &v : r.json.value("data").toObject().value("list").toArray())
+    for (const QJsonValue& v : r.json.value("data").toObject().value("list").toArray())
         m_devices << QString::number(v.toObject().value("devId").toInteger());
     QVERIFY2(m_devices.size() >= 4, body.left(300).constData());
 }
@@ -93,7 +97,7 @@ tst_SimMedia::Started tst_SimMedia::startStream(int device)
     return {sbid, data.value("ws").toString(), data.value("token").toString()};
 }
 
-bool tst_SimMedia::open(WsProbe &ws, const Started &s)
+bool tst_SimMedia::open(WsProbe& ws, const Started& s)
 {
     std::string error;
     if (!ws.connect(s.url, error) || !ws.sendText(connectMessage(s.token)))
@@ -131,7 +135,7 @@ void tst_SimMedia::authentication()
     } else {
         QCOMPARE(reply.value("code").toInt(), 401);
         QVERIFY(!reply.contains("w"));
-        QVERIFY(ws.waitEnded()); // refused sockets are closed
+        QVERIFY(ws.waitEnded());  // refused sockets are closed
     }
 }
 
@@ -167,9 +171,9 @@ void tst_SimMedia::streamDecodesAtAskedSize()
         QVERIFY(unit);
         const std::set<int> types = kvtest::nalTypes(unit->bytes);
         if (i == 0) {
-            QVERIFY(types.count(7) && types.count(8) && types.count(5)); // SPS, PPS and IDR in one unit
+            QVERIFY(types.count(7) && types.count(8) && types.count(5));  // SPS, PPS and IDR in one unit
         } else {
-            QVERIFY(!types.count(7)); // key frames only on request with this interval
+            QVERIFY(!types.count(7));  // key frames only on request with this interval
         }
         const auto stamp = kvtest::captureStamp(unit->bytes);
         QVERIFY(stamp);
@@ -178,7 +182,7 @@ void tst_SimMedia::streamDecodesAtAskedSize()
         QVERIFY(qAbs(stamp->captureUs / 1000 - QDateTime::currentMSecsSinceEpoch()) < 60000);
         const auto decoded = probe.decode(unit->bytes);
         QVERIFY(decoded.accepted);
-        QCOMPARE(decoded.frames, 1); // no B-frames, no delay: one picture per unit
+        QCOMPARE(decoded.frames, 1);  // no B-frames, no delay: one picture per unit
         QCOMPARE(decoded.width, expectW);
         QCOMPARE(decoded.height, expectH);
     }
@@ -193,16 +197,16 @@ void tst_SimMedia::everyStreamRequestStartsWithKey()
     QVERIFY(ws.nextBinary());
     QVERIFY(ws.nextBinary());
     QVERIFY(ws.sendText(streamMessage(320, 568)));
-    QVERIFY(ws.nextText()); // the second request's reply; units before it are skipped with it
+    QVERIFY(ws.nextText());  // the second request's reply; units before it are skipped with it
     kvtest::H264Probe probe;
     const auto unit = ws.nextBinary();
     QVERIFY(unit);
     const std::set<int> types = kvtest::nalTypes(unit->bytes);
     QVERIFY(types.count(7) && types.count(8) && types.count(5));
-    QCOMPARE(probe.decode(unit->bytes).frames, 1); // decodable without anything before it
+    QCOMPARE(probe.decode(unit->bytes).frames, 1);  // decodable without anything before it
 
     QVERIFY(ws.sendText(R"({"action":"screen/stream","body":{"w":"wide","h":10}})"));
-    QCOMPARE(parse(ws.next([](const auto &m) { return !m.binary; })).value("code").toInt(), 400);
+    QCOMPARE(parse(ws.next([](const auto& m) { return !m.binary; })).value("code").toInt(), 400);
 }
 
 void tst_SimMedia::touchesRecordedPerConnection()
@@ -219,9 +223,8 @@ void tst_SimMedia::touchesRecordedPerConnection()
         return all.isEmpty() ? 0 : all.last().toObject().value("seq").toInteger();
     }();
     // The viewer sends each touch on control first, then on media.
-    const QList<kvtest::TouchStep> steps{
-        {"touch/down", {10, 20}}, {"touch/move", {30, 40}}, {"touch/up", {749, 1333}}};
-    for (const auto &step : steps) {
+    const QList<kvtest::TouchStep> steps{{"touch/down", {10, 20}}, {"touch/move", {30, 40}}, {"touch/up", {749, 1333}}};
+    for (const auto& step : steps) {
         QVERIFY(control.sendText(touchMessage(step.first, step.second.x(), step.second.y())));
         QVERIFY(media.sendText(touchMessage(step.first, step.second.x(), step.second.y())));
     }
@@ -250,7 +253,7 @@ void tst_SimMedia::takeOverClosesOlderStream()
 void tst_SimMedia::faults_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<int>("unitsBeforeEnd"); // -1: the socket stays open
+    QTest::addColumn<int>("unitsBeforeEnd");  // -1: the socket stays open
     QTest::newRow("drop after 5") << "dropAfter" << 5;
     QTest::newRow("stall after 3") << "stallAfter" << -1;
     QTest::newRow("corrupt unit 2") << "corruptAt" << -1;
@@ -263,9 +266,9 @@ void tst_SimMedia::faults()
     QFETCH(int, unitsBeforeEnd);
     const Started s = startStream(0);
     const int at = fault == "dropAfter" ? 5 : fault == "stallAfter" ? 3 : 2;
-    const auto added = SimProcess::post(QStringLiteral("http://127.0.0.1:%1/__sim/media_fault").arg(m_sim->adminPort()),
-                                        QJsonDocument(QJsonObject{{"sbid", s.sbid}, {fault, at}}).toJson(),
-                                        "application/json");
+    const auto added =
+        SimProcess::post(QStringLiteral("http://127.0.0.1:%1/__sim/media_fault").arg(m_sim->adminPort()),
+                         QJsonDocument(QJsonObject{{"sbid", s.sbid}, {fault, at}}).toJson(), "application/json");
     QCOMPARE(added.json.value("code").toInt(-1), 0);
 
     WsProbe ws;
@@ -303,14 +306,16 @@ void tst_SimMedia::faultFromCommandLine()
     SimProcess bad(kvtest::SimOptions{.staff = {{"ops", "pw"}}, .extraArgs = {"--media-fault", "dropAfter=x"}});
     QVERIFY(!bad.start());
 
-    SimProcess sim(kvtest::SimOptions{.staff = {{"ops", "pw"}}, .devices = 3, .extraArgs = {"--media-fault", "dropAfter=2"}});
+    SimProcess sim(
+        kvtest::SimOptions{.staff = {{"ops", "pw"}}, .devices = 3, .extraArgs = {"--media-fault", "dropAfter=2"}});
     QVERIFY2(sim.start(), qPrintable(sim.errorString()));
     const QString token = sim.staffToken("ops", "pw");
-    const QList<QPair<QByteArray, QByteArray>> auth{{"Authorization", "Bearer " + token.toUtf8()}, {"token", token.toUtf8()}};
+    const QList<QPair<QByteArray, QByteArray>> auth{{"Authorization", "Bearer " + token.toUtf8()},
+                                                    {"token", token.toUtf8()}};
     const auto list = SimProcess::post(sim.adminBase() + "/ops.device.list.json", "page=1&pagesize=1",
                                        "application/x-www-form-urlencoded", auth);
-    const QString sbid = QString::number(list.json.value("data").toObject().value("list").toArray().at(0)
-                                             .toObject().value("devId").toInteger());
+    const QString sbid = QString::number(
+        list.json.value("data").toObject().value("list").toArray().at(0).toObject().value("devId").toInteger());
     const auto started = SimProcess::post(sim.adminBase() + "/websocket/start",
                                           "sbid=" + sbid.toUtf8() + "&id=" + sbid.toUtf8() + "&player=h264",
                                           "application/x-www-form-urlencoded", auth);
@@ -355,7 +360,8 @@ void tst_SimMedia::relayAndUnknownPaths()
         const QJsonArray all = m_sim->inspect("touches");
         return all.isEmpty() ? 0 : all.last().toObject().value("seq").toInteger();
     }();
-    const QByteArray touch = R"({"action":"group/touch","body":{"type":"down","relX":0.25000,"relY":0.75000,"finger":0}})";
+    const QByteArray touch =
+        R"({"action":"group/touch","body":{"type":"down","relX":0.25000,"relY":0.75000,"finger":0}})";
     QVERIFY(relay.sendText(touch));
     QJsonArray got;
     QTRY_COMPARE((got = m_sim->inspect("relay?id=" + relayId)).size(), 1);
@@ -372,7 +378,7 @@ void tst_SimMedia::relayAndUnknownPaths()
     }
 
     const QString base = QStringLiteral("ws://127.0.0.1:%1").arg(m_sim->userPort());
-    for (const char *path : {"/elsewhere", "/relay", "/relay?id=no-such-room"}) {
+    for (const char* path : {"/elsewhere", "/relay", "/relay?id=no-such-room"}) {
         WsProbe other;
         QVERIFY2(other.connect(base + path, error), error.c_str());
         QVERIFY(other.waitEnded());

@@ -15,7 +15,7 @@ using kvtest::SimProcess;
 
 namespace {
 
-bool connects(const QHostAddress &address, quint16 port)
+bool connects(const QHostAddress& address, quint16 port)
 {
     QTcpSocket socket;
     socket.connectToHost(address, port);
@@ -27,7 +27,7 @@ QString kvSim()
     return qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kv-sim");
 }
 
-} // namespace
+}  // namespace
 
 class tst_SimServer : public QObject {
     Q_OBJECT
@@ -59,7 +59,7 @@ void tst_SimServer::loopbackOnly()
         QVERIFY(connects(QHostAddress::LocalHostIPv6, port));
     }
     int tried = 0;
-    for (const QHostAddress &a : QNetworkInterface::allAddresses()) {
+    for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
         if (a.isLoopback() || a.isLinkLocal())
             continue;
         QVERIFY2(!connects(a, m_sim->adminPort()), qPrintable(a.toString()));
@@ -82,7 +82,8 @@ void tst_SimServer::unknownPath_data()
 void tst_SimServer::unknownPath()
 {
     QFETCH(QString, path);
-    const SimProcess::Reply r = SimProcess::get(QStringLiteral("http://127.0.0.1:%1%2").arg(m_sim->userPort()).arg(path));
+    const SimProcess::Reply r =
+        SimProcess::get(QStringLiteral("http://127.0.0.1:%1%2").arg(m_sim->userPort()).arg(path));
     QCOMPARE(r.status, 404);
     QCOMPARE(r.json.value("code").toInt(), 404);
     QCOMPARE(r.json.value("success"), QJsonValue(false));
@@ -98,7 +99,7 @@ void tst_SimServer::recordsRequests()
     SimProcess::post(m_sim->adminBase() + "/admin/login", "account=ops&username=ops&password=a%2Bb");
 
     const QJsonArray all = m_sim->requests();
-    QCOMPARE(all.size(), 3); // the login of customerToken, the list, the staff login; inspection is not recorded
+    QCOMPARE(all.size(), 3);  // the login of customerToken, the list, the staff login; inspection is not recorded
     const QJsonObject list = all.at(1).toObject();
     QCOMPARE(list.value("backend").toString(), QStringLiteral("user"));
     QCOMPARE(list.value("port").toInt(), int(m_sim->userPort()));
@@ -107,8 +108,8 @@ void tst_SimServer::recordsRequests()
     QCOMPARE(list.value("route").toString(), QStringLiteral("client/device_list"));
     QVERIFY(list.value("remote").toString() == "127.0.0.1" || list.value("remote").toString() == "::1");
     QCOMPARE(list.value("query").toArray(),
-             QJsonArray({QJsonArray{"page", "1"}, QJsonArray{"pagesize", "200"}, QJsonArray{"q", QStringLiteral("中 x")},
-                         QJsonArray{"token", token}}));
+             QJsonArray({QJsonArray{"page", "1"}, QJsonArray{"pagesize", "200"},
+                         QJsonArray{"q", QStringLiteral("中 x")}, QJsonArray{"token", token}}));
     const QJsonObject headers = list.value("headers").toObject();
     QCOMPARE(headers.value("x-kv-channel").toString(), QStringLiteral("pc-win"));
     QCOMPARE(headers.value("authorization").toString(), "Bearer " + token);
@@ -128,7 +129,7 @@ void tst_SimServer::recordsRequests()
 void tst_SimServer::badOptions_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QByteArray>("config"); // written to a file passed with --config when not empty
+    QTest::addColumn<QByteArray>("config");  // written to a file passed with --config when not empty
     QTest::addColumn<QString>("message");
 
     QTest::newRow("fixed --port") << QStringList{"--port", "5"} << QByteArray() << "--port takes only 0";
@@ -136,18 +137,23 @@ void tst_SimServer::badOptions_data()
     QTest::newRow("too many devices") << QStringList{"--devices", "100001"} << QByteArray() << "devices must be";
     QTest::newRow("bad seed") << QStringList{"--seed", "abc"} << QByteArray() << "seed must be";
     QTest::newRow("port out of range") << QStringList{"--admin-port", "70000"} << QByteArray() << "port from 1";
-    QTest::newRow("same ports") << QStringList{"--admin-port", "40001", "--user-port", "40001"} << QByteArray() << "must differ";
+    QTest::newRow("same ports") << QStringList{"--admin-port", "40001", "--user-port", "40001"} << QByteArray()
+                                << "must differ";
     QTest::newRow("account without password") << QStringList{"--staff", "ops"} << QByteArray() << "NAME:PASS";
     QTest::newRow("account without name") << QStringList{"--customer", ":pw"} << QByteArray() << "NAME:PASS";
     QTest::newRow("account twice") << QStringList{"--staff", "a:1", "--staff", "a:2"} << QByteArray() << "given twice";
-    QTest::newRow("unknown fault key") << QStringList{"--fault", "admin/login,colour=red"} << QByteArray() << "unknown fault key";
+    QTest::newRow("unknown fault key") << QStringList{"--fault", "admin/login,colour=red"} << QByteArray()
+                                       << "unknown fault key";
     QTest::newRow("fault that does nothing") << QStringList{"--fault", "admin/login"} << QByteArray() << "does nothing";
     QTest::newRow("fault hold not 0 or 1") << QStringList{"--fault", "pay,hold=2"} << QByteArray() << "hold must be";
-    QTest::newRow("fault body not an object") << QStringList{"--fault", "pay,body=[1]"} << QByteArray() << "body must be";
+    QTest::newRow("fault body not an object")
+        << QStringList{"--fault", "pay,body=[1]"} << QByteArray() << "body must be";
     QTest::newRow("unknown option") << QStringList{"--bogus"} << QByteArray() << "bogus";
-    QTest::newRow("missing config") << QStringList{"--config", "/nonexistent/kv.json"} << QByteArray() << "cannot read config";
+    QTest::newRow("missing config") << QStringList{"--config", "/nonexistent/kv.json"} << QByteArray()
+                                    << "cannot read config";
     QTest::newRow("broken JSON") << QStringList() << QByteArray("{\"staff\": ") << "not valid JSON";
-    QTest::newRow("JSON password not text") << QStringList() << QByteArray("{\"staff\": {\"a\": 1}}") << "must be a string";
+    QTest::newRow("JSON password not text")
+        << QStringList() << QByteArray("{\"staff\": {\"a\": 1}}") << "must be a string";
     QTest::newRow("JSON unknown key") << QStringList() << QByteArray("{\"colour\": 1}") << "unknown setting";
     QTest::newRow("INI unknown section") << QStringList() << QByteArray("[admins]\na=b\n") << "unknown section";
     QTest::newRow("INI line without =") << QStringList() << QByteArray("[staff]\nops\n") << "expected key=value";

@@ -19,9 +19,9 @@ private slots:
     void refusals();
 
 private:
-    SimProcess::Reply call(const QString &token, const QString &route, const QByteArray &body, bool onAdmin = true);
+    SimProcess::Reply call(const QString& token, const QString& route, const QByteArray& body, bool onAdmin = true);
     // The first device the customer holds and shares with nobody.
-    QString firstDeviceOf(const QString &token);
+    QString firstDeviceOf(const QString& token);
 
     std::unique_ptr<SimProcess> m_sim;
     QString m_staff, m_alice, m_bob;
@@ -29,25 +29,25 @@ private:
 
 void tst_SimStreams::initTestCase()
 {
-    m_sim = std::make_unique<SimProcess>(kvtest::SimOptions{
-        .staff = {{"ops", "pw"}}, .customers = {{"alice", "pa"}, {"bob", "pb"}}, .devices = 60});
+    m_sim = std::make_unique<SimProcess>(
+        kvtest::SimOptions{.staff = {{"ops", "pw"}}, .customers = {{"alice", "pa"}, {"bob", "pb"}}, .devices = 60});
     QVERIFY2(m_sim->start(), qPrintable(m_sim->errorString()));
     m_staff = m_sim->staffToken("ops", "pw");
     m_alice = m_sim->customerToken("alice", "pa");
     m_bob = m_sim->customerToken("bob", "pb");
 }
 
-SimProcess::Reply tst_SimStreams::call(const QString &token, const QString &route, const QByteArray &body, bool onAdmin)
+SimProcess::Reply tst_SimStreams::call(const QString& token, const QString& route, const QByteArray& body, bool onAdmin)
 {
     return SimProcess::post((onAdmin ? m_sim->adminBase() : m_sim->userBase()) + "/" + route, body,
                             "application/x-www-form-urlencoded",
                             {{"Authorization", "Bearer " + token.toUtf8()}, {"token", token.toUtf8()}});
 }
 
-QString tst_SimStreams::firstDeviceOf(const QString &token)
+QString tst_SimStreams::firstDeviceOf(const QString& token)
 {
     const auto r = SimProcess::get(m_sim->userBase() + "/client/device_list?token=" + token);
-    for (const QJsonValue &v : r.json.value("data").toArray()) {
+    for (const QJsonValue& v : r.json.value("data").toArray()) {
         if (v.toObject().value("isShared").toInt() == 0 && v.toObject().value("auth").toString().isEmpty())
             return v.toObject().value("sbid").toString();
     }
@@ -93,9 +93,10 @@ void tst_SimStreams::startGivesUrlAndToken()
 void tst_SimStreams::heldUntilStopped()
 {
     const QString sbid = firstDeviceOf(m_alice);
-    const QByteArray body = "id=" + sbid.toUtf8(); // id alone names the device too
+    const QByteArray body = "id=" + sbid.toUtf8();  // id alone names the device too
     call(m_alice, "websocket/stop", body);
-    const QString first = call(m_alice, "websocket/start", body).json.value("data").toObject().value("token").toString();
+    const QString first =
+        call(m_alice, "websocket/start", body).json.value("data").toObject().value("token").toString();
     QVERIFY(!first.isEmpty());
 
     // A second start while the first stream runs is refused with the text the viewer retries on.
@@ -106,7 +107,8 @@ void tst_SimStreams::heldUntilStopped()
 
     QCOMPARE(call(m_staff, "websocket/stop", body).json.value("data").toObject().value("stopped"), QJsonValue(true));
     QCOMPARE(call(m_staff, "websocket/stop", body).json.value("data").toObject().value("stopped"), QJsonValue(false));
-    const QString second = call(m_alice, "websocket/start", body).json.value("data").toObject().value("token").toString();
+    const QString second =
+        call(m_alice, "websocket/start", body).json.value("data").toObject().value("token").toString();
     QVERIFY(!second.isEmpty() && second != first);
     call(m_alice, "websocket/stop", body);
 }
@@ -115,16 +117,30 @@ void tst_SimStreams::refusals_data()
 {
     QTest::addColumn<QString>("who");
     QTest::addColumn<QString>("route");
-    QTest::addColumn<QString>("body"); // %1: a device of alice's own
+    QTest::addColumn<QString>("body");  // %1: a device of alice's own
     QTest::addColumn<int>("code");
 
-    QTest::newRow("no token") << "" << "websocket/start" << "sbid=%1&id=%1&player=h264" << 401;
-    QTest::newRow("stop without token") << "" << "websocket/stop" << "sbid=%1&id=%1" << 401;
-    QTest::newRow("no device id") << "alice" << "websocket/start" << "player=h264" << 400;
-    QTest::newRow("unknown device") << "staff" << "websocket/start" << "sbid=42&id=42&player=h264" << 404;
-    QTest::newRow("another customer's device") << "bob" << "websocket/start" << "sbid=%1&id=%1&player=h264" << 404;
-    QTest::newRow("another customer's stop") << "bob" << "websocket/stop" << "sbid=%1&id=%1" << 404;
-    QTest::newRow("other player") << "alice" << "websocket/start" << "sbid=%1&id=%1&player=vp8" << 400;
+    QTest::newRow("no token") << ""
+                              << "websocket/start"
+                              << "sbid=%1&id=%1&player=h264" << 401;
+    QTest::newRow("stop without token") << ""
+                                        << "websocket/stop"
+                                        << "sbid=%1&id=%1" << 401;
+    QTest::newRow("no device id") << "alice"
+                                  << "websocket/start"
+                                  << "player=h264" << 400;
+    QTest::newRow("unknown device") << "staff"
+                                    << "websocket/start"
+                                    << "sbid=42&id=42&player=h264" << 404;
+    QTest::newRow("another customer's device") << "bob"
+                                               << "websocket/start"
+                                               << "sbid=%1&id=%1&player=h264" << 404;
+    QTest::newRow("another customer's stop") << "bob"
+                                             << "websocket/stop"
+                                             << "sbid=%1&id=%1" << 404;
+    QTest::newRow("other player") << "alice"
+                                  << "websocket/start"
+                                  << "sbid=%1&id=%1&player=vp8" << 400;
 }
 
 void tst_SimStreams::refusals()

@@ -23,7 +23,8 @@ struct ShownBox {
 class BoxWatcher : public QObject {
 public:
     // onShown runs for every new box, on the UI thread.
-    explicit BoxWatcher(std::function<void(const ShownBox&)> onShown = {}) : m_onShown(std::move(onShown))
+    explicit BoxWatcher(std::function<void(const ShownBox&)> onShown = {})
+        : m_onShown(std::move(onShown))
     {
         m_timer.setInterval(5);
         connect(&m_timer, &QTimer::timeout, this, &BoxWatcher::poll);

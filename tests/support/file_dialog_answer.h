@@ -27,7 +27,7 @@ struct FileDialogAnswer {
                 return;
             }
             if (!dialog) {
-                if (modal) // a "file not found" box: close it, the next tick tries again
+                if (modal)  // a "file not found" box: close it, the next tick tries again
                     modal->close();
                 else if (seen)
                     timer->deleteLater();

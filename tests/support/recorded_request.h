@@ -9,7 +9,8 @@
 namespace kvtest {
 
 // The first value of key among the entry's "form" (or "query") pairs; empty when it is not there.
-inline QString recordedValue(const QJsonObject& request, const QString& key, const QString& part = QStringLiteral("form"))
+inline QString recordedValue(const QJsonObject& request, const QString& key,
+                             const QString& part = QStringLiteral("form"))
 {
     for (const QJsonValue& pair : request.value(part).toArray())
         if (pair.toArray().at(0).toString() == key)

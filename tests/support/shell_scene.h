@@ -14,8 +14,8 @@ namespace kvtest {
 
 // Loads url, or data as if it were the file at url (so the module's components resolve by name), and
 // returns its window; null when nothing loaded or the root is not a window.
-inline QQuickWindow* loadShellScene(QQmlApplicationEngine& engine, AppController* app, ThemeManager* theme, const QUrl& url,
-                                    const QByteArray& data = {})
+inline QQuickWindow* loadShellScene(QQmlApplicationEngine& engine, AppController* app, ThemeManager* theme,
+                                    const QUrl& url, const QByteArray& data = {})
 {
     registerShellQmlTypes();
     setShellContextObjects(engine.rootContext(), app, theme);

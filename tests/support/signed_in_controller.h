@@ -15,8 +15,9 @@ namespace kvtest {
 // Signs in as user and waits until ready says so (by default: signed in and no longer busy); nullptr
 // when that does not happen within timeoutMs.
 inline std::unique_ptr<AppController> signedInController(
-    const SimProcess &sim, const QString &user, const QString &pass,
-    const std::function<bool(const AppController &)> &ready = [](const AppController &app) { return app.loggedIn() && !app.busy(); },
+    const SimProcess& sim, const QString& user, const QString& pass,
+    const std::function<bool(const AppController&)>& ready =
+        [](const AppController& app) { return app.loggedIn() && !app.busy(); },
     int timeoutMs = 10000)
 {
     auto app = std::make_unique<AppController>();
@@ -29,4 +30,4 @@ inline std::unique_ptr<AppController> signedInController(
     return app;
 }
 
-} // namespace kvtest
+}  // namespace kvtest

@@ -22,24 +22,24 @@ namespace {
 constexpr int kStartTimeoutMs = 15000;
 constexpr int kRequestTimeoutMs = 30000;
 
-QJsonObject accountMap(const QList<SimAccount> &accounts)
+QJsonObject accountMap(const QList<SimAccount>& accounts)
 {
     QJsonObject o;
-    for (const SimAccount &a : accounts)
+    for (const SimAccount& a : accounts)
         o.insert(a.name, a.password);
     return o;
 }
 
-SimProcess::Reply run(QNetworkRequest request, const QByteArray &verb, const QByteArray &body,
-                      const QList<QPair<QByteArray, QByteArray>> &headers)
+SimProcess::Reply run(QNetworkRequest request, const QByteArray& verb, const QByteArray& body,
+                      const QList<QPair<QByteArray, QByteArray>>& headers)
 {
-    for (const auto &h : headers)
+    for (const auto& h : headers)
         request.setRawHeader(h.first, h.second);
     QNetworkAccessManager nam;
-    QNetworkReply *reply = verb == "GET" ? nam.get(request) : nam.sendCustomRequest(request, verb, body);
+    QNetworkReply* reply = verb == "GET" ? nam.get(request) : nam.sendCustomRequest(request, verb, body);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(kRequestTimeoutMs, &loop, &QEventLoop::quit); // a hung sim must not hang the test
+    QTimer::singleShot(kRequestTimeoutMs, &loop, &QEventLoop::quit);  // a hung sim must not hang the test
     if (!reply->isFinished())
         loop.exec();
     SimProcess::Reply out;
@@ -53,9 +53,10 @@ SimProcess::Reply run(QNetworkRequest request, const QByteArray &verb, const QBy
     return out;
 }
 
-} // namespace
+}  // namespace
 
-SimProcess::SimProcess(SimOptions options) : m_options(std::move(options))
+SimProcess::SimProcess(SimOptions options)
+    : m_options(std::move(options))
 {
 }
 
@@ -64,7 +65,7 @@ SimProcess::~SimProcess()
     stop();
 }
 
-bool SimProcess::writeConfig(QString *path)
+bool SimProcess::writeConfig(QString* path)
 {
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("cannot make a temporary folder: %1").arg(m_dir.errorString());
@@ -157,12 +158,12 @@ QString SimProcess::userBase() const
     return QStringLiteral("http://localhost:%1/backend").arg(m_userPort);
 }
 
-QString SimProcess::inspectUrl(const QString &path) const
+QString SimProcess::inspectUrl(const QString& path) const
 {
     return QStringLiteral("http://127.0.0.1:%1/__sim/%2").arg(m_adminPort).arg(path);
 }
 
-QJsonArray SimProcess::requests(const QString &route, qint64 since)
+QJsonArray SimProcess::requests(const QString& route, qint64 since)
 {
     QUrl url(inspectUrl(QStringLiteral("requests")));
     QUrlQuery query;
@@ -173,18 +174,19 @@ QJsonArray SimProcess::requests(const QString &route, qint64 since)
     return get(url.toString()).json.value("data").toArray();
 }
 
-QJsonArray SimProcess::inspect(const QString &path)
+QJsonArray SimProcess::inspect(const QString& path)
 {
     return get(inspectUrl(path)).json.value("data").toArray();
 }
 
-QJsonObject SimProcess::freshStream(const QString &staffToken, const QString &sbid)
+QJsonObject SimProcess::freshStream(const QString& staffToken, const QString& sbid)
 {
     const QByteArray ids = "sbid=" + sbid.toUtf8() + "&id=" + sbid.toUtf8();
     const QList<QPair<QByteArray, QByteArray>> auth{{"Authorization", "Bearer " + staffToken.toUtf8()},
                                                     {"token", staffToken.toUtf8()}};
     post(adminBase() + "/websocket/stop", ids, "application/x-www-form-urlencoded", auth);
-    const Reply r = post(adminBase() + "/websocket/start", ids + "&player=h264", "application/x-www-form-urlencoded", auth);
+    const Reply r =
+        post(adminBase() + "/websocket/start", ids + "&player=h264", "application/x-www-form-urlencoded", auth);
     return r.json.value("data").toObject();
 }
 
@@ -193,27 +195,27 @@ bool SimProcess::reset()
     return post(inspectUrl(QStringLiteral("reset")), {}).json.value("code").toInt(-1) == 0;
 }
 
-bool SimProcess::addFault(const QJsonObject &rule)
+bool SimProcess::addFault(const QJsonObject& rule)
 {
     const Reply r = post(inspectUrl(QStringLiteral("fault")), QJsonDocument(rule).toJson(), "application/json");
     return r.status == 200 && r.json.value("code").toInt(-1) == 0;
 }
 
-QJsonObject SimProcess::deskWrite(const QString &customer, const QString &kind)
+QJsonObject SimProcess::deskWrite(const QString& customer, const QString& kind)
 {
     const Reply r = post(inspectUrl(QStringLiteral("cs_write")),
                          "account=" + QUrl::toPercentEncoding(customer) + "&kind=" + QUrl::toPercentEncoding(kind));
     return r.json.value("data").toObject();
 }
 
-int SimProcess::release(const QString &route)
+int SimProcess::release(const QString& route)
 {
     const QJsonObject which = route.isEmpty() ? QJsonObject() : QJsonObject{{"route", route}};
     const Reply r = post(inspectUrl(QStringLiteral("release")), QJsonDocument(which).toJson(), "application/json");
     return r.json.value("data").toObject().value("released").toInt(-1);
 }
 
-QJsonObject SimProcess::shop(const QJsonObject &settings)
+QJsonObject SimProcess::shop(const QJsonObject& settings)
 {
     const Reply r = settings.isEmpty()
         ? get(inspectUrl(QStringLiteral("commerce")))
@@ -221,40 +223,40 @@ QJsonObject SimProcess::shop(const QJsonObject &settings)
     return r.json.value("code").toInt(-1) == 0 ? r.json.value("data").toObject() : QJsonObject();
 }
 
-QString SimProcess::login(const QString &url, const QString &name, const QString &password)
+QString SimProcess::login(const QString& url, const QString& name, const QString& password)
 {
-    const Reply r = post(url, "account=" + QUrl::toPercentEncoding(name) + "&password="
-                                  + QUrl::toPercentEncoding(password));
+    const Reply r =
+        post(url, "account=" + QUrl::toPercentEncoding(name) + "&password=" + QUrl::toPercentEncoding(password));
     return r.json.value("data").toObject().value("token").toString();
 }
 
-QString SimProcess::staffToken(const QString &name, const QString &password)
+QString SimProcess::staffToken(const QString& name, const QString& password)
 {
     return login(adminBase() + QStringLiteral("/admin/login"), name, password);
 }
 
-QString SimProcess::customerToken(const QString &name, const QString &password)
+QString SimProcess::customerToken(const QString& name, const QString& password)
 {
     return login(userBase() + QStringLiteral("/client/login"), name, password);
 }
 
-SimProcess::Reply SimProcess::get(const QString &url, const QList<QPair<QByteArray, QByteArray>> &headers)
+SimProcess::Reply SimProcess::get(const QString& url, const QList<QPair<QByteArray, QByteArray>>& headers)
 {
     return run(QNetworkRequest(QUrl(url)), "GET", {}, headers);
 }
 
-SimProcess::Reply SimProcess::post(const QString &url, const QByteArray &body, const QByteArray &contentType,
-                                   const QList<QPair<QByteArray, QByteArray>> &headers)
+SimProcess::Reply SimProcess::post(const QString& url, const QByteArray& body, const QByteArray& contentType,
+                                   const QList<QPair<QByteArray, QByteArray>>& headers)
 {
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     return run(request, "POST", body, headers);
 }
 
-QString SimProcess::secretDigest(const QString &secret)
+QString SimProcess::secretDigest(const QString& secret)
 {
     return QStringLiteral("sha256:")
         + QString::fromLatin1(QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-} // namespace kvtest
+}  // namespace kvtest

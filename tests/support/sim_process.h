@@ -27,30 +27,30 @@ struct SimAccount {
 };
 
 struct SimOptions {
-    QList<SimAccount> staff {};
-    QList<SimAccount> customers {};
+    QList<SimAccount> staff{};
+    QList<SimAccount> customers{};
     int devices = 24;
     quint64 seed = 1;
-    bool fixedPorts = false; // the default ports 60001 and 60002 instead of free ones
-    QStringList extraArgs {};// more kv-sim options, e.g. {"--fault", "admin/login,status=500"}
+    bool fixedPorts = false;  // the default ports 60001 and 60002 instead of free ones
+    QStringList extraArgs{};  // more kv-sim options, e.g. {"--fault", "admin/login,status=500"}
 };
 
 class SimProcess {
 public:
     explicit SimProcess(SimOptions options = {});
     ~SimProcess();
-    SimProcess(const SimProcess &) = delete;
-    SimProcess &operator=(const SimProcess &) = delete;
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
 
     // Starts the process and waits (up to 15 s) for its listening line; false with errorString().
     bool start();
-    void stop(); // ends the process; also done by the destructor
+    void stop();  // ends the process; also done by the destructor
     bool isRunning() const;
     QString errorString() const { return m_error; }
 
     quint16 adminPort() const { return m_adminPort; }
     quint16 userPort() const { return m_userPort; }
-    QString adminBase() const; // "http://127.0.0.1:<admin>/backend"
+    QString adminBase() const;  // "http://127.0.0.1:<admin>/backend"
     QString userBase() const;  // "http://localhost:<user>/backend"
     static QString fixedAdminBase() { return QStringLiteral("http://127.0.0.1:60001/backend"); }
     static QString fixedUserBase() { return QStringLiteral("http://localhost:60002/backend"); }
@@ -59,29 +59,29 @@ public:
     // those after sequence number since. Each: seq, backend, port, remote, method, path, route,
     // query and form (arrays of [key, value]; passwords as "sha256:<hex>"), headers (lower-case
     // names), bodySize. Empty on failure.
-    QJsonArray requests(const QString &route = {}, qint64 since = 0);
-    bool reset(); // forgets recorded requests and faults
+    QJsonArray requests(const QString& route = {}, qint64 since = 0);
+    bool reset();  // forgets recorded requests and faults
     // The "data" array of one of kv-sim's inspection lists, path with its query ("touches?sbid=..",
     // "media?sbid=.."); empty on failure.
-    QJsonArray inspect(const QString &path);
+    QJsonArray inspect(const QString& path);
     // Adds a fault rule: route, backend, status, code, msg, delayMs, times (see kv-sim --help).
-    bool addFault(const QJsonObject &rule);
+    bool addFault(const QJsonObject& rule);
     // Answers the replies that hold rules ({"hold": 1}) kept back, of one route or all; how many.
-    int release(const QString &route = {});
+    int release(const QString& route = {});
     // The shop's stock, settings, orders and cards, after applying settings when given (stock,
     // settleOnStub, productsShape, pay, grantCards; see kv-sim's commerce routes). Empty on failure.
-    QJsonObject shop(const QJsonObject &settings = {});
+    QJsonObject shop(const QJsonObject& settings = {});
     // Makes the support desk write one message of kind "text", "image" or "file" to a customer's
     // conversation now; the stored message, empty on failure.
-    QJsonObject deskWrite(const QString &customer, const QString &kind);
+    QJsonObject deskWrite(const QString& customer, const QString& kind);
 
     // Logs in through admin/login on the admin port (staff) or client/login on the user port
     // (customer); the session token, or empty when the login failed.
-    QString staffToken(const QString &name, const QString &password);
-    QString customerToken(const QString &name, const QString &password);
+    QString staffToken(const QString& name, const QString& password);
+    QString customerToken(const QString& name, const QString& password);
     // A fresh h264 stream of device sbid on the admin port: stops the device's stream, then starts one
     // with the staff token. The reply's data ("ws", "token"); empty on failure.
-    QJsonObject freshStream(const QString &staffToken, const QString &sbid);
+    QJsonObject freshStream(const QString& staffToken, const QString& sbid);
 
     // A blocking request for tests that only need the reply; returns the HTTP status (0 on transport
     // failure) and the parsed JSON body.
@@ -90,18 +90,18 @@ public:
         QJsonObject json;
         QByteArray body;
     };
-    static Reply get(const QString &url, const QList<QPair<QByteArray, QByteArray>> &headers = {});
-    static Reply post(const QString &url, const QByteArray &body,
-                      const QByteArray &contentType = "application/x-www-form-urlencoded",
-                      const QList<QPair<QByteArray, QByteArray>> &headers = {});
+    static Reply get(const QString& url, const QList<QPair<QByteArray, QByteArray>>& headers = {});
+    static Reply post(const QString& url, const QByteArray& body,
+                      const QByteArray& contentType = "application/x-www-form-urlencoded",
+                      const QList<QPair<QByteArray, QByteArray>>& headers = {});
 
     // The digest under which recorded requests keep a password.
-    static QString secretDigest(const QString &secret);
+    static QString secretDigest(const QString& secret);
 
 private:
-    QString inspectUrl(const QString &path) const;
-    static QString login(const QString &url, const QString &name, const QString &password);
-    bool writeConfig(QString *path);
+    QString inspectUrl(const QString& path) const;
+    static QString login(const QString& url, const QString& name, const QString& password);
+    bool writeConfig(QString* path);
 
     SimOptions m_options;
     QProcess m_process;
@@ -111,4 +111,4 @@ private:
     quint16 m_userPort = 0;
 };
 
-} // namespace kvtest
+}  // namespace kvtest

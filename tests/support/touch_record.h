@@ -13,19 +13,19 @@
 namespace kvtest {
 
 // A touch action ("touch/down", "touch/move", "touch/up") at a device point.
-using TouchStep = QPair<const char *, QPoint>;
+using TouchStep = QPair<const char*, QPoint>;
 
 // Fails the running test unless, for each of "control" and "media", the touches recorded via that socket
 // are exactly steps in the order sent, all on one connection; the two sockets keep no order between them.
 // The connection numbers seen on each go to controlConnection and mediaConnection when given. Callers
 // return when QTest::currentTestFailed().
-inline void compareTouchesPerSocket(const QJsonArray &recorded, const QList<TouchStep> &steps,
-                                    int *controlConnection = nullptr, int *mediaConnection = nullptr)
+inline void compareTouchesPerSocket(const QJsonArray& recorded, const QList<TouchStep>& steps,
+                                    int* controlConnection = nullptr, int* mediaConnection = nullptr)
 {
-    for (const QString &via : {QStringLiteral("control"), QStringLiteral("media")}) {
+    for (const QString& via : {QStringLiteral("control"), QStringLiteral("media")}) {
         int connection = -1;
         int step = 0;
-        for (const QJsonValue &v : recorded) {
+        for (const QJsonValue& v : recorded) {
             const QJsonObject t = v.toObject();
             if (t.value("via").toString() != via)
                 continue;
@@ -39,7 +39,7 @@ inline void compareTouchesPerSocket(const QJsonArray &recorded, const QList<Touc
             ++step;
         }
         QCOMPARE(step, int(steps.size()));
-        if (int *out = via == QLatin1String("control") ? controlConnection : mediaConnection)
+        if (int* out = via == QLatin1String("control") ? controlConnection : mediaConnection)
             *out = connection;
     }
 }

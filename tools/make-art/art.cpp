@@ -5,8 +5,14 @@
 
 namespace art {
 
-Gold nightGold() { return {QColor("#FFE98A"), QColor("#E8A33D"), QColor("#B8742A")}; }
-Gold dayGold() { return {QColor("#F5A340"), QColor("#E07A12"), QColor("#A8520A")}; }
+Gold nightGold()
+{
+    return {QColor("#FFE98A"), QColor("#E8A33D"), QColor("#B8742A")};
+}
+Gold dayGold()
+{
+    return {QColor("#F5A340"), QColor("#E07A12"), QColor("#A8520A")};
+}
 
 QLinearGradient goldGradient(const Gold& gold, QPointF from, QPointF to)
 {

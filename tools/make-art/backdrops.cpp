@@ -17,34 +17,46 @@ constexpr int kH = 1200;
 struct Look {
     bool night;
     QColor skyTop, skyMid, skyLow;
-    QColor glow;              // warm light over the horizon
-    QColor orb, orbHalo;      // moon or sun
-    QColor dunes[4];          // back to front
-    QColor crest;             // rim light on the crests
+    QColor glow;  // warm light over the horizon
+    QColor orb, orbHalo;  // moon or sun
+    QColor dunes[4];  // back to front
+    QColor crest;  // rim light on the crests
     QColor phoneBody, phoneEdge, screenTop, screenBottom, phoneShadow;
 };
 
 Look nightLook()
 {
     return {true,
-            QColor("#0B111C"), QColor("#16213A"), QColor("#2A3450"),
+            QColor("#0B111C"),
+            QColor("#16213A"),
+            QColor("#2A3450"),
             QColor(232, 163, 61, 60),
-            QColor("#F6E3A8"), QColor(240, 215, 140, 70),
+            QColor("#F6E3A8"),
+            QColor(240, 215, 140, 70),
             {QColor("#1E2A40"), QColor("#262A3A"), QColor("#2F2A2C"), QColor("#3A2E22")},
             QColor(240, 200, 110, 150),
-            QColor("#121824"), QColor(240, 200, 110, 200), QColor("#2E3F5C"), QColor("#E8A33D"),
+            QColor("#121824"),
+            QColor(240, 200, 110, 200),
+            QColor("#2E3F5C"),
+            QColor("#E8A33D"),
             QColor(0, 0, 0, 95)};
 }
 
 Look dayLook()
 {
     return {false,
-            QColor("#F9F5EE"), QColor("#F6ECDD"), QColor("#F1DCC0"),
+            QColor("#F9F5EE"),
+            QColor("#F6ECDD"),
+            QColor("#F1DCC0"),
             QColor(255, 190, 110, 70),
-            QColor("#FFE2A8"), QColor(255, 200, 120, 90),
+            QColor("#FFE2A8"),
+            QColor(255, 200, 120, 90),
             {QColor("#EDD9BA"), QColor("#E6C597"), QColor("#DDB07A"), QColor("#D29A5E")},
             QColor(255, 250, 240, 190),
-            QColor("#FFFFFF"), QColor(232, 135, 30, 140), QColor("#FFE3B8"), QColor("#F3A24B"),
+            QColor("#FFFFFF"),
+            QColor(232, 135, 30, 140),
+            QColor("#FFE3B8"),
+            QColor("#F3A24B"),
             QColor(120, 70, 20, 45)};
 }
 
@@ -56,9 +68,10 @@ QPainterPath ridge(qreal baseY, qreal amp, qreal phase, qreal waves)
     for (int i = 0; i <= steps; ++i) {
         const qreal t = qreal(i) / steps;
         const qreal x = -40 + t * (kW + 80);
-        const qreal y = baseY - amp * (0.55 * std::sin(t * waves * M_PI + phase)
-                                       + 0.30 * std::sin(t * waves * 2.3 * M_PI + phase * 1.7)
-                                       + 0.15 * std::sin(t * waves * 4.1 * M_PI + phase * 0.6));
+        const qreal y = baseY
+            - amp
+                * (0.55 * std::sin(t * waves * M_PI + phase) + 0.30 * std::sin(t * waves * 2.3 * M_PI + phase * 1.7)
+                   + 0.15 * std::sin(t * waves * 4.1 * M_PI + phase * 0.6));
         if (i == 0)
             path.moveTo(x, y);
         else
@@ -123,9 +136,11 @@ void paintSky(QPainter& p, const Look& look)
 
 void paintDunes(QPainter& p, const Look& look)
 {
-    struct Layer { qreal base, amp, phase, waves; };
-    const Layer layers[4] = {{kH * 0.66, 70, 0.4, 1.6}, {kH * 0.74, 80, 2.1, 1.3},
-                             {kH * 0.84, 90, 4.0, 1.1}, {kH * 0.95, 110, 1.2, 0.9}};
+    struct Layer {
+        qreal base, amp, phase, waves;
+    };
+    const Layer layers[4] = {
+        {kH * 0.66, 70, 0.4, 1.6}, {kH * 0.74, 80, 2.1, 1.3}, {kH * 0.84, 90, 4.0, 1.1}, {kH * 0.95, 110, 1.2, 0.9}};
     for (int i = 0; i < 4; ++i) {
         const QPainterPath crest = ridge(layers[i].base, layers[i].amp, layers[i].phase, layers[i].waves);
         QLinearGradient body(0, layers[i].base - layers[i].amp, 0, kH);
@@ -197,8 +212,8 @@ void paintPhone(QPainter& p, const Look& look, QPointF centre, qreal h, qreal ti
     p.setBrush(tileInk);
     for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 4; ++c) {
-            const QRectF t(screen.left() + gapX + c * (tile + gapX), screen.top() + screen.height() * 0.16 + r * (tile + gapX * 1.2),
-                           tile, tile);
+            const QRectF t(screen.left() + gapX + c * (tile + gapX),
+                           screen.top() + screen.height() * 0.16 + r * (tile + gapX * 1.2), tile, tile);
             p.drawRoundedRect(t, tile * 0.26, tile * 0.26);
         }
     p.setBrush(look.night ? QColor("#0B0E14") : QColor(40, 30, 20, 200));

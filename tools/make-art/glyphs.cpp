@@ -10,8 +10,8 @@ namespace {
 
 QPen goldPen(qreal width, qreal size)
 {
-    return QPen(QBrush(goldGradient(nightGold(), QPointF(0, 0), QPointF(0, size))), width, Qt::SolidLine,
-                Qt::RoundCap, Qt::RoundJoin);
+    return QPen(QBrush(goldGradient(nightGold(), QPointF(0, 0), QPointF(0, size))), width, Qt::SolidLine, Qt::RoundCap,
+                Qt::RoundJoin);
 }
 
 QImage phoneIcon()
@@ -89,8 +89,8 @@ QImage mascot()
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(24, 52);
     p.scale(2.3, 2.3);
-    p.setPen(QPen(QBrush(goldGradient(nightGold(), QPointF(0, 14), QPointF(0, 58))), 3.2, Qt::SolidLine,
-                  Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(QBrush(goldGradient(nightGold(), QPointF(0, 14), QPointF(0, 58))), 3.2, Qt::SolidLine, Qt::RoundCap,
+                  Qt::RoundJoin));
     QPainterPath body;
     body.moveTo(10, 44);
     body.quadTo(22, 18, 38, 34);

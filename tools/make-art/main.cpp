@@ -21,6 +21,6 @@ int main(int argc, char** argv)
         return 1;
     }
     const bool ok = art::drawLogos(assets) && art::drawBackdrops(assets) && art::drawPhoneScreens(assets)
-                    && art::drawGlyphs(assets, icons);
+        && art::drawGlyphs(assets, icons);
     return ok ? 0 : 1;
 }

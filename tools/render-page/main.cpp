@@ -2,9 +2,9 @@
 // optionally after signing in. The shell's own objects do the work: ThemeManager, AppController and
 // the embedded Main.qml, exactly as the program builds them.
 #include "app/AppController.h"
-#include "core/app_identity.h"
-#include "core/ThemeManager.h"
 #include "app/qml_setup.h"
+#include "core/ThemeManager.h"
+#include "core/app_identity.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -22,8 +22,8 @@
 
 namespace {
 
-const QStringList kAppPages = {QStringLiteral("home"), QStringLiteral("devices"), QStringLiteral("settings"),
-                               QStringLiteral("commerce"), QStringLiteral("buy"), QStringLiteral("renew"),
+const QStringList kAppPages = {QStringLiteral("home"),     QStringLiteral("devices"), QStringLiteral("settings"),
+                               QStringLiteral("commerce"), QStringLiteral("buy"),     QStringLiteral("renew"),
                                QStringLiteral("redeem")};
 
 // The device wall on its own, on the page backdrop, in a window of its own. It is read relative to the
@@ -100,15 +100,16 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Renders a page of the Vantorin shell to a PNG."));
     parser.addHelpOption();
-    const QCommandLineOption pageOption(QStringLiteral("page"),
-                                        QStringLiteral("login, terms, privacy, a page of the signed-in shell (")
-                                            + kAppPages.join(QStringLiteral(", "))
-                                            + QStringLiteral("), menu (the account menu open), wall (the device wall alone), ")
-                                            + QStringLiteral("update (the forced-update page) or notice (the update dialog)"),
-                                        QStringLiteral("page"), QStringLiteral("login"));
+    const QCommandLineOption pageOption(
+        QStringLiteral("page"),
+        QStringLiteral("login, terms, privacy, a page of the signed-in shell (") + kAppPages.join(QStringLiteral(", "))
+            + QStringLiteral("), menu (the account menu open), wall (the device wall alone), ")
+            + QStringLiteral("update (the forced-update page) or notice (the update dialog)"),
+        QStringLiteral("page"), QStringLiteral("login"));
     const QCommandLineOption themeOption(QStringLiteral("theme"), QStringLiteral("dark or light"),
                                          QStringLiteral("theme"), QStringLiteral("dark"));
-    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("PNG file to write"), QStringLiteral("file"));
+    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("PNG file to write"),
+                                       QStringLiteral("file"));
     const QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("window size WxH"),
                                         QStringLiteral("size"), QStringLiteral("1280x800"));
     const QCommandLineOption apiOption(QStringLiteral("api"), QStringLiteral("API base to sign in against"),
@@ -123,9 +124,9 @@ int main(int argc, char** argv)
     const QCommandLineOption settleOption(QStringLiteral("settle"),
                                           QStringLiteral("milliseconds to let the page settle before the grab"),
                                           QStringLiteral("ms"), QStringLiteral("800"));
-    const QCommandLineOption manifestOption(QStringLiteral("manifest"),
-                                            QStringLiteral("update manifest URL (the notice page needs one that offers an update)"),
-                                            QStringLiteral("url"));
+    const QCommandLineOption manifestOption(
+        QStringLiteral("manifest"),
+        QStringLiteral("update manifest URL (the notice page needs one that offers an update)"), QStringLiteral("url"));
     const QCommandLineOption orderOption(QStringLiteral("order"),
                                          QStringLiteral("plan to order (one device, Alipay) before the grab, to show "
                                                         "its payment code"),
@@ -171,8 +172,9 @@ int main(int argc, char** argv)
     if (noticePage && !parser.isSet(manifestOption))
         return fail(QStringLiteral("the page \"notice\" needs --manifest with a URL that offers an update"));
     // The shell's own update check at start: the given manifest, else none that answers.
-    qputenv("KV_PC_MANIFEST_URL", parser.isSet(manifestOption) ? parser.value(manifestOption).toLocal8Bit()
-                                                               : QByteArrayLiteral("http://127.0.0.1:9/none"));
+    qputenv("KV_PC_MANIFEST_URL",
+            parser.isSet(manifestOption) ? parser.value(manifestOption).toLocal8Bit()
+                                         : QByteArrayLiteral("http://127.0.0.1:9/none"));
     if (parser.isSet(orderOption) && !signIn)
         return fail(QStringLiteral("--order needs a signed-in shell: give --api, --user and --pass"));
 
@@ -227,7 +229,8 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("the manifest offered no update"));
     if (menuPage) {
         QQuickItem* chip = nullptr;
-        waitUntil([&] { return (chip = window->findChild<QQuickItem*>(QStringLiteral("accountChip"))) != nullptr; }, 5000);
+        waitUntil([&] { return (chip = window->findChild<QQuickItem*>(QStringLiteral("accountChip"))) != nullptr; },
+                  5000);
         if (!chip)
             return fail(QStringLiteral("the account chip was not found"));
         QMetaObject::invokeMethod(chip, "clicked");
@@ -238,8 +241,8 @@ int main(int argc, char** argv)
     if (parser.isSet(orderOption)) {
         controller.placeOrder(parser.value(orderOption), 1, QStringLiteral("alipay"), QString());
         if (!waitUntil([&] { return controller.payQrOpen(); }, 10000))
-            return fail(QStringLiteral("the order showed no payment code") +
-                        (controller.toast().isEmpty() ? QString() : QStringLiteral(": ") + controller.toast()));
+            return fail(QStringLiteral("the order showed no payment code")
+                        + (controller.toast().isEmpty() ? QString() : QStringLiteral(": ") + controller.toast()));
     }
     pause(settleMs);
 

@@ -89,7 +89,7 @@ void verifyTouch(const Sent& sent, const char* channel, const char* action, int 
     QCOMPARE(body.value("y").toInt(-1), y);
     QCOMPARE(body.value("finger").toInt(-1), 0);
     const std::string expected = std::string("{\"action\":\"") + action + "\",\"body\":{\"x\":" + std::to_string(x)
-                               + ",\"y\":" + std::to_string(y) + ",\"finger\":0}}";
+        + ",\"y\":" + std::to_string(y) + ",\"finger\":0}}";
     QCOMPARE(sent.text, expected);
 }
 
@@ -166,9 +166,8 @@ private slots:
         QVERIFY(input->fingerDown());
 
         // The first move goes out at once; then one per 16 ms, the rest dropped.
-        const std::pair<std::int64_t, bool> moves[] = {
-            {1'000'000, true}, {1'010'000, false}, {1'015'999, false}, {1'016'000, true}, {1'031'999, false},
-            {1'032'000, true}};
+        const std::pair<std::int64_t, bool> moves[] = {{1'000'000, true}, {1'010'000, false}, {1'015'999, false},
+                                                       {1'016'000, true}, {1'031'999, false}, {1'032'000, true}};
         int x = 0;
         for (const auto& [at, _] : moves) {
             sessions.now = at;
@@ -185,8 +184,8 @@ private slots:
         const std::vector<Sent> sent = sessions.take();
         QCOMPARE(sent.size(), std::size_t(10));
         verifyBoth(sent, 0, "touch/down", 0, 0);
-        verifyBoth(sent, 2, "touch/move", 22, 667);   // x 10
-        verifyBoth(sent, 4, "touch/move", 90, 667);   // x 40
+        verifyBoth(sent, 2, "touch/move", 22, 667);  // x 10
+        verifyBoth(sent, 4, "touch/move", 90, 667);  // x 40
         verifyBoth(sent, 6, "touch/move", 135, 667);  // x 60
         verifyBoth(sent, 8, "touch/up", 749, 1333);
 
@@ -352,8 +351,8 @@ private slots:
     void groupSyncRepeatsLocalTouches()
     {
         auto peer = std::make_shared<Recorder>();
-        const Hwnd peerWindow = createWindow(0, registerRecorderClass(peer), "peer", WS_POPUP, 0, 0, 10, 10, 0, 0,
-                                             nullptr);
+        const Hwnd peerWindow =
+            createWindow(0, registerRecorderClass(peer), "peer", WS_POPUP, 0, 0, 10, 10, 0, 0, nullptr);
         QVERIFY(peerWindow);
         sessions.sync = true;
         sessions.peers = {peerWindow};
@@ -370,7 +369,7 @@ private slots:
             QCOMPARE(sent[3 * i + 1].channel, std::string("media"));
             QCOMPARE(sent[3 * i + 2].channel, std::string("relay"));
             const std::string expected = std::string("{\"action\":\"group/touch\",\"body\":{\"type\":\"") + types[i]
-                                       + "\",\"relX\":" + rel[i][0] + ",\"relY\":" + rel[i][1] + ",\"finger\":0}}";
+                + "\",\"relX\":" + rel[i][0] + ",\"relY\":" + rel[i][1] + ",\"finger\":0}}";
             QCOMPARE(sent[3 * i + 2].text, expected);
             const QJsonObject body = parsed(sent[3 * i + 2].text).value("body").toObject();
             QCOMPARE(body.value("type").toString(), QString(types[i]));
@@ -411,8 +410,8 @@ private slots:
         QFETCH(int, x);
         QFETCH(int, y);
         auto peer = std::make_shared<Recorder>();
-        const Hwnd peerWindow = createWindow(0, registerRecorderClass(peer), "peer", WS_POPUP, 0, 0, 10, 10, 0, 0,
-                                             nullptr);
+        const Hwnd peerWindow =
+            createWindow(0, registerRecorderClass(peer), "peer", WS_POPUP, 0, 0, 10, 10, 0, 0, nullptr);
         sessions.sync = true;
         sessions.peers = {peerWindow};
         input->replayPeerTouch(kind, packed);
@@ -429,8 +428,8 @@ private slots:
     void noPeersWhenSyncIsOff()
     {
         auto peer = std::make_shared<Recorder>();
-        const Hwnd peerWindow = createWindow(0, registerRecorderClass(peer), "peer", WS_POPUP, 0, 0, 10, 10, 0, 0,
-                                             nullptr);
+        const Hwnd peerWindow =
+            createWindow(0, registerRecorderClass(peer), "peer", WS_POPUP, 0, 0, 10, 10, 0, 0, nullptr);
         sessions.peers = {peerWindow};
         input->sendTouch("touch/down", 1, 1);
         input->postPeerTouch("up", 1.0, 1.0);  // posting alone does not depend on the flag

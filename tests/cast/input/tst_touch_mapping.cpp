@@ -53,24 +53,24 @@ void TstTouchMapping::mapping_data()
                                          << win::Point{747, 1331};
     QTest::newRow("portrait centre") << 333 << 594 << 750 << 1334 << false << win::Point{166, 297}
                                      << win::Point{373, 667};
-    QTest::newRow("portrait beyond bottom-right") << 333 << 594 << 750 << 1334 << false << win::Point{400, 700}
-                                                  << win::Point{749, 1333};
-    QTest::newRow("portrait right of the child") << 333 << 594 << 750 << 1334 << false << win::Point{333, 10}
-                                                 << win::Point{749, 22};
-    QTest::newRow("portrait above and left") << 333 << 594 << 750 << 1334 << false << win::Point{-40, -1}
-                                             << win::Point{0, 0};
+    QTest::newRow("portrait beyond bottom-right")
+        << 333 << 594 << 750 << 1334 << false << win::Point{400, 700} << win::Point{749, 1333};
+    QTest::newRow("portrait right of the child")
+        << 333 << 594 << 750 << 1334 << false << win::Point{333, 10} << win::Point{749, 22};
+    QTest::newRow("portrait above and left")
+        << 333 << 594 << 750 << 1334 << false << win::Point{-40, -1} << win::Point{0, 0};
     QTest::newRow("portrait far outside (16-bit extremes)")
         << 333 << 594 << 750 << 1334 << false << win::Point{32767, -32768} << win::Point{749, 0};
 
     // The initial window: 340 x 604 video, child 333 x 594; the device reported 1170 x 2532.
     const win::Point initial = childSize(340, false);
-    QTest::newRow("initial window, reported space") << initial.x << initial.y << 1170 << 2532 << false
-                                                    << win::Point{332, 593} << win::Point{1166, 2527};
+    QTest::newRow("initial window, reported space")
+        << initial.x << initial.y << 1170 << 2532 << false << win::Point{332, 593} << win::Point{1166, 2527};
     // Smallest and largest portrait windows.
     const win::Point smallest = childSize(260, false);
-    QTest::newRow("smallest portrait, bottom-right") << smallest.x << smallest.y << 750 << 1334 << false
-                                                     << win::Point{smallest.x - 1, smallest.y - 1}
-                                                     << win::Point{747, 1331};
+    QTest::newRow("smallest portrait, bottom-right")
+        << smallest.x << smallest.y << 750 << 1334 << false << win::Point{smallest.x - 1, smallest.y - 1}
+        << win::Point{747, 1331};
     const win::Point largest = childSize(520, false);
     QTest::newRow("largest portrait, centre") << largest.x << largest.y << 750 << 1334 << false
                                               << win::Point{largest.x / 2, largest.y / 2} << win::Point{374, 667};
@@ -79,18 +79,18 @@ void TstTouchMapping::mapping_data()
     const win::Point land = childSize(340, true);  // 597 x 330
     QTest::newRow("landscape top-left") << land.x << land.y << 750 << 1334 << true << win::Point{0, 0}
                                         << win::Point{749, 0};
-    QTest::newRow("landscape bottom-left") << land.x << land.y << 750 << 1334 << true << win::Point{0, land.y - 1}
-                                           << win::Point{2, 0};
-    QTest::newRow("landscape bottom-right") << land.x << land.y << 750 << 1334 << true
-                                            << win::Point{land.x - 1, land.y - 1} << win::Point{2, 1331};
+    QTest::newRow("landscape bottom-left")
+        << land.x << land.y << 750 << 1334 << true << win::Point{0, land.y - 1} << win::Point{2, 0};
+    QTest::newRow("landscape bottom-right")
+        << land.x << land.y << 750 << 1334 << true << win::Point{land.x - 1, land.y - 1} << win::Point{2, 1331};
     QTest::newRow("landscape top-right") << land.x << land.y << 750 << 1334 << true << win::Point{land.x - 1, 0}
                                          << win::Point{749, 1331};
-    QTest::newRow("landscape centre") << land.x << land.y << 750 << 1334 << true
-                                      << win::Point{land.x / 2, land.y / 2} << win::Point{375, 665};
-    QTest::newRow("landscape below the child") << land.x << land.y << 750 << 1334 << true
-                                               << win::Point{100, land.y + 50} << win::Point{0, 223};
-    QTest::newRow("landscape left of and above the child") << land.x << land.y << 750 << 1334 << true
-                                                           << win::Point{-30, -30} << win::Point{749, 0};
+    QTest::newRow("landscape centre") << land.x << land.y << 750 << 1334 << true << win::Point{land.x / 2, land.y / 2}
+                                      << win::Point{375, 665};
+    QTest::newRow("landscape below the child")
+        << land.x << land.y << 750 << 1334 << true << win::Point{100, land.y + 50} << win::Point{0, 223};
+    QTest::newRow("landscape left of and above the child")
+        << land.x << land.y << 750 << 1334 << true << win::Point{-30, -30} << win::Point{749, 0};
     const win::Point landSmall = childSize(260, true);
     QTest::newRow("smallest landscape, bottom-right")
         << landSmall.x << landSmall.y << 750 << 1334 << true << win::Point{landSmall.x - 1, landSmall.y - 1}
@@ -172,8 +172,8 @@ void TstTouchMapping::peerPacking_data()
     QTest::newRow("origin") << 0.0 << 0.0 << quint32(0) << win::Point{0, 0};
     QTest::newRow("far corner") << 1.0 << 1.0 << quint32(10000u << 16 | 10000u) << win::Point{749, 1333};
     QTest::newRow("centre") << 0.5 << 0.5 << quint32(5000u << 16 | 5000u) << win::Point{375, 667};
-    QTest::newRow("truncated, then rounded back") << 747.0 / 750 << 1331.0 / 1334 << quint32(9977u << 16 | 9960u)
-                                                  << win::Point{747, 1331};
+    QTest::newRow("truncated, then rounded back")
+        << 747.0 / 750 << 1331.0 / 1334 << quint32(9977u << 16 | 9960u) << win::Point{747, 1331};
     QTest::newRow("beyond the edges is clamped") << 1.7 << -0.2 << quint32(10000u) << win::Point{749, 0};
 }
 

@@ -22,10 +22,7 @@ class tst_TouchSessions : public QObject {
     QString token;
     QString sbid;
 
-    QJsonArray touches()
-    {
-        return sim->inspect(QStringLiteral("touches?sbid=%1").arg(sbid));
-    }
+    QJsonArray touches() { return sim->inspect(QStringLiteral("touches?sbid=%1").arg(sbid)); }
 
     CastConfig startStream()
     {
@@ -74,9 +71,10 @@ private slots:
 
         // Every drag step 20 ms after the last: none is throttled away.
         std::int64_t now = 0;
-        TouchInput input(viewerRunning, {.sendControl = [&](std::string_view t) { return sessions.sendControlText(t); },
-                                         .sendMedia = [&](std::string_view t) { return sessions.sendMediaText(t); },
-                                         .nowMicros = [&] { return now += 20000; }});
+        TouchInput input(viewerRunning,
+                         {.sendControl = [&](std::string_view t) { return sessions.sendControlText(t); },
+                          .sendMedia = [&](std::string_view t) { return sessions.sendMediaText(t); },
+                          .nowMicros = [&] { return now += 20000; }});
         WindowClass cls;
         cls.name = "KvTestTouchSessionsVideo";
         cls.background = ClassBackground::Black;
@@ -103,9 +101,9 @@ private slots:
             const char* action;
             int x, y;
         };
-        const Expected expected[] = {{"touch/down", 373, 667}, {"touch/up", 373, 667}, {"touch/down", 22, 44},
+        const Expected expected[] = {{"touch/down", 373, 667}, {"touch/up", 373, 667},    {"touch/down", 22, 44},
                                      {"touch/move", 225, 449}, {"touch/move", 749, 1333}, {"touch/up", 749, 1333},
-                                     {"touch/down", 225, 667}, {"touch/move", 225, 720}, {"touch/move", 225, 773},
+                                     {"touch/down", 225, 667}, {"touch/move", 225, 720},  {"touch/move", 225, 773},
                                      {"touch/up", 225, 773}};
         QJsonArray got;
         QTRY_COMPARE((got = touches()).size(), 20);

@@ -35,9 +35,12 @@ private slots:
     {
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("token");
-        QTest::newRow("post with token") << "POST" << "tok-1";
-        QTest::newRow("get with token") << "GET" << "tok-2";
-        QTest::newRow("post without token") << "POST" << "";
+        QTest::newRow("post with token") << "POST"
+                                         << "tok-1";
+        QTest::newRow("get with token") << "GET"
+                                        << "tok-2";
+        QTest::newRow("post without token") << "POST"
+                                            << "";
     }
 
     void formRequestSendsTheFormHeaders()
@@ -119,12 +122,19 @@ private slots:
             LocalServer gone([](const HttpRequest&) { return kvtest::textAnswer(200, ""); });
             closedPort = gone.port();
         }
-        QTest::newRow("scheme") << "ftp://h/x" << "" << "url must be http(s)/ws(s)";
-        QTest::newRow("bad port") << "http://h:x/" << "" << "bad port in url";
-        QTest::newRow("no host") << "http:///x" << "" << "WinHttpConnect failed";
-        QTest::newRow("refused") << QString("http://127.0.0.1:%1/x").arg(closedPort) << "" << "http send/recv failed";
-        QTest::newRow("token with line break") << QString("http://127.0.0.1:%1/x").arg(closedPort)
-                                               << "t\r\nX-Evil: 1" << "WinHttpAddRequestHeaders failed";
+        QTest::newRow("scheme") << "ftp://h/x"
+                                << ""
+                                << "url must be http(s)/ws(s)";
+        QTest::newRow("bad port") << "http://h:x/"
+                                  << ""
+                                  << "bad port in url";
+        QTest::newRow("no host") << "http:///x"
+                                 << ""
+                                 << "WinHttpConnect failed";
+        QTest::newRow("refused") << QString("http://127.0.0.1:%1/x").arg(closedPort) << ""
+                                 << "http send/recv failed";
+        QTest::newRow("token with line break") << QString("http://127.0.0.1:%1/x").arg(closedPort) << "t\r\nX-Evil: 1"
+                                               << "WinHttpAddRequestHeaders failed";
     }
 
     void failuresHaveTheirTexts()

@@ -19,30 +19,31 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QByteArray>("key");
         QTest::addColumn<QByteArray>("value");
-        QTest::newRow("nested escaped quote") << QByteArray("{\"data\":{\"token\":\"a\\\"b\"}}") << QByteArray("token")
-                                              << QByteArray("a\"b");
-        QTest::newRow("first match is a value") << QByteArray("{\"msg\":\"token\",\"token\":\"x\"}") << QByteArray("token")
-                                                << QByteArray("x");
+        QTest::newRow("nested escaped quote")
+            << QByteArray("{\"data\":{\"token\":\"a\\\"b\"}}") << QByteArray("token") << QByteArray("a\"b");
+        QTest::newRow("first match is a value")
+            << QByteArray("{\"msg\":\"token\",\"token\":\"x\"}") << QByteArray("token") << QByteArray("x");
         QTest::newRow("null as text") << QByteArray("{\"token\": null}") << QByteArray("token") << QByteArray("null");
-        QTest::newRow("number") << QByteArray("{\"code\":200,\"msg\":\"ok\"}") << QByteArray("code") << QByteArray("200");
-        QTest::newRow("bare value ends at brace") << QByteArray("{\"port\":9001}") << QByteArray("port")
-                                                  << QByteArray("9001");
-        QTest::newRow("bare value ends at blank") << QByteArray("{\"ok\":true \n}") << QByteArray("ok")
-                                                  << QByteArray("true");
-        QTest::newRow("escapes not decoded") << QByteArray("{\"msg\":\"a\\nb\\u4e2d\\\\\"}") << QByteArray("msg")
-                                             << QByteArray("anbu4e2d\\");
-        QTest::newRow("blanks before value") << QByteArray("{\"ws\" :\r\n\t \"ws://h:1\"}") << QByteArray("ws")
-                                             << QByteArray("ws://h:1");
+        QTest::newRow("number") << QByteArray("{\"code\":200,\"msg\":\"ok\"}") << QByteArray("code")
+                                << QByteArray("200");
+        QTest::newRow("bare value ends at brace")
+            << QByteArray("{\"port\":9001}") << QByteArray("port") << QByteArray("9001");
+        QTest::newRow("bare value ends at blank")
+            << QByteArray("{\"ok\":true \n}") << QByteArray("ok") << QByteArray("true");
+        QTest::newRow("escapes not decoded")
+            << QByteArray("{\"msg\":\"a\\nb\\u4e2d\\\\\"}") << QByteArray("msg") << QByteArray("anbu4e2d\\");
+        QTest::newRow("blanks before value")
+            << QByteArray("{\"ws\" :\r\n\t \"ws://h:1\"}") << QByteArray("ws") << QByteArray("ws://h:1");
         QTest::newRow("utf-8 kept") << QByteArray("{\"msg\":\"已启动\"}") << QByteArray("msg") << QByteArray("已启动");
         QTest::newRow("empty string") << QByteArray("{\"token\":\"\"}") << QByteArray("token") << QByteArray();
         QTest::newRow("absent") << QByteArray("{\"code\":200}") << QByteArray("token") << QByteArray();
         QTest::newRow("key unquoted in text") << QByteArray("token:1") << QByteArray("token") << QByteArray();
         QTest::newRow("no colon after key") << QByteArray("[\"token\"]") << QByteArray("token") << QByteArray();
         QTest::newRow("nothing after colon") << QByteArray("{\"token\":   ") << QByteArray("token") << QByteArray();
-        QTest::newRow("unterminated string") << QByteArray("{\"token\":\"abc") << QByteArray("token")
-                                             << QByteArray("abc");
-        QTest::newRow("backslash at the very end") << QByteArray("{\"token\":\"ab\\") << QByteArray("token")
-                                                   << QByteArray("ab\\");
+        QTest::newRow("unterminated string")
+            << QByteArray("{\"token\":\"abc") << QByteArray("token") << QByteArray("abc");
+        QTest::newRow("backslash at the very end")
+            << QByteArray("{\"token\":\"ab\\") << QByteArray("token") << QByteArray("ab\\");
         QTest::newRow("binary around") << QByteArray("\x00\xff\"k\":\"v\"\x00", 10) << QByteArray("k")
                                        << QByteArray("v");
     }
@@ -91,10 +92,9 @@ private slots:
             << QStringList{"12-3", "12"};
         QTest::newRow("already listed kept in place")
             << QByteArray("[{\"sbid\":\"5\"},{\"sbid\":\"6\"}]") << QStringList{"6"} << QStringList{"6", "5"};
-        QTest::newRow("blanks and negative") << QByteArray("{\"sbid\" : \n -4 }") << QStringList()
-                                             << QStringList{"-4"};
-        QTest::newRow("null and empty skipped") << QByteArray("[{\"sbid\":null},{\"sbid\":\"\"},{\"sbid\":7}]")
-                                                << QStringList() << QStringList{"7"};
+        QTest::newRow("blanks and negative") << QByteArray("{\"sbid\" : \n -4 }") << QStringList() << QStringList{"-4"};
+        QTest::newRow("null and empty skipped")
+            << QByteArray("[{\"sbid\":null},{\"sbid\":\"\"},{\"sbid\":7}]") << QStringList() << QStringList{"7"};
         QTest::newRow("key at the very end") << QByteArray("{\"sbid\"") << QStringList() << QStringList();
         QTest::newRow("colon at the very end") << QByteArray("{\"sbid\":") << QStringList() << QStringList();
         QTest::newRow("unterminated value") << QByteArray("{\"sbid\":\"99") << QStringList() << QStringList{"99"};
@@ -124,8 +124,7 @@ private slots:
         QTest::newRow("nested brackets and strings")
             << QByteArray("{\"code\":200,\"data\":[{\"a\":[1,2]},{\"s\":\"x]y\\\"]\"}],\"count\":2}")
             << QByteArray("[{\"a\":[1,2]},{\"s\":\"x]y\\\"]\"}]");
-        QTest::newRow("data object holding the array") << QByteArray("{\"data\":{\"list\":[1]}}")
-                                                       << QByteArray("[1]");
+        QTest::newRow("data object holding the array") << QByteArray("{\"data\":{\"list\":[1]}}") << QByteArray("[1]");
         QTest::newRow("not closed") << QByteArray("{\"data\":[{\"a\":1}") << QByteArray("[{\"a\":1}");
         QTest::newRow("no data key") << QByteArray("[{\"a\":1}]") << QByteArray("[{\"a\":1}]");
         QTest::newRow("no bracket after data") << QByteArray("{\"data\":{}}") << QByteArray("{\"data\":{}}");
@@ -147,8 +146,8 @@ private slots:
         QTest::addColumn<QStringList>("objects");
         QTest::newRow("array elements") << QByteArray("[{\"a\":1},{\"b\":{\"c\":2}}]")
                                         << QStringList{"{\"a\":1}", "{\"b\":{\"c\":2}}"};
-        QTest::newRow("braces in strings") << QByteArray("[{\"s\":\"}{\"},{\"t\":\"\\\"}\"}]")
-                                           << QStringList{"{\"s\":\"}{\"}", "{\"t\":\"\\\"}\"}"};
+        QTest::newRow("braces in strings")
+            << QByteArray("[{\"s\":\"}{\"},{\"t\":\"\\\"}\"}]") << QStringList{"{\"s\":\"}{\"}", "{\"t\":\"\\\"}\"}"};
         QTest::newRow("stray closing brace") << QByteArray("}}{\"a\":1}]") << QStringList{"{\"a\":1}"};
         QTest::newRow("last not closed") << QByteArray("[{\"a\":1},{\"b\":2") << QStringList{"{\"a\":1}"};
         QTest::newRow("string not closed") << QByteArray("[{\"a\":\"x") << QStringList();
@@ -169,7 +168,8 @@ private slots:
     void cutOffRepliesAreSafe()
     {
         const std::string replies[] = {
-            "{\"code\":200,\"data\":{\"ws\":\"ws://10.0.0.1:9000/x\",\"token\":\"a\\\"b\\\\\",\"via\":\"edge\"},\"msg\":\"ok\"}",
+            "{\"code\":200,\"data\":{\"ws\":\"ws://10.0.0.1:9000/"
+            "x\",\"token\":\"a\\\"b\\\\\",\"via\":\"edge\"},\"msg\":\"ok\"}",
             "{\"data\":[{\"sbid\":\"1-2\",\"name\":\"a\\\\\"},{\"sbid\":3,\"k\":[{\"x\":\"]\"}]}],\"count\":2}",
         };
         for (const std::string& reply : replies) {

@@ -78,23 +78,26 @@ private slots:
 
     void messagesKeepTheirShape()
     {
-        QCOMPARE(JsonObject()
-                     .add("action", "screen/stream")
-                     .add("body", JsonObject().add("w", 750).add("h", 1334).add("bps", 1800000u).add("fps", 30))
-                     .text(),
-                 std::string("{\"action\":\"screen/stream\",\"body\":{\"w\":750,\"h\":1334,\"bps\":1800000,\"fps\":30}}"));
+        QCOMPARE(
+            JsonObject()
+                .add("action", "screen/stream")
+                .add("body", JsonObject().add("w", 750).add("h", 1334).add("bps", 1800000u).add("fps", 30))
+                .text(),
+            std::string("{\"action\":\"screen/stream\",\"body\":{\"w\":750,\"h\":1334,\"bps\":1800000,\"fps\":30}}"));
         QCOMPARE(JsonObject()
                      .add("action", "group/touch")
-                     .add("body", JsonObject()
-                                      .add("type", "move")
-                                      .addFixed("relX", 0.123456, 5)
-                                      .addFixed("relY", 1.0, 5)
-                                      .add("finger", 0))
+                     .add("body",
+                          JsonObject()
+                              .add("type", "move")
+                              .addFixed("relX", 0.123456, 5)
+                              .addFixed("relY", 1.0, 5)
+                              .add("finger", 0))
                      .text(),
-                 std::string(
-                     "{\"action\":\"group/touch\",\"body\":{\"type\":\"move\",\"relX\":0.12346,\"relY\":1.00000,\"finger\":0}}"));
+                 std::string("{\"action\":\"group/"
+                             "touch\",\"body\":{\"type\":\"move\",\"relX\":0.12346,\"relY\":1.00000,\"finger\":0}}"));
         QCOMPARE(JsonObject().text(), std::string("{}"));
-        QCOMPARE(JsonObject().add("n", -5).add("big", 4294967295u).text(), std::string("{\"n\":-5,\"big\":4294967295}"));
+        QCOMPARE(JsonObject().add("n", -5).add("big", 4294967295u).text(),
+                 std::string("{\"n\":-5,\"big\":4294967295}"));
     }
 
     void fixedNumbersIgnoreTheLocale()

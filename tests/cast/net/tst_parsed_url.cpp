@@ -15,8 +15,8 @@ private slots:
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("port");
         QTest::addColumn<QString>("path");
-        QTest::newRow("https default port") << "https://api.example.com/backend/x" << true << "api.example.com" << 443
-                                            << "/backend/x";
+        QTest::newRow("https default port")
+            << "https://api.example.com/backend/x" << true << "api.example.com" << 443 << "/backend/x";
         QTest::newRow("http default port") << "http://h/a?b=1" << false << "h" << 80 << "/a?b=1";
         QTest::newRow("ws with port") << "ws://host:9000" << false << "host" << 9000 << "/";
         QTest::newRow("wss default") << "wss://host/room" << true << "host" << 443 << "/room";
@@ -55,12 +55,18 @@ private slots:
         QTest::newRow("no scheme") << "host:80/x" << scheme;
         QTest::newRow("empty") << "" << scheme;
         QTest::newRow("half a scheme") << "http:/" << scheme;
-        QTest::newRow("port not a number") << "http://h:8o/" << "bad port in url";
-        QTest::newRow("empty port") << "http://h:/" << "bad port in url";
-        QTest::newRow("port 0") << "http://h:0/" << "bad port in url";
-        QTest::newRow("port past 16 bits") << "http://h:65536/" << "bad port in url";
-        QTest::newRow("port past int") << "http://h:99999999999/" << "bad port in url";
-        QTest::newRow("signed port") << "http://h:-80/" << "bad port in url";
+        QTest::newRow("port not a number") << "http://h:8o/"
+                                           << "bad port in url";
+        QTest::newRow("empty port") << "http://h:/"
+                                    << "bad port in url";
+        QTest::newRow("port 0") << "http://h:0/"
+                                << "bad port in url";
+        QTest::newRow("port past 16 bits") << "http://h:65536/"
+                                           << "bad port in url";
+        QTest::newRow("port past int") << "http://h:99999999999/"
+                                       << "bad port in url";
+        QTest::newRow("signed port") << "http://h:-80/"
+                                     << "bad port in url";
     }
 
     void refuses()

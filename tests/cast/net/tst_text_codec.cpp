@@ -32,12 +32,24 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("chars");
         QTest::addColumn<QString>("trimmed");
-        QTest::newRow("base url") << "https://h/backend/\\//" << "/\\" << "https://h/backend";
-        QTest::newRow("gateway") << "http://gw:8080/ / " << "/ " << "http://gw:8080";
-        QTest::newRow("nothing to trim") << "http://h/backend" << "/\\" << "http://h/backend";
-        QTest::newRow("leading kept") << "/a/" << "/" << "/a";
-        QTest::newRow("all trimmed") << "///" << "/" << "";
-        QTest::newRow("empty") << "" << "/" << "";
+        QTest::newRow("base url") << "https://h/backend/\\//"
+                                  << "/\\"
+                                  << "https://h/backend";
+        QTest::newRow("gateway") << "http://gw:8080/ / "
+                                 << "/ "
+                                 << "http://gw:8080";
+        QTest::newRow("nothing to trim") << "http://h/backend"
+                                         << "/\\"
+                                         << "http://h/backend";
+        QTest::newRow("leading kept") << "/a/"
+                                      << "/"
+                                      << "/a";
+        QTest::newRow("all trimmed") << "///"
+                                     << "/"
+                                     << "";
+        QTest::newRow("empty") << ""
+                               << "/"
+                               << "";
     }
 
     void trimTrailing()
@@ -88,7 +100,9 @@ private slots:
     void loneSurrogateBecomesReplacement()
     {
         const std::u16string lone{u'a', char16_t(0xD800), u'b', char16_t(0xDC00)};
-        QCOMPARE(kvcast::toUtf8(lone), std::string("a\xEF\xBF\xBD" "b\xEF\xBF\xBD"));
+        QCOMPARE(kvcast::toUtf8(lone),
+                 std::string("a\xEF\xBF\xBD"
+                             "b\xEF\xBF\xBD"));
     }
 };
 

@@ -103,8 +103,7 @@ private slots:
             peer.write(false, "hello");
             std::string message;
             bool binary = false;
-            while (peer.read(message, binary)) {
-            }
+            while (peer.read(message, binary)) { }
             clientClose.set_value(peer.closeCode());
         });
         WsConnection ws;
@@ -133,8 +132,7 @@ private slots:
         LocalServer server({}, [](WsPeer& peer) {
             std::string message;
             bool binary = false;
-            while (peer.read(message, binary)) {
-            }
+            while (peer.read(message, binary)) { }
         });
         WsConnection ws;
         std::string error;
@@ -182,8 +180,7 @@ private slots:
         LocalServer server({}, [&](WsPeer& peer) {
             std::string message;
             bool binary = false;
-            while (peer.read(message, binary)) {
-            }
+            while (peer.read(message, binary)) { }
             std::lock_guard lock(mutex);
             closes.push_back(peer.closeCode());
         });
@@ -191,7 +188,11 @@ private slots:
         std::string error;
         QVERIFY(ws.connect(url(server), error));
         QVERIFY(ws.connect(url(server), error));
-        QTRY_COMPARE(([&] { std::lock_guard lock(mutex); return closes.size(); }()), std::size_t(1));
+        QTRY_COMPARE(([&] {
+                         std::lock_guard lock(mutex);
+                         return closes.size();
+                     }()),
+                     std::size_t(1));
         {
             std::lock_guard lock(mutex);
             QCOMPARE(closes.front(), std::uint16_t(1000));

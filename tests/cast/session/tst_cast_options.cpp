@@ -70,24 +70,42 @@ void tst_CastOptions::textFields_data()
 
     const QString builtIn = QString::fromStdString(defaultApiBase());
     QTest::newRow("environment alone") << QStringList{"KV_WEB_API=http://e/backend", "KV_SBID=77"} << QStringList{}
-                                       << "http://e/backend" << "77" << "staff" << "";
+                                       << "http://e/backend"
+                                       << "77"
+                                       << "staff"
+                                       << "";
     QTest::newRow("empty environment values keep the defaults")
-        << QStringList{"KV_WEB_API=", "KV_SBID="} << QStringList{} << builtIn << "" << "staff" << "";
+        << QStringList{"KV_WEB_API=", "KV_SBID="} << QStringList{} << builtIn << ""
+        << "staff"
+        << "";
     QTest::newRow("command line overrides environment")
         << QStringList{"KV_WEB_API=http://e/backend", "KV_SBID=77"}
-        << QStringList{"--api", "http://c/backend", "--sbid", "88"} << "http://c/backend" << "88" << "staff" << "";
+        << QStringList{"--api", "http://c/backend", "--sbid", "88"} << "http://c/backend"
+        << "88"
+        << "staff"
+        << "";
     QTest::newRow("--device is --sbid") << QStringList{} << QStringList{"--device", "5-6"} << builtIn << "5-6"
-                                        << "staff" << "";
-    QTest::newRow("later occurrence wins") << QStringList{} << QStringList{"--sbid", "1", "--device", "2", "--sbid", "3"}
-                                           << builtIn << "3" << "staff" << "";
+                                        << "staff"
+                                        << "";
+    QTest::newRow("later occurrence wins")
+        << QStringList{} << QStringList{"--sbid", "1", "--device", "2", "--sbid", "3"} << builtIn << "3"
+        << "staff"
+        << "";
     QTest::newRow("name in last position is ignored")
-        << QStringList{"KV_SBID=77"} << QStringList{"--role", "user", "--sbid"} << builtIn << "77" << "user" << "";
+        << QStringList{"KV_SBID=77"} << QStringList{"--role", "user", "--sbid"} << builtIn << "77"
+        << "user"
+        << "";
     QTest::newRow("value that looks like an option is taken")
-        << QStringList{} << QStringList{"--log-file", "--sbid", "9"} << builtIn << "" << "staff" << "--sbid";
+        << QStringList{} << QStringList{"--log-file", "--sbid", "9"} << builtIn << ""
+        << "staff"
+        << "--sbid";
     QTest::newRow("unknown arguments are skipped one at a time")
-        << QStringList{} << QStringList{"-x", "--sbid", "4", "--SBID", "5", "--sbid=6"} << builtIn << "4" << "staff" << "";
+        << QStringList{} << QStringList{"-x", "--sbid", "4", "--SBID", "5", "--sbid=6"} << builtIn << "4"
+        << "staff"
+        << "";
     QTest::newRow("empty value is stored") << QStringList{"KV_SBID=77"} << QStringList{"--sbid", ""} << builtIn << ""
-                                           << "staff" << "";
+                                           << "staff"
+                                           << "";
 }
 
 void tst_CastOptions::textFields()
@@ -118,10 +136,10 @@ void tst_CastOptions::tokenSources_data()
     QTest::newRow("empty environment") << QStringList{"KV_WEB_TOKEN="} << QStringList{} << "" << false << false;
     QTest::newRow("command line over environment")
         << QStringList{"KV_WEB_TOKEN=t-env"} << QStringList{"--token", "t-cli"} << "t-cli" << true << true;
-    QTest::newRow("empty --token clears it") << QStringList{"KV_WEB_TOKEN=t-env"} << QStringList{"--token", ""} << ""
-                                             << true << false;
-    QTest::newRow("--token last is ignored") << QStringList{"KV_WEB_TOKEN=t-env"} << QStringList{"--token"} << "t-env"
-                                             << true << false;
+    QTest::newRow("empty --token clears it")
+        << QStringList{"KV_WEB_TOKEN=t-env"} << QStringList{"--token", ""} << "" << true << false;
+    QTest::newRow("--token last is ignored")
+        << QStringList{"KV_WEB_TOKEN=t-env"} << QStringList{"--token"} << "t-env" << true << false;
 }
 
 void tst_CastOptions::tokenSources()
@@ -147,18 +165,20 @@ void tst_CastOptions::numbers_data()
     QTest::addColumn<quint32>("shellPid");
 
     QTest::newRow("defaults") << QStringList{} << -1 << 30 << 1800000u << quint64(0) << 0u;
-    QTest::newRow("plain") << QStringList{"--slot", "3", "--fps", "60", "--bps", "900000", "--shell-hwnd",
-                                          "18446744073709551615", "--shell-pid", "4242"}
+    QTest::newRow("plain") << QStringList{"--slot",      "3",      "--fps",        "60",
+                                          "--bps",       "900000", "--shell-hwnd", "18446744073709551615",
+                                          "--shell-pid", "4242"}
                            << 3 << 60 << 900000u << quint64(18446744073709551615ull) << 4242u;
     QTest::newRow("blanks and sign") << QStringList{"--slot", "  -2", "--fps", "\t+24"} << -2 << 24 << 1800000u
                                      << quint64(0) << 0u;
-    QTest::newRow("stops at the first non-digit") << QStringList{"--slot", "7x", "--fps", "25.9", "--bps", "1e6"}
-                                                  << 7 << 25 << 1u << quint64(0) << 0u;
+    QTest::newRow("stops at the first non-digit")
+        << QStringList{"--slot", "7x", "--fps", "25.9", "--bps", "1e6"} << 7 << 25 << 1u << quint64(0) << 0u;
     QTest::newRow("no digits give 0") << QStringList{"--slot", "abc", "--fps", "", "--bps", "-", "--shell-pid", "x1"}
                                       << 0 << 0 << 0u << quint64(0) << 0u;
     QTest::newRow("held at the ends of the range")
-        << QStringList{"--slot", "99999999999", "--fps", "-99999999999", "--bps", "-5", "--shell-hwnd",
-                       "99999999999999999999999", "--shell-pid", "4294967296"}
+        << QStringList{"--slot",      "99999999999", "--fps",        "-99999999999",
+                       "--bps",       "-5",          "--shell-hwnd", "99999999999999999999999",
+                       "--shell-pid", "4294967296"}
         << 2147483647 << int(-2147483647 - 1) << 0u << quint64(18446744073709551615ull) << 4294967295u;
 }
 

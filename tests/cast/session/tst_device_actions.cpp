@@ -20,9 +20,9 @@
 #include <set>
 
 using namespace kvcast;
-using kvtest::SimProcess;
 using kvtest::recordedFormKeys;
 using kvtest::recordedValue;
+using kvtest::SimProcess;
 
 namespace {
 
@@ -107,8 +107,8 @@ private:
 void tst_DeviceActions::initTestCase()
 {
     // 201 devices: the staff list takes two pages of 200.
-    m_sim = std::make_unique<SimProcess>(kvtest::SimOptions{
-        .staff = {{"ops", "pw-ops"}}, .customers = {{"alice", "pw-alice"}}, .devices = 201});
+    m_sim = std::make_unique<SimProcess>(
+        kvtest::SimOptions{.staff = {{"ops", "pw-ops"}}, .customers = {{"alice", "pw-alice"}}, .devices = 201});
     QVERIFY2(m_sim->start(), qPrintable(m_sim->errorString()));
     m_staffToken = m_sim->staffToken("ops", "pw-ops");
     m_customerToken = m_sim->customerToken("alice", "pw-alice");
@@ -149,19 +149,45 @@ void tst_DeviceActions::commandPaths_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("role");
     QTest::addColumn<QString>("path");
-    QTest::newRow("home, user: no prefix") << "home" << "user" << "/backend/home";
-    QTest::newRow("home, staff") << "home" << "staff" << "/backend/device.home.json";
-    QTest::newRow("two_home, user") << "two_home" << "user" << "/backend/two_home";
-    QTest::newRow("clear_bg, user: multitasking") << "clear_bg" << "user" << "/backend/two_home";
-    QTest::newRow("clear_bg, staff") << "clear_bg" << "staff" << "/backend/device.two_home.json";
-    QTest::newRow("reconnect, user") << "reconnect" << "user" << "/backend/client/reconnect";
-    QTest::newRow("reboot, staff") << "reboot" << "staff" << "/backend/device.reboot.json";
-    QTest::newRow("volume_up, user") << "volume_up" << "user" << "/backend/client/volume_up";
-    QTest::newRow("volume_down, staff") << "volume_down" << "staff" << "/backend/device.volume_down.json";
-    QTest::newRow("lock_orientation, staff") << "lock_orientation" << "staff" << "/backend/device.lock_orientation.json";
-    QTest::newRow("unlock_orientation, user") << "unlock_orientation" << "user" << "/backend/client/unlock_orientation";
-    QTest::newRow("control_center, user") << "control_center" << "user" << "/backend/client/control_center_show";
-    QTest::newRow("control_center, staff") << "control_center" << "staff" << "/backend/device.control_center_show.json";
+    QTest::newRow("home, user: no prefix") << "home"
+                                           << "user"
+                                           << "/backend/home";
+    QTest::newRow("home, staff") << "home"
+                                 << "staff"
+                                 << "/backend/device.home.json";
+    QTest::newRow("two_home, user") << "two_home"
+                                    << "user"
+                                    << "/backend/two_home";
+    QTest::newRow("clear_bg, user: multitasking") << "clear_bg"
+                                                  << "user"
+                                                  << "/backend/two_home";
+    QTest::newRow("clear_bg, staff") << "clear_bg"
+                                     << "staff"
+                                     << "/backend/device.two_home.json";
+    QTest::newRow("reconnect, user") << "reconnect"
+                                     << "user"
+                                     << "/backend/client/reconnect";
+    QTest::newRow("reboot, staff") << "reboot"
+                                   << "staff"
+                                   << "/backend/device.reboot.json";
+    QTest::newRow("volume_up, user") << "volume_up"
+                                     << "user"
+                                     << "/backend/client/volume_up";
+    QTest::newRow("volume_down, staff") << "volume_down"
+                                        << "staff"
+                                        << "/backend/device.volume_down.json";
+    QTest::newRow("lock_orientation, staff") << "lock_orientation"
+                                             << "staff"
+                                             << "/backend/device.lock_orientation.json";
+    QTest::newRow("unlock_orientation, user") << "unlock_orientation"
+                                              << "user"
+                                              << "/backend/client/unlock_orientation";
+    QTest::newRow("control_center, user") << "control_center"
+                                          << "user"
+                                          << "/backend/client/control_center_show";
+    QTest::newRow("control_center, staff") << "control_center"
+                                           << "staff"
+                                           << "/backend/device.control_center_show.json";
 }
 
 void tst_DeviceActions::commandPaths()
@@ -222,14 +248,30 @@ void tst_DeviceActions::appRequests_data()
     QTest::addColumn<QString>("role");
     QTest::addColumn<QString>("call");  // run_app, uninstall_app, install_ipa, install_plugin
     QTest::addColumn<QString>("path");
-    QTest::newRow("run, user") << "user" << "run_app" << "/backend/client/run_app";
-    QTest::newRow("run, staff") << "staff" << "run_app" << "/backend/device.run_app.json";
-    QTest::newRow("uninstall, user") << "user" << "uninstall_app" << "/backend/client/uninstall_app";
-    QTest::newRow("another action removes") << "staff" << "kill_app" << "/backend/device.uninstall_app.json";
-    QTest::newRow("ipa, user") << "user" << "install_ipa" << "/backend/client/install_app";
-    QTest::newRow("ipa, staff") << "staff" << "install_ipa" << "/backend/device.install_app.json";
-    QTest::newRow("plug-in, user") << "user" << "install_plugin" << "/backend/client/install_plugin";
-    QTest::newRow("plug-in, staff") << "staff" << "install_plugin" << "/backend/device.install_plugin.json";
+    QTest::newRow("run, user") << "user"
+                               << "run_app"
+                               << "/backend/client/run_app";
+    QTest::newRow("run, staff") << "staff"
+                                << "run_app"
+                                << "/backend/device.run_app.json";
+    QTest::newRow("uninstall, user") << "user"
+                                     << "uninstall_app"
+                                     << "/backend/client/uninstall_app";
+    QTest::newRow("another action removes") << "staff"
+                                            << "kill_app"
+                                            << "/backend/device.uninstall_app.json";
+    QTest::newRow("ipa, user") << "user"
+                               << "install_ipa"
+                               << "/backend/client/install_app";
+    QTest::newRow("ipa, staff") << "staff"
+                                << "install_ipa"
+                                << "/backend/device.install_app.json";
+    QTest::newRow("plug-in, user") << "user"
+                                   << "install_plugin"
+                                   << "/backend/client/install_plugin";
+    QTest::newRow("plug-in, staff") << "staff"
+                                    << "install_plugin"
+                                    << "/backend/device.install_plugin.json";
 }
 
 void tst_DeviceActions::appRequests()
@@ -282,8 +324,10 @@ void tst_DeviceActions::pasteReachesTheScreen_data()
 {
     QTest::addColumn<QString>("role");
     QTest::addColumn<QString>("path");
-    QTest::newRow("user") << "user" << "/backend/client/paste";
-    QTest::newRow("staff") << "staff" << "/backend/device.paste.json";
+    QTest::newRow("user") << "user"
+                          << "/backend/client/paste";
+    QTest::newRow("staff") << "staff"
+                           << "/backend/device.paste.json";
 }
 
 void tst_DeviceActions::pasteReachesTheScreen()
@@ -307,8 +351,8 @@ void tst_DeviceActions::pasteFailures_data()
     QTest::addColumn<QJsonObject>("fault");
     QTest::addColumn<bool>("closedPort");
     QTest::addColumn<QString>("box");
-    QTest::newRow("device offline") << QJsonObject{{"route", "device.paste.json"}, {"code", 2001}, {"msg", "离线"}} << false
-                                    << "粘贴失败（设备可能离线）";
+    QTest::newRow("device offline") << QJsonObject{{"route", "device.paste.json"}, {"code", 2001}, {"msg", "离线"}}
+                                    << false << "粘贴失败（设备可能离线）";
     QTest::newRow("http 500") << QJsonObject{{"route", "device.paste.json"}, {"status", 500}} << false
                               << "粘贴失败（设备可能离线）";
     QTest::newRow("no backend") << QJsonObject() << true << "粘贴失败（网络）";
@@ -359,10 +403,14 @@ void tst_DeviceActions::signedUrls_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("absolute https") << "https://cdn.example/p/1.jpg" << "https://cdn.example/p/1.jpg";
-    QTest::newRow("absolute http") << "http://10.0.0.1/p?x=1" << "http://10.0.0.1/p?x=1";
-    QTest::newRow("relative without '/'") << "phone-snapshot/1?sig=a" << "http://gw:9/phone-snapshot/1?sig=a";
-    QTest::newRow("relative with '/'") << "/phone-snapshot/1?sig=a" << "http://gw:9/phone-snapshot/1?sig=a";
+    QTest::newRow("absolute https") << "https://cdn.example/p/1.jpg"
+                                    << "https://cdn.example/p/1.jpg";
+    QTest::newRow("absolute http") << "http://10.0.0.1/p?x=1"
+                                   << "http://10.0.0.1/p?x=1";
+    QTest::newRow("relative without '/'") << "phone-snapshot/1?sig=a"
+                                          << "http://gw:9/phone-snapshot/1?sig=a";
+    QTest::newRow("relative with '/'") << "/phone-snapshot/1?sig=a"
+                                       << "http://gw:9/phone-snapshot/1?sig=a";
 }
 
 void tst_DeviceActions::signedUrls()
@@ -376,11 +424,16 @@ void tst_DeviceActions::fileNames_data()
 {
     QTest::addColumn<QString>("sbid");
     QTest::addColumn<QString>("name");
-    QTest::newRow("device 123 on 4 March 2026 at 05:06:07") << "123" << "123-20260304-050607.jpg";
-    QTest::newRow("slash and colon") << "a/b:c" << "a_b_c-20260304-050607.jpg";
-    QTest::newRow("every unsafe character") << "x\\*?\"<>|\x01\x7fy" << "x_________y-20260304-050607.jpg";
-    QTest::newRow("dots stay, parent cannot be named") << "../.." << ".._..-20260304-050607.jpg";
-    QTest::newRow("Chinese id stays") << "云机-7" << "云机-7-20260304-050607.jpg";
+    QTest::newRow("device 123 on 4 March 2026 at 05:06:07") << "123"
+                                                            << "123-20260304-050607.jpg";
+    QTest::newRow("slash and colon") << "a/b:c"
+                                     << "a_b_c-20260304-050607.jpg";
+    QTest::newRow("every unsafe character") << "x\\*?\"<>|\x01\x7fy"
+                                            << "x_________y-20260304-050607.jpg";
+    QTest::newRow("dots stay, parent cannot be named") << "../.."
+                                                       << ".._..-20260304-050607.jpg";
+    QTest::newRow("Chinese id stays") << "云机-7"
+                                      << "云机-7-20260304-050607.jpg";
 }
 
 void tst_DeviceActions::fileNames()
@@ -416,7 +469,9 @@ void tst_DeviceActions::screenshotSaved()
 
     const QFileInfo file(QString::fromStdString(outcome.text));
     QCOMPARE(file.absolutePath(), program.path() + "/截图");
-    QVERIFY2(QRegularExpression("^" + QString::fromStdString(c.sbid) + R"(-\d{8}-\d{6}\.jpg$)").match(file.fileName()).hasMatch(),
+    QVERIFY2(QRegularExpression("^" + QString::fromStdString(c.sbid) + R"(-\d{8}-\d{6}\.jpg$)")
+                 .match(file.fileName())
+                 .hasMatch(),
              qPrintable(file.fileName()));
     QFile saved(file.absoluteFilePath());
     QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -430,8 +485,12 @@ void tst_DeviceActions::screenshotSaved()
     const QJsonObject sign = m_sim->requests().last().toObject();
     QCOMPARE(recordedValue(sign, "sbid"), QString::fromStdString(c.sbid));
     QCOMPARE(recordedValue(sign, "scale"), "100");
-    const QJsonArray served = SimProcess::get(QStringLiteral("http://127.0.0.1:%1/__sim/thumbs").arg(m_sim->adminPort()))
-                                  .json.value("data").toObject().value("served").toArray();
+    const QJsonArray served =
+        SimProcess::get(QStringLiteral("http://127.0.0.1:%1/__sim/thumbs").arg(m_sim->adminPort()))
+            .json.value("data")
+            .toObject()
+            .value("served")
+            .toArray();
     QVERIFY(!served.isEmpty());
     QCOMPARE(served.last()["status"].toInt(), 200);
 }
@@ -444,12 +503,16 @@ void tst_DeviceActions::screenshotFailures_data()
     QTest::newRow("no gateway") << QJsonObject{{"route", "admin/stream_config.json"}, {"code", 500}} << ""
                                 << "截图网关未配置";
     QTest::newRow("refused sign shows its msg")
-        << QJsonObject{{"route", "screen/thumb.sign"}, {"code", 403}, {"msg", "签名服务暂停"}} << "" << "签名服务暂停";
+        << QJsonObject{{"route", "screen/thumb.sign"}, {"code", 403}, {"msg", "签名服务暂停"}} << ""
+        << "签名服务暂停";
     QTest::newRow("sign http 500") << QJsonObject{{"route", "screen/thumb.sign"}, {"status", 500}, {"msg", "忙"}} << ""
                                    << "忙";
-    QTest::newRow("no backend") << QJsonObject() << "closed-port" << "截图失败（网络）";
-    QTest::newRow("gateway refuses the picture") << QJsonObject() << "expired-signature" << "截图接口没有返回画面";
-    QTest::newRow("program folder unwritable") << QJsonObject() << "folder-is-a-file" << "截图写入失败";
+    QTest::newRow("no backend") << QJsonObject() << "closed-port"
+                                << "截图失败（网络）";
+    QTest::newRow("gateway refuses the picture") << QJsonObject() << "expired-signature"
+                                                 << "截图接口没有返回画面";
+    QTest::newRow("program folder unwritable") << QJsonObject() << "folder-is-a-file"
+                                               << "截图写入失败";
 }
 
 void tst_DeviceActions::screenshotFailures()
@@ -484,8 +547,7 @@ void tst_DeviceActions::deviceListPaging_data()
     QTest::addColumn<QString>("role");
     QTest::addColumn<QStringList>("requests");
     QTest::newRow("staff: 201 devices in two pages")
-        << "staff"
-        << QStringList{"page=1&pagesize=200&limit=200", "page=2&pagesize=200&limit=200"};
+        << "staff" << QStringList{"page=1&pagesize=200&limit=200", "page=2&pagesize=200&limit=200"};
     QTest::newRow("user: one short page") << "user" << QStringList{"page=1&pagesize=200"};
 }
 
@@ -545,18 +607,21 @@ void tst_DeviceActions::shelfEntries_data()
 {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QStringList>("entries");  // name|key|profile|shelf
-    QTest::newRow("key and profile")
-        << QByteArray(R"({"code":0,"data":[{"Name":"A","Key":"k/a.ipa","InstallProfile":"rootful_ipa"}]})")
-        << QStringList{"A|k/a.ipa|rootful_ipa|public"};
+    QTest::newRow("key and profile") << QByteArray(
+        R"({"code":0,"data":[{"Name":"A","Key":"k/a.ipa","InstallProfile":"rootful_ipa"}]})")
+                                     << QStringList{"A|k/a.ipa|rootful_ipa|public"};
     QTest::newRow("a key without '/' is skipped")
-        << QByteArray(R"({"data":[{"Name":"A","Key":"nokey"},{"Name":"B","Key":"k/b"}]})") << QStringList{"B|k/b||public"};
-    QTest::newRow("name falls back to the key") << QByteArray(R"({"data":[{"Name":"","Key":"k/c.deb"}]})")
-                                                << QStringList{"k/c.deb|k/c.deb||public"};
+        << QByteArray(R"({"data":[{"Name":"A","Key":"nokey"},{"Name":"B","Key":"k/b"}]})")
+        << QStringList{"B|k/b||public"};
+    QTest::newRow("name falls back to the key")
+        << QByteArray(R"({"data":[{"Name":"","Key":"k/c.deb"}]})") << QStringList{"k/c.deb|k/c.deb||public"};
     QTest::newRow("empty Key takes Id") << QByteArray(R"({"data":[{"Name":"D","Key":"","Id":"k/d.plug"}]})")
                                         << QStringList{"D|k/d.plug||public"};
-    QTest::newRow("numeric Id has no '/'") << QByteArray(R"({"data":[{"Name":"E","Key":"","Id":42}]})") << QStringList{};
+    QTest::newRow("numeric Id has no '/'")
+        << QByteArray(R"({"data":[{"Name":"E","Key":"","Id":42}]})") << QStringList{};
     QTest::newRow("no data") << QByteArray(R"({"code":500,"msg":"x"})") << QStringList{};
-    QTest::newRow("cut off") << QByteArray(R"({"data":[{"Name":"F","Key":"k/f"},{"Name":"G","Ke)") << QStringList{"F|k/f||public"};
+    QTest::newRow("cut off") << QByteArray(R"({"data":[{"Name":"F","Key":"k/f"},{"Name":"G","Ke)")
+                             << QStringList{"F|k/f||public"};
 }
 
 void tst_DeviceActions::shelfEntries()
@@ -577,11 +642,21 @@ void tst_DeviceActions::isIpa_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("profile");
     QTest::addColumn<bool>("ipa");
-    QTest::newRow("profile _ipa") << "x" << "k/x.deb" << "rootful_ipa" << true;
-    QTest::newRow("profile in capitals") << "x" << "k/x" << "ROOTHIDE_IPA" << true;
-    QTest::newRow("key ends .ipa") << "x" << "k/x.IPA" << "" << true;
-    QTest::newRow("plug-in profile") << "x" << "k/x.plug" << "rootful_plug" << false;
-    QTest::newRow("deb") << "x.ipa" << "k/x.deb" << "unknown" << false;
+    QTest::newRow("profile _ipa") << "x"
+                                  << "k/x.deb"
+                                  << "rootful_ipa" << true;
+    QTest::newRow("profile in capitals") << "x"
+                                         << "k/x"
+                                         << "ROOTHIDE_IPA" << true;
+    QTest::newRow("key ends .ipa") << "x"
+                                   << "k/x.IPA"
+                                   << "" << true;
+    QTest::newRow("plug-in profile") << "x"
+                                     << "k/x.plug"
+                                     << "rootful_plug" << false;
+    QTest::newRow("deb") << "x.ipa"
+                         << "k/x.deb"
+                         << "unknown" << false;
 }
 
 void tst_DeviceActions::isIpa()
@@ -597,8 +672,10 @@ void tst_DeviceActions::shelvesThroughSim_data()
 {
     QTest::addColumn<QString>("role");
     QTest::addColumn<QString>("path");
-    QTest::newRow("user") << "user" << "/backend/client/pkgs";
-    QTest::newRow("staff") << "staff" << "/backend/pkgs/list.json";
+    QTest::newRow("user") << "user"
+                          << "/backend/client/pkgs";
+    QTest::newRow("staff") << "staff"
+                           << "/backend/pkgs/list.json";
 }
 
 void tst_DeviceActions::shelvesThroughSim()

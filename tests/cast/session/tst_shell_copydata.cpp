@@ -23,18 +23,20 @@ void tst_ShellCopyData::textForms_data()
     QTest::addColumn<std::string>("text");
     QTest::addColumn<std::string>("expected");
 
-    QTest::newRow("command") << shellCommandText("cast_ready", "1024") << std::string(R"({"cmd":"cast_ready","sbid":"1024"})");
+    QTest::newRow("command") << shellCommandText("cast_ready", "1024")
+                             << std::string(R"({"cmd":"cast_ready","sbid":"1024"})");
     QTest::newRow("quote in the device id")
         << shellCommandText("pkg_pick", "a\"b") << std::string(R"({"cmd":"pkg_pick","sbid":"a\"b"})");
-    QTest::newRow("ctrl without extra")
-        << shellCtrlText("home", "7", "") << std::string(R"({"cmd":"ctrl","sync":1,"action":"home","sbid":"7"})");
+    QTest::newRow("ctrl without extra") << shellCtrlText("home", "7", "")
+                                        << std::string(R"({"cmd":"ctrl","sync":1,"action":"home","sbid":"7"})");
     // Pasted line breaks reach the shell as escapes, so they arrive unchanged.
     QTest::newRow("ctrl with pasted text")
         << shellCtrlText("paste", "7", "\"text\":\"" + jsonEscape("one\ntwo") + "\"")
         << std::string(R"({"cmd":"ctrl","sync":1,"action":"paste","sbid":"7","text":"one\ntwo"})");
     QTest::newRow("ctrl with url and bundle")
         << shellCtrlText("install_key", "7", R"("url":"http://x/a.ipa","bundleid":"ipa")")
-        << std::string(R"({"cmd":"ctrl","sync":1,"action":"install_key","sbid":"7","url":"http://x/a.ipa","bundleid":"ipa"})");
+        << std::string(
+               R"({"cmd":"ctrl","sync":1,"action":"install_key","sbid":"7","url":"http://x/a.ipa","bundleid":"ipa"})");
 }
 
 void tst_ShellCopyData::textForms()
@@ -58,9 +60,9 @@ void tst_ShellCopyData::readsBlocks_data()
     const quint64 tag = kCastCopyDataTag;
     QTest::newRow("three bytes") << tag << QByteArray("{}\n") << ignored << "";
     QTest::newRow("other tag") << quint64(1) << QByteArray(R"({"on":1})") << ignored << "";
-    QTest::newRow("relay state")
-        << tag << QByteArray(R"({"on":1,"relay_id":"r1","relay_url":"ws://127.0.0.1:9/relay"})") << relay
-        << "ws://127.0.0.1:9/relay|r1|1";
+    QTest::newRow("relay state") << tag
+                                 << QByteArray(R"({"on":1,"relay_id":"r1","relay_url":"ws://127.0.0.1:9/relay"})")
+                                 << relay << "ws://127.0.0.1:9/relay|r1|1";
     QTest::newRow("off") << tag << QByteArray(R"({"on":0,"relay_id":"","relay_url":""})") << relay << "||0";
     QTest::newRow("trailing zeros and line feeds")
         << tag << QByteArray("{\"on\":0,\"relay_id\":\"r\"}\n\0\0", 25) << relay << "|r|0";

@@ -141,11 +141,11 @@ void tst_StreamControl::startSendsStopThenStart()
 
 void tst_StreamControl::heldStreamIsRetriedOnce()
 {
-    QVERIFY(m_sim->addFault({{"route", "websocket/start"}, {"code", 500}, {"msg", "该设备已启动推流，请先停止"}, {"times", 1}}));
+    QVERIFY(m_sim->addFault(
+        {{"route", "websocket/start"}, {"code", 500}, {"msg", "该设备已启动推流，请先停止"}, {"times", 1}}));
     std::string error;
     QVERIFY2(startStream(castConfig(), error), error.c_str());
-    QCOMPARE(streamRoutes(),
-             QStringList({"websocket/stop", "websocket/start", "websocket/stop", "websocket/start"}));
+    QCOMPARE(streamRoutes(), QStringList({"websocket/stop", "websocket/start", "websocket/stop", "websocket/start"}));
     QVERIFY(!castConfig().mediaUrl.empty());
 }
 
@@ -155,8 +155,7 @@ void tst_StreamControl::heldStreamTwiceFails()
     std::string error;
     QVERIFY(!startStream(castConfig(), error));
     QCOMPARE(QString::fromStdString(error), QStringLiteral("开流失败 code=500\n设备占用中"));
-    QCOMPARE(streamRoutes(),
-             QStringList({"websocket/stop", "websocket/start", "websocket/stop", "websocket/start"}));
+    QCOMPARE(streamRoutes(), QStringList({"websocket/stop", "websocket/start", "websocket/stop", "websocket/start"}));
     QVERIFY(castConfig().mediaUrl.empty() && castConfig().mediaToken.empty());
 }
 
@@ -168,14 +167,19 @@ void tst_StreamControl::failureTexts_data()
     QTest::addColumn<int>("starts");
 
     QTest::newRow("HTTP 502, no retry") << QJsonObject{{"route", "websocket/start"}, {"status", 502}}
-                                        << "start http 502 " << "" << 1;
-    QTest::newRow("refused with a message") << QJsonObject{{"route", "websocket/start"}, {"code", 403}, {"msg", "无权限"}}
-                                            << "开流失败 code=403\n无权限" << "" << 1;
+                                        << "start http 502 "
+                                        << "" << 1;
+    QTest::newRow("refused with a message")
+        << QJsonObject{{"route", "websocket/start"}, {"code", 403}, {"msg", "无权限"}} << "开流失败 code=403\n无权限"
+        << "" << 1;
     QTest::newRow("device proxy unreachable")
         << QJsonObject{{"route", "websocket/start"}, {"code", 502}, {"msg", "device connect timeout"}}
-        << "云机设备代理连不上（platform→设备 :9000）\nsbid=" << "\ndevice connect timeout\n" << 1;
-    QTest::newRow("success without ws or token") << QJsonObject{{"route", "websocket/start"}, {"code", 200}, {"msg", "ok"}}
-                                                 << "start missing ws/token: {" << "" << 1;
+        << "云机设备代理连不上（platform→设备 :9000）\nsbid="
+        << "\ndevice connect timeout\n"
+        << 1;
+    QTest::newRow("success without ws or token")
+        << QJsonObject{{"route", "websocket/start"}, {"code", 200}, {"msg", "ok"}} << "start missing ws/token: {"
+        << "" << 1;
 }
 
 void tst_StreamControl::failureTexts()
@@ -243,8 +247,11 @@ void tst_StreamControl::startErrorTexts_data()
     QTest::newRow("msg") << 500 << QByteArray(R"({"code":500,"msg":"busy"})") << "开流失败 code=500\nbusy";
     QTest::newRow("no msg: the start of the body")
         << 7 << QByteArray(R"({"code":7,"error":")" + QByteArray(300, 'e') + "\"}")
-        << QString::fromUtf8(QByteArray("开流失败 code=7\n") + QByteArray(R"({"code":7,"error":")" + QByteArray(300, 'e')).left(180));
-    QTest::newRow("proxy by path") << 502 << QByteArray(R"({"code":502,"msg":"dial http://10.0.0.9:9000/websocket/start: refused"})")
+        << QString::fromUtf8(QByteArray("开流失败 code=7\n")
+                             + QByteArray(R"({"code":7,"error":")" + QByteArray(300, 'e')).left(180));
+    QTest::newRow("proxy by path") << 502
+                                   << QByteArray(
+                                          R"({"code":502,"msg":"dial http://10.0.0.9:9000/websocket/start: refused"})")
                                    << "云机设备代理连不上（platform→设备 :9000）\nsbid=12-3\n"
                                       "dial http://10.0.0.9:9000/websocket/start: refused\n"
                                       "请换一台在线机，或检查该机边车/代理是否存活。\n(code=502)";

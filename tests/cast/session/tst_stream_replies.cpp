@@ -49,13 +49,17 @@ void tst_StreamReplies::readsTheReply_data()
 
     QTest::newRow("members in a nested data object")
         << QByteArray(R"({"code":200,"data":{"ws":"ws://10.0.0.2:9000/media/1001","token":"m-1","via":"edge"}})")
-        << "ws://10.0.0.2:9000/media/1001" << "m-1";
-    QTest::newRow("host and port without ws") << QByteArray(R"({"code":200,"data":{"host":"10.1.2.3","port":9001,"token":"m-2"}})")
-                                              << "ws://10.1.2.3:9001" << "m-2";
+        << "ws://10.0.0.2:9000/media/1001"
+        << "m-1";
+    QTest::newRow("host and port without ws")
+        << QByteArray(R"({"code":200,"data":{"host":"10.1.2.3","port":9001,"token":"m-2"}})") << "ws://10.1.2.3:9001"
+        << "m-2";
     QTest::newRow("empty token, the real one later")
-        << QByteArray(R"({"code":200,"token":"","data":{"ws":"ws://h/m","token":"m-3"}})") << "ws://h/m" << "m-3";
+        << QByteArray(R"({"code":200,"token":"","data":{"ws":"ws://h/m","token":"m-3"}})") << "ws://h/m"
+        << "m-3";
     QTest::newRow("code as a string") << QByteArray(R"({"code":"200","data":{"ws":"ws://h/m","token":"m-4"}})")
-                                      << "ws://h/m" << "m-4";
+                                      << "ws://h/m"
+                                      << "m-4";
 }
 
 void tst_StreamReplies::readsTheReply()
@@ -75,8 +79,9 @@ void tst_StreamReplies::missingUrlLeavesTheTokenOut()
     serve(R"({"code":200,"data":{"token":"m-secret","port":0,"note":"x"},"token" : "m-secret2"})");
     std::string error;
     QVERIFY(!startStream(castConfig(), error));
-    QCOMPARE(QString::fromStdString(error),
-             QStringLiteral(R"(start missing ws/token: {"code":200,"data":{"token":"","port":0,"note":"x"},"token" : ""})"));
+    QCOMPARE(
+        QString::fromStdString(error),
+        QStringLiteral(R"(start missing ws/token: {"code":200,"data":{"token":"","port":0,"note":"x"},"token" : ""})"));
     QVERIFY(castConfig().mediaToken.empty());
 }
 
@@ -88,7 +93,8 @@ void tst_StreamReplies::deviceIdCannotAddFields()
     QVERIFY2(startStream(castConfig(), error), error.c_str());
     const auto requests = m_server->requests();
     QCOMPARE(requests.size(), std::size_t(2));
-    QCOMPARE(QString::fromStdString(requests[0].body()), QStringLiteral("sbid=12-3%26player%3Dmjpeg&id=12-3%26player%3Dmjpeg"));
+    QCOMPARE(QString::fromStdString(requests[0].body()),
+             QStringLiteral("sbid=12-3%26player%3Dmjpeg&id=12-3%26player%3Dmjpeg"));
     QCOMPARE(QString::fromStdString(requests[1].body()),
              QStringLiteral("sbid=12-3%26player%3Dmjpeg&id=12-3%26player%3Dmjpeg&player=h264"));
     QCOMPARE(QString::fromStdString(std::string(requests[1]["Authorization"])), QStringLiteral("Bearer session-token"));

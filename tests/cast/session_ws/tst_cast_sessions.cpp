@@ -58,14 +58,14 @@ private:
 
 void tst_CastSessions::initTestCase()
 {
-    kvcast::startLogClock(); // the session log lines carry their time
+    kvcast::startLogClock();  // the session log lines carry their time
     m_sim = std::make_unique<SimProcess>(kvtest::SimOptions{.staff = {{"ops", "pw"}}, .devices = 12});
     QVERIFY2(m_sim->start(), qPrintable(m_sim->errorString()));
     m_token = m_sim->staffToken("ops", "pw");
     const auto r = SimProcess::post(m_sim->adminBase() + "/ops.device.list.json", "page=1&pagesize=20",
                                     "application/x-www-form-urlencoded",
                                     {{"Authorization", "Bearer " + m_token.toUtf8()}, {"token", m_token.toUtf8()}});
-    for (const QJsonValue &v : r.json.value("data").toObject().value("list").toArray())
+    for (const QJsonValue& v : r.json.value("data").toObject().value("list").toArray())
         m_devices << QString::number(v.toObject().value("devId").toInteger());
     QVERIFY(m_devices.size() >= 6);
 }
@@ -100,8 +100,8 @@ QString tst_CastSessions::openRoom(int follower)
 
 std::unique_ptr<CastSessions> tst_CastSessions::makeSessions()
 {
-    return std::make_unique<CastSessions>(*m_queue, m_running,
-                                          kvcast::SessionHooks{.sessionTaken = [this] { ++m_taken; }, .framesPresented = {}});
+    return std::make_unique<CastSessions>(
+        *m_queue, m_running, kvcast::SessionHooks{.sessionTaken = [this] { ++m_taken; }, .framesPresented = {}});
 }
 
 void tst_CastSessions::streamReachesQueueAndDecodes()
@@ -118,7 +118,7 @@ void tst_CastSessions::streamReachesQueueAndDecodes()
         kvcast::FrameQueue::Popped popped = m_queue->popPacket();
         if (!popped.ok)
             continue;
-        const QByteArray unit(reinterpret_cast<const char *>(popped.packet.bytes.data()),
+        const QByteArray unit(reinterpret_cast<const char*>(popped.packet.bytes.data()),
                               qsizetype(popped.packet.bytes.size()));
         if (decoded == 0) {
             QVERIFY(popped.packet.key);
@@ -140,10 +140,10 @@ void tst_CastSessions::streamReachesQueueAndDecodes()
     const QJsonArray conns = m_sim->inspect("media?sbid=" + QString::fromStdString(config.sbid));
     QCOMPARE(conns.size(), 2);
     int streams = 0;
-    for (const QJsonValue &c : conns) {
+    for (const QJsonValue& c : conns) {
         if (c.toObject().value("via").toString() == "media") {
             ++streams;
-            QCOMPARE(c.toObject().value("streamRequests").toInt(), 1); // once per media connection
+            QCOMPARE(c.toObject().value("streamRequests").toInt(), 1);  // once per media connection
             QCOMPARE(c.toObject().value("stream").toObject().value("w").toInt(), 360);
         }
     }
@@ -158,10 +158,10 @@ void tst_CastSessions::touchesOnBothConnections()
     auto sessions = makeSessions();
     sessions->start(config);
     QTRY_VERIFY(sessions->mediaConnected() && sessions->controlConnected());
-    QTRY_VERIFY(m_queue->size() > 0); // the media connection's stream runs: it is "media" at kv-sim now
+    QTRY_VERIFY(m_queue->size() > 0);  // the media connection's stream runs: it is "media" at kv-sim now
 
     const QList<kvtest::TouchStep> steps{{"touch/down", {5, 6}}, {"touch/move", {7, 8}}, {"touch/up", {9, 10}}};
-    for (const auto &step : steps) {
+    for (const auto& step : steps) {
         const std::string message = kvcast::touchMessage(step.first, step.second.x(), step.second.y());
         QVERIFY(sessions->sendControlText(message));
         QVERIFY(sessions->sendMediaText(message));
@@ -172,7 +172,7 @@ void tst_CastSessions::touchesOnBothConnections()
     if (QTest::currentTestFailed())
         return;
     sessions->stop(false);
-    QVERIFY(!sessions->sendControlText("{}")); // nothing is published after a stop
+    QVERIFY(!sessions->sendControlText("{}"));  // nothing is published after a stop
 }
 
 void tst_CastSessions::fingerLiftAtStop()
@@ -207,7 +207,7 @@ void tst_CastSessions::relayRoomReceives()
     QTRY_COMPARE((got = m_sim->inspect("relay?id=" + first)).size(), 1);
     QCOMPARE(got.at(0).toObject().value("text").toString().toStdString(), touch);
 
-    sessions->stopRelay(); // relay off from the shell leaves media and control up
+    sessions->stopRelay();  // relay off from the shell leaves media and control up
     QVERIFY(!sessions->relayConnected());
     QVERIFY(sessions->mediaConnected() && sessions->controlConnected());
     sessions->startRelay(config.relayUrl, second.toStdString());
@@ -258,9 +258,9 @@ void tst_CastSessions::stopWhileConnectingIsPrompt()
     // Takes the TCP connections and never answers their upgrade requests.
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
-    QList<QTcpSocket *> accepted;
+    QList<QTcpSocket*> accepted;
     connect(&silent, &QTcpServer::newConnection, this, [&] {
-        while (QTcpSocket *s = silent.nextPendingConnection())
+        while (QTcpSocket* s = silent.nextPendingConnection())
             accepted << s;
     });
     CastConfig config;
@@ -270,17 +270,17 @@ void tst_CastSessions::stopWhileConnectingIsPrompt()
     config.relayId = "1";
     auto sessions = makeSessions();
     sessions->start(config);
-    QTRY_COMPARE(accepted.size(), 3); // control, media and relay are all waiting for an answer
+    QTRY_COMPARE(accepted.size(), 3);  // control, media and relay are all waiting for an answer
 
     sessions->stop(false);
     // stop() came back while the server still holds every connection: it waited for none of them.
     QCoreApplication::processEvents();
-    for (QTcpSocket *s : accepted)
+    for (QTcpSocket* s : accepted)
         QCOMPARE(s->state(), QAbstractSocket::ConnectedState);
     QCOMPARE(m_taken.load(), 0);
 
     // The abandoned attempts publish nothing when their server finally answers.
-    for (QTcpSocket *s : accepted)
+    for (QTcpSocket* s : accepted)
         s->abort();
     sessions->start(startStream(0));
     QTRY_VERIFY(sessions->mediaConnected() && sessions->controlConnected());
@@ -294,9 +294,9 @@ void tst_CastSessions::oversizedMessageDisconnects()
     QVERIFY(server.listen(QHostAddress::LocalHost));
     std::vector<std::unique_ptr<QWebSocket>> peers;
     connect(&server, &QWebSocketServer::newConnection, this, [&] {
-        while (QWebSocket *s = server.nextPendingConnection()) {
+        while (QWebSocket* s = server.nextPendingConnection()) {
             peers.emplace_back(s);
-            connect(s, &QWebSocket::textMessageReceived, s, [s](const QString &text) {
+            connect(s, &QWebSocket::textMessageReceived, s, [s](const QString& text) {
                 if (text.contains("screen/stream"))
                     s->sendBinaryMessage(QByteArray(int(kvcast::kMaxSessionMessage) + 1, '\x01'));
             });
@@ -309,7 +309,7 @@ void tst_CastSessions::oversizedMessageDisconnects()
     sessions->start(config);
     QTRY_VERIFY(sessions->mediaConnected());
     QTRY_VERIFY_WITH_TIMEOUT(!sessions->mediaConnected(), 20000);
-    QTRY_COMPARE(m_taken.load(), 1); // the media socket is gone
+    QTRY_COMPARE(m_taken.load(), 1);  // the media socket is gone
     QCOMPARE(m_queue->size(), std::size_t(0));
     // The server lives on this thread and must answer the control socket's close meanwhile.
     auto stopped = std::async(std::launch::async, [&] { sessions->stop(false); });

@@ -25,14 +25,17 @@ void tst_SessionMessages::messages_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("auth") << QString::fromStdString(authMessage("abc123"))
                           << R"({"action":"websocket/connect","body":{"token":"abc123"}})";
-    QTest::newRow("auth token cannot break out") << QString::fromStdString(authMessage(R"(x","admin":true,"y":")"))
-                                                 << R"({"action":"websocket/connect","body":{"token":"x\",\"admin\":true,\"y\":\""}})";
-    QTest::newRow("stream") << QString::fromStdString(streamRequest(750, 1334, 1800000, 30, 100000))
-                            << R"({"action":"screen/stream","body":{"w":750,"h":1334,"bps":1800000,"fps":30,"gop":100000}})";
+    QTest::newRow("auth token cannot break out")
+        << QString::fromStdString(authMessage(R"(x","admin":true,"y":")"))
+        << R"({"action":"websocket/connect","body":{"token":"x\",\"admin\":true,\"y\":\""}})";
+    QTest::newRow("stream") << QString::fromStdString(streamRequest(
+        750, 1334, 1800000, 30,
+        100000)) << R"({"action":"screen/stream","body":{"w":750,"h":1334,"bps":1800000,"fps":30,"gop":100000}})";
     QTest::newRow("touch") << QString::fromStdString(touchMessage("touch/move", 12, 3400))
                            << R"({"action":"touch/move","body":{"x":12,"y":3400,"finger":0}})";
-    QTest::newRow("group touch") << QString::fromStdString(groupTouchMessage("down", 0.25, 1.0 / 3))
-                                 << R"({"action":"group/touch","body":{"type":"down","relX":0.25000,"relY":0.33333,"finger":0}})";
+    QTest::newRow("group touch") << QString::fromStdString(groupTouchMessage(
+        "down", 0.25,
+        1.0 / 3)) << R"({"action":"group/touch","body":{"type":"down","relX":0.25000,"relY":0.33333,"finger":0}})";
 }
 
 void tst_SessionMessages::messages()
@@ -74,18 +77,30 @@ void tst_SessionMessages::relayUrls_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("withId");
     QTest::addColumn<QString>("loopback");
-    QTest::newRow("wss remote keeps its scheme") << "wss://relay.example.com:8443/room" << "7"
+    QTest::newRow("wss remote keeps its scheme") << "wss://relay.example.com:8443/room"
+                                                 << "7"
                                                  << "wss://relay.example.com:8443/room?id=7"
                                                  << "wss://127.0.0.1:8443/room?id=7";
-    QTest::newRow("ws with a query") << "ws://10.1.2.3:9000/room?x=1" << "7" << "ws://10.1.2.3:9000/room?x=1&id=7"
+    QTest::newRow("ws with a query") << "ws://10.1.2.3:9000/room?x=1"
+                                     << "7"
+                                     << "ws://10.1.2.3:9000/room?x=1&id=7"
                                      << "ws://127.0.0.1:9000/room?x=1&id=7";
-    QTest::newRow("no port") << "ws://relay.example.com/room" << "a" << "ws://relay.example.com/room?id=a"
+    QTest::newRow("no port") << "ws://relay.example.com/room"
+                             << "a"
+                             << "ws://relay.example.com/room?id=a"
                              << "ws://127.0.0.1/room?id=a";
-    QTest::newRow("localhost not retried") << "ws://localhost:9000/r" << "1" << "ws://localhost:9000/r?id=1"
+    QTest::newRow("localhost not retried") << "ws://localhost:9000/r"
+                                           << "1"
+                                           << "ws://localhost:9000/r?id=1"
                                            << "ws://localhost:9000/r?id=1";
-    QTest::newRow("loopback not retried") << "ws://127.0.0.1:9000/r" << "1" << "ws://127.0.0.1:9000/r?id=1"
+    QTest::newRow("loopback not retried") << "ws://127.0.0.1:9000/r"
+                                          << "1"
+                                          << "ws://127.0.0.1:9000/r?id=1"
                                           << "ws://127.0.0.1:9000/r?id=1";
-    QTest::newRow("no id") << "ws://relay.example.com/room" << "" << "" << "";
+    QTest::newRow("no id") << "ws://relay.example.com/room"
+                           << ""
+                           << ""
+                           << "";
 }
 
 void tst_SessionMessages::relayUrls()

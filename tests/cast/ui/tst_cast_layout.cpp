@@ -102,22 +102,29 @@ void tst_CastLayout::buttonRows_data()
     QTest::addColumn<int>("videoHeight");
     QTest::addColumn<QList<QPair<int, int>>>("expected");
 
-    QTest::newRow("initial, pitch 54 gap 16") << false << 340 << 604
+    QTest::newRow("initial, pitch 54 gap 16")
+        << false << 340 << 604
         << QList<QPair<int, int>>{{92, 130}, {146, 184}, {200, 238}, {254, 292}, {308, 346}, {528, 566}, {582, 620}};
-    QTest::newRow("smallest portrait keeps pitch 54 gap 16") << false << 260 << 462
+    QTest::newRow("smallest portrait keeps pitch 54 gap 16")
+        << false << 260 << 462
         << QList<QPair<int, int>>{{92, 130}, {146, 184}, {200, 238}, {254, 292}, {308, 346}, {386, 424}, {440, 478}};
-    QTest::newRow("smallest landscape, pitch 28 gap 6") << true << 462 << 260
+    QTest::newRow("smallest landscape, pitch 28 gap 6")
+        << true << 462 << 260
         << QList<QPair<int, int>>{{84, 106}, {112, 134}, {140, 162}, {168, 190}, {196, 218}, {236, 258}, {264, 286}};
     QTest::newRow("largest landscape") << true << 924 << 520
-        << QList<QPair<int, int>>{{92, 130}, {146, 184}, {200, 238}, {254, 292}, {308, 346}, {444, 482}, {498, 536}};
+                                       << QList<QPair<int, int>>{{92, 130},  {146, 184}, {200, 238}, {254, 292},
+                                                                 {308, 346}, {444, 482}, {498, 536}};
     // f = 364: pitch 52, gap 13.
-    QTest::newRow("landscape just above 420, squeezed") << true << 764 << 430
+    QTest::newRow("landscape just above 420, squeezed")
+        << true << 764 << 430
         << QList<QPair<int, int>>{{92, 131}, {144, 183}, {196, 235}, {248, 287}, {300, 339}, {358, 397}, {410, 449}};
     // c = 44, f = 302: pitch 43, gap 10.
     QTest::newRow("landscape 360") << true << 640 << 360
-        << QList<QPair<int, int>>{{84, 117}, {127, 160}, {170, 203}, {213, 246}, {256, 289}, {306, 339}, {349, 382}};
+                                   << QList<QPair<int, int>>{{84, 117},  {127, 160}, {170, 203}, {213, 246},
+                                                             {256, 289}, {306, 339}, {349, 382}};
     // Too low for both groups: all seven stacked from the top, each at least 24 high.
-    QTest::newRow("stacked from the top") << true << 356 << 200
+    QTest::newRow("stacked from the top")
+        << true << 356 << 200
         << QList<QPair<int, int>>{{84, 106}, {108, 130}, {132, 154}, {156, 178}, {180, 202}, {204, 226}, {228, 250}};
 }
 
@@ -126,8 +133,10 @@ void tst_CastLayout::buttonRows()
     QFETCH(bool, landscape);
     QFETCH(int, videoWidth);
     QFETCH(int, videoHeight);
-    const CastGeometry g{.landscape = landscape, .panelWidth = std::min(videoWidth, videoHeight),
-                         .videoWidth = videoWidth, .videoHeight = videoHeight};
+    const CastGeometry g{.landscape = landscape,
+                         .panelWidth = std::min(videoWidth, videoHeight),
+                         .videoWidth = videoWidth,
+                         .videoHeight = videoHeight};
     QTEST(rows(computeLayout(g)), "expected");
 }
 

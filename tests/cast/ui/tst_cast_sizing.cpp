@@ -37,30 +37,30 @@ void tst_CastSizing::sizing_data()
 {
     using namespace kv::win;
     QTest::addColumn<bool>("landscape");
-    QTest::addColumn<int>("panel");     // before the drag
+    QTest::addColumn<int>("panel");  // before the drag
     QTest::addColumn<int>("edge");
     QTest::addColumn<Rect>("proposed");
     QTest::addColumn<Rect>("expected");
 
     // The window is 390 x 640 (portrait) or 654 x 376 (landscape) before the drag.
-    QTest::newRow("right edge to 1000 wide is held at 570 x 960") << false << 340 << int(WMSZ_RIGHT)
-        << Rect{100, 100, 1100, 740} << Rect{100, -220, 670, 740};
-    QTest::newRow("bottom edge goes by the height") << false << 340 << int(WMSZ_BOTTOM)
-        << Rect{100, 100, 490, 840} << Rect{44, 100, 490, 840};
-    QTest::newRow("bottom-right by width keeps top-left") << false << 340 << int(WMSZ_BOTTOMRIGHT)
-        << Rect{100, 100, 550, 750} << Rect{100, 100, 550, 846};
-    QTest::newRow("bottom-right by height keeps top-left") << false << 340 << int(WMSZ_BOTTOMRIGHT)
-        << Rect{100, 100, 450, 650} << Rect{100, 100, 438, 648};
-    QTest::newRow("top-left keeps bottom-right") << false << 340 << int(WMSZ_TOPLEFT)
-        << Rect{80, 60, 490, 740} << Rect{78, 60, 490, 740};
-    QTest::newRow("bottom-left keeps top-right") << false << 340 << int(WMSZ_BOTTOMLEFT)
-        << Rect{95, 100, 490, 840} << Rect{44, 100, 490, 840};
-    QTest::newRow("smaller than the smallest is held there") << false << 340 << int(WMSZ_BOTTOMRIGHT)
-        << Rect{100, 100, 200, 300} << Rect{100, 100, 410, 598};
-    QTest::newRow("landscape corner by width") << true << 340 << int(WMSZ_BOTTOMRIGHT)
-        << Rect{100, 100, 930, 390} << Rect{100, 100, 928, 574};
-    QTest::newRow("landscape corner by height") << true << 340 << int(WMSZ_BOTTOMRIGHT)
-        << Rect{100, 100, 740, 500} << Rect{100, 100, 796, 500};
+    QTest::newRow("right edge to 1000 wide is held at 570 x 960")
+        << false << 340 << int(WMSZ_RIGHT) << Rect{100, 100, 1100, 740} << Rect{100, -220, 670, 740};
+    QTest::newRow("bottom edge goes by the height")
+        << false << 340 << int(WMSZ_BOTTOM) << Rect{100, 100, 490, 840} << Rect{44, 100, 490, 840};
+    QTest::newRow("bottom-right by width keeps top-left")
+        << false << 340 << int(WMSZ_BOTTOMRIGHT) << Rect{100, 100, 550, 750} << Rect{100, 100, 550, 846};
+    QTest::newRow("bottom-right by height keeps top-left")
+        << false << 340 << int(WMSZ_BOTTOMRIGHT) << Rect{100, 100, 450, 650} << Rect{100, 100, 438, 648};
+    QTest::newRow("top-left keeps bottom-right")
+        << false << 340 << int(WMSZ_TOPLEFT) << Rect{80, 60, 490, 740} << Rect{78, 60, 490, 740};
+    QTest::newRow("bottom-left keeps top-right")
+        << false << 340 << int(WMSZ_BOTTOMLEFT) << Rect{95, 100, 490, 840} << Rect{44, 100, 490, 840};
+    QTest::newRow("smaller than the smallest is held there")
+        << false << 340 << int(WMSZ_BOTTOMRIGHT) << Rect{100, 100, 200, 300} << Rect{100, 100, 410, 598};
+    QTest::newRow("landscape corner by width")
+        << true << 340 << int(WMSZ_BOTTOMRIGHT) << Rect{100, 100, 930, 390} << Rect{100, 100, 928, 574};
+    QTest::newRow("landscape corner by height")
+        << true << 340 << int(WMSZ_BOTTOMRIGHT) << Rect{100, 100, 740, 500} << Rect{100, 100, 796, 500};
 }
 
 void tst_CastSizing::sizing()

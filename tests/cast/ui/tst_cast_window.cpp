@@ -59,13 +59,16 @@ void drag(Hwnd h, QPoint from, QPoint delta)
 // A colour channel by channel within a tolerance (anti-aliasing and alpha rounding).
 bool near(QRgb actual, QRgb expected, int tolerance = 3)
 {
-    return std::abs(qRed(actual) - qRed(expected)) <= tolerance && std::abs(qGreen(actual) - qGreen(expected)) <= tolerance
+    return std::abs(qRed(actual) - qRed(expected)) <= tolerance
+        && std::abs(qGreen(actual) - qGreen(expected)) <= tolerance
         && std::abs(qBlue(actual) - qBlue(expected)) <= tolerance;
 }
 
 QRgb over(std::uint32_t top, int alpha, std::uint32_t bottom)
 {
-    auto mix = [&](int shift) { return (int((top >> shift) & 0xFF) * alpha + int((bottom >> shift) & 0xFF) * (255 - alpha) + 127) / 255; };
+    auto mix = [&](int shift) {
+        return (int((top >> shift) & 0xFF) * alpha + int((bottom >> shift) & 0xFF) * (255 - alpha) + 127) / 255;
+    };
     return qRgb(mix(16), mix(8), mix(0));
 }
 
@@ -180,13 +183,14 @@ void tst_CastWindow::secondWindowTakesTheNextSlot()
 
 void tst_CastWindow::cornerDrags_data()
 {
-    QTest::addColumn<QPoint>("grab");   // client point pressed
+    QTest::addColumn<QPoint>("grab");  // client point pressed
     QTest::addColumn<QPoint>("delta");
     QTest::addColumn<Rect>("expected");
 
     // The window starts at (16, 16, 406, 656).
     QTest::newRow("1000 wide is held at 570 x 960") << QPoint(385, 635) << QPoint(610, 0) << Rect{16, 16, 586, 976};
-    QTest::newRow("bottom-right by height keeps top-left") << QPoint(385, 635) << QPoint(10, 100) << Rect{16, 16, 462, 756};
+    QTest::newRow("bottom-right by height keeps top-left")
+        << QPoint(385, 635) << QPoint(10, 100) << Rect{16, 16, 462, 756};
     QTest::newRow("top-left keeps bottom-right") << QPoint(3, 3) << QPoint(-10, -100) << Rect{-40, -84, 406, 656};
     QTest::newRow("bottom-left keeps top-right") << QPoint(3, 635) << QPoint(60, -5) << Rect{76, 16, 406, 550};
     QTest::newRow("held at the smallest") << QPoint(385, 635) << QPoint(-300, -300) << Rect{16, 16, 326, 514};
@@ -283,8 +287,9 @@ void tst_CastWindow::rotation()
 
     // The whole window repaints: the strip across the new width, the column at its new place.
     QImage shot;
-    QTRY_VERIFY((shot = printWindow(window), shot.size() == QSize(654, 376) && near(shot.pixel(420, 5), over(0x1A202C, 220, 0x151A24))
-                                                 && near(shot.pixel(630, 283), over(0x181E2A, 210, 0x151A24))));
+    QTRY_VERIFY((shot = printWindow(window),
+                 shot.size() == QSize(654, 376) && near(shot.pixel(420, 5), over(0x1A202C, 220, 0x151A24))
+                     && near(shot.pixel(630, 283), over(0x181E2A, 210, 0x151A24))));
     saveShot(shot, "cast-window-landscape");
 
     rotateCastWindow(window);
@@ -316,15 +321,16 @@ void tst_CastWindow::paintedChrome()
     QImage shot;
     // Before any video: "开流…" in the accent in the statistics box, the grey connecting text in the
     // video child.
-    QTRY_VERIFY((shot = printWindow(window), countNear(shot, {342, 41, 388, 61}, accent, 40) > 8
-                                                 && countNear(shot, connectingText, 0xA0A0A0, 40) > 20));
+    QTRY_VERIFY(
+        (shot = printWindow(window),
+         countNear(shot, {342, 41, 388, 61}, accent, 40) > 8 && countNear(shot, connectingText, 0xA0A0A0, 40) > 20));
     saveShot(shot, dark ? "cast-window-dark" : "cast-window-light");
 
-    QVERIFY(near(shot.pixel(100, 5), over(0x1A202C, 220, 0x151A24)));                     // title strip
-    QVERIFY(near(shot.pixel(365, 400), over(0x181E2A, 210, 0x151A24)));                   // side column
-    QVERIFY(near(shot.pixel(2, 300), 0x151A24));                                          // body margin
+    QVERIFY(near(shot.pixel(100, 5), over(0x1A202C, 220, 0x151A24)));  // title strip
+    QVERIFY(near(shot.pixel(365, 400), over(0x181E2A, 210, 0x151A24)));  // side column
+    QVERIFY(near(shot.pixel(2, 300), 0x151A24));  // body margin
     QVERIFY(near(shot.pixel(100, 637), 0x151A24));
-    QVERIFY(near(shot.pixel(100, 300), 0x000000));                                        // video child
+    QVERIFY(near(shot.pixel(100, 300), 0x000000));  // video child
     // Statistics box: black at alpha 140 over the column behind the text.
     QVERIFY(near(shot.pixel(345, 51), over(0x000000, 140, over(0x181E2A, 210, 0x151A24) & 0xFFFFFF)));
     // Master chip: ticked accent check box; sync chip off: only an outlined box.

@@ -4,8 +4,10 @@
 // shown without a shell, the package dialog, and the offers to a shell window (a window titled
 // "Vantorin…" of this process that takes or declines them) while group sync is on.
 #include "box_watcher.h"
+#include "cast/net/json_read.h"
 #include "cast/session/cast_messages.h"
 #include "cast/session/cast_state.h"
+#include "cast/session/group_sync.h"
 #include "cast/ui/app_commands.h"
 #include "cast/ui/cast_commands.h"
 #include "cast/ui/cast_window.h"
@@ -13,8 +15,6 @@
 #include "cast/ui/clipboard_text.h"
 #include "cast/ui/dark_menu.h"
 #include "cast/ui/pkg_picker.h"
-#include "cast/net/json_read.h"
-#include "cast/session/group_sync.h"
 #include "recorded_request.h"
 #include "sim_process.h"
 #include "tests/platform/win/recorder.h"
@@ -156,8 +156,8 @@ void tst_ChromeCommands::initTestCase()
     m_sim = std::make_unique<SimProcess>(SimOptions{.staff = {{"ops", "pw-ops"}}, .devices = 3});
     QVERIFY2(m_sim->start(), qPrintable(m_sim->errorString()));
     const QString token = m_sim->staffToken("ops", "pw-ops");
-    const auto list = SimProcess::post(m_sim->adminBase() + "/ops.device.list.json", "page=1", "application/x-www-form-urlencoded",
-                                       {{"token", token.toUtf8()}});
+    const auto list = SimProcess::post(m_sim->adminBase() + "/ops.device.list.json", "page=1",
+                                       "application/x-www-form-urlencoded", {{"token", token.toUtf8()}});
     CastConfig& config = castConfig();
     config.apiBase = m_sim->adminBase().toStdString();
     config.token = token.toStdString();
@@ -331,9 +331,11 @@ void tst_ChromeCommands::menuClosesWithoutAChoice()
         if (how == "escape") {
             QTest::keyClick(qtWidget(menu), Qt::Key_Escape);
         } else if (how == "right-press-outside" || how == "left-press-outside") {
-            QTest::mouseClick(qtWidget(castVideoChild()), how[0] == 'r' ? Qt::RightButton : Qt::LeftButton, {}, QPoint(50, 50));
+            QTest::mouseClick(qtWidget(castVideoChild()), how[0] == 'r' ? Qt::RightButton : Qt::LeftButton, {},
+                              QPoint(50, 50));
         } else if (how == "deactivate") {
-            other = createWindow(0, registerRecorderClass(rec), "other", WS_POPUP | WS_VISIBLE, 900, 500, 100, 100, 0, 0, nullptr);
+            other = createWindow(0, registerRecorderClass(rec), "other", WS_POPUP | WS_VISIBLE, 900, 500, 100, 100, 0,
+                                 0, nullptr);
             setForegroundWindow(other);
         } else {
             clickItem(menu, QPoint(100, 8 + 3 * 40 + 4));
@@ -462,9 +464,12 @@ void tst_ChromeCommands::pasteLengths_data()
     QTest::newRow("16,000 units") << QString(16000, 'a') << "";
     QTest::newRow("16,001 units") << QString(16001, 'a') << "粘贴文本过长（上限约 16KB）";
     QTest::newRow("8,000 characters outside the BMP: 16,000 units") << emoji.repeated(8000) << "";
-    QTest::newRow("8,000 outside the BMP and one more") << emoji.repeated(8000) + "a" << "粘贴文本过长（上限约 16KB）";
-    QTest::newRow("blanks around do not count") << " \t" + QString(16000, 'b') + "\r\n" << "";
-    QTest::newRow("only blanks") << " \t\r\n " << "剪贴板为空，请先复制要粘贴的文字";
+    QTest::newRow("8,000 outside the BMP and one more") << emoji.repeated(8000) + "a"
+                                                        << "粘贴文本过长（上限约 16KB）";
+    QTest::newRow("blanks around do not count") << " \t" + QString(16000, 'b') + "\r\n"
+                                                << "";
+    QTest::newRow("only blanks") << " \t\r\n "
+                                 << "剪贴板为空，请先复制要粘贴的文字";
 }
 
 void tst_ChromeCommands::pasteLengths()
@@ -483,8 +488,9 @@ void tst_ChromeCommands::pasteLengths()
         return;
     }
     QTRY_COMPARE(requestsTo("device.paste.json").size(), 1);
-    QTRY_COMPARE(m_sim->inspect("screen?sbid=" + QString::fromStdString(castConfig().sbid)).at(0)["pastedText"].toString(),
-                 clipboard.trimmed());
+    QTRY_COMPARE(
+        m_sim->inspect("screen?sbid=" + QString::fromStdString(castConfig().sbid)).at(0)["pastedText"].toString(),
+        clipboard.trimmed());
     // A successful paste shows nothing: the next box is the one an empty clipboard brings.
     setClipboardText("");
     clickChrome(castWindowState().layout.buttons[4]);
@@ -519,11 +525,16 @@ void tst_ChromeCommands::clipboardPrompt_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("current");  // the line that shows the clipboard in the prompt
     QTest::addColumn<QString>("text");
-    QTest::newRow("OK: trimmed") << " \tcom.example.app\r\n" << int(QMessageBox::Ok) << true
-                                 << "\n当前： \tcom.example.app\r\n" << "com.example.app";
-    QTest::newRow("Cancel") << "com.example.app" << int(QMessageBox::Cancel) << false << "\n当前：com.example.app" << "";
-    QTest::newRow("empty clipboard, OK") << "" << int(QMessageBox::Ok) << false << "\n（当前剪贴板为空）" << "";
-    QTest::newRow("blanks only, OK") << "  \n" << int(QMessageBox::Ok) << false << "\n当前：  \n" << "";
+    QTest::newRow("OK: trimmed") << " \tcom.example.app\r\n"
+                                 << int(QMessageBox::Ok) << true << "\n当前： \tcom.example.app\r\n"
+                                 << "com.example.app";
+    QTest::newRow("Cancel") << "com.example.app" << int(QMessageBox::Cancel) << false << "\n当前：com.example.app"
+                            << "";
+    QTest::newRow("empty clipboard, OK") << "" << int(QMessageBox::Ok) << false << "\n（当前剪贴板为空）"
+                                         << "";
+    QTest::newRow("blanks only, OK") << "  \n"
+                                     << int(QMessageBox::Ok) << false << "\n当前：  \n"
+                                     << "";
 }
 
 void tst_ChromeCommands::clipboardPrompt()
@@ -587,9 +598,12 @@ void tst_ChromeCommands::packageDialogInstalls_data()
     QTest::addColumn<bool>("doubleClick");
     QTest::addColumn<QString>("route");
     QTest::addColumn<QString>("key");
-    QTest::newRow("an ipa by its profile") << 0 << false << "device.install_app.json" << "pkgs/public/wechat-clone.ipa";
-    QTest::newRow("a plug-in, double-clicked") << 2 << true << "device.install_plugin.json" << "pkgs/base/core-helper.plug";
-    QTest::newRow("an ipa by its key, no profile") << 3 << false << "device.install_app.json" << "pkgs/mine/tool.ipa";
+    QTest::newRow("an ipa by its profile") << 0 << false << "device.install_app.json"
+                                           << "pkgs/public/wechat-clone.ipa";
+    QTest::newRow("a plug-in, double-clicked") << 2 << true << "device.install_plugin.json"
+                                               << "pkgs/base/core-helper.plug";
+    QTest::newRow("an ipa by its key, no profile") << 3 << false << "device.install_app.json"
+                                                   << "pkgs/mine/tool.ipa";
 }
 
 void tst_ChromeCommands::packageDialogInstalls()
@@ -619,8 +633,9 @@ void tst_ChromeCommands::packageDialogInstalls()
     QTRY_COMPARE(requestsTo(route).size(), 1);
     QVERIFY(ownerDisabled);
     QVERIFY(isWindowEnabled(m_window));
-    QCOMPARE(lines, QStringList({"微信分身  [public] rootful_ipa", "pkgs/public/keyboard-tweak.deb  [public] roothide_deb",
-                                 "基础插件  [base] rootful_plug", "我的工具  [mine]"}));
+    QCOMPARE(lines,
+             QStringList({"微信分身  [public] rootful_ipa", "pkgs/public/keyboard-tweak.deb  [public] roothide_deb",
+                          "基础插件  [base] rootful_plug", "我的工具  [mine]"}));
     QStringList shelves;
     for (const QJsonValue& r : requestsTo("pkgs/list.json"))
         shelves << recordedValue(r.toObject(), "shelf");
@@ -656,14 +671,24 @@ void tst_ChromeCommands::offersToTheShellWhileSynced_data()
     QTest::addColumn<QString>("ctrlAction");  // the offered action, empty for none
     QTest::addColumn<QString>("extra");
     QTest::addColumn<QString>("route");  // the viewer's own request when the shell does not take it
-    QTest::newRow("清理后台, sync on") << "clear_bg" << true << "clear_bg" << "" << "device.two_home.json";
-    QTest::newRow("清理后台, sync off") << "clear_bg" << false << "" << "" << "device.two_home.json";
-    QTest::newRow("paste, sync on") << "paste" << true << "paste" << R"("text":"a\"b")" << "device.paste.json";
+    QTest::newRow("清理后台, sync on") << "clear_bg" << true << "clear_bg"
+                                       << ""
+                                       << "device.two_home.json";
+    QTest::newRow("清理后台, sync off") << "clear_bg" << false << ""
+                                        << ""
+                                        << "device.two_home.json";
+    QTest::newRow("paste, sync on") << "paste" << true << "paste"
+                                    << R"("text":"a\"b")"
+                                    << "device.paste.json";
     QTest::newRow("install_key ipa, sync on") << "install_ipa" << true << "install_key"
-                                              << R"("url":"k/x.ipa","bundleid":"ipa")" << "device.install_app.json";
+                                              << R"("url":"k/x.ipa","bundleid":"ipa")"
+                                              << "device.install_app.json";
     QTest::newRow("install_key plug-in, sync on") << "install_plugin" << true << "install_key"
-                                                  << R"("url":"k/y.plug","bundleid":"plugin")" << "device.install_plugin.json";
-    QTest::newRow("install_key, sync off") << "install_ipa" << false << "" << "" << "device.install_app.json";
+                                                  << R"("url":"k/y.plug","bundleid":"plugin")"
+                                                  << "device.install_plugin.json";
+    QTest::newRow("install_key, sync off") << "install_ipa" << false << ""
+                                           << ""
+                                           << "device.install_app.json";
 }
 
 void tst_ChromeCommands::offersToTheShellWhileSynced()
@@ -701,10 +726,14 @@ void tst_ChromeCommands::appCommandsGoToTheShellFirst_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("cmd");
-    QTest::newRow("安装应用") << "install" << "pkg_pick";
-    QTest::newRow("我的") << "my_apps" << "my_apps";
-    QTest::newRow("启动应用") << "run_app" << "run_prompt";
-    QTest::newRow("卸载应用") << "uninstall_app" << "uninstall_prompt";
+    QTest::newRow("安装应用") << "install"
+                              << "pkg_pick";
+    QTest::newRow("我的") << "my_apps"
+                          << "my_apps";
+    QTest::newRow("启动应用") << "run_app"
+                              << "run_prompt";
+    QTest::newRow("卸载应用") << "uninstall_app"
+                              << "uninstall_prompt";
 }
 
 void tst_ChromeCommands::appCommandsGoToTheShellFirst()

@@ -20,12 +20,13 @@ namespace {
 // The rest of the viewer as the worker sees it: a log, a media socket that counts stream requests,
 // a main window on this (the test's) thread that serves device rebuilds.
 struct Viewer {
-    explicit Viewer(QueueLimits limits = {}) : queue(running, limits)
+    explicit Viewer(QueueLimits limits = {})
+        : queue(running, limits)
     {
         std::string error;
         initialised = pipeline.init(&surface, 180, 320, error);
         DecodeWorker::Hooks hooks;
-        hooks.logEvent = [this](const std::string &line) {
+        hooks.logEvent = [this](const std::string& line) {
             std::lock_guard lock(mutex);
             lines.append(QString::fromStdString(line));
         };
@@ -36,7 +37,8 @@ struct Viewer {
         hooks.postReinit = [this](std::uint64_t request) {
             if (!hasMainWindow)
                 return false;
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [this, request] { worker->serveReinit(request); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [this, request] { worker->serveReinit(request); }, Qt::QueuedConnection);
             return true;
         };
         hooks.firstFrameShown = [this] { ++firstFrames; };
@@ -51,26 +53,26 @@ struct Viewer {
         worker->join();
     }
 
-    void push(const Unit &unit) { queue.pushPacket(unit); }
+    void push(const Unit& unit) { queue.pushPacket(unit); }
 
-    int count(const QString &prefix) const
+    int count(const QString& prefix) const
     {
         std::lock_guard lock(mutex);
         int n = 0;
-        for (const QString &line : lines)
+        for (const QString& line : lines)
             n += line.startsWith(prefix) ? 1 : 0;
         return n;
     }
-    QString first(const QString &prefix) const
+    QString first(const QString& prefix) const
     {
         std::lock_guard lock(mutex);
-        for (const QString &line : lines) {
+        for (const QString& line : lines) {
             if (line.startsWith(prefix))
                 return line;
         }
         return {};
     }
-    bool shows(const QColor &colour) const
+    bool shows(const QColor& colour) const
     {
         const QImage picture = surface.last();
         return !picture.isNull() && near(picture.pixel(90, 160), colour);
@@ -93,7 +95,7 @@ struct Viewer {
 // A unit the decoder refuses: an IDR slice header naming a picture parameter set that does not exist.
 const Unit kBrokenIdr = {0, 0, 0, 1, 0x65, 0xff, 0xff, 0xff, 0xff, 0xff};
 
-} // namespace
+}  // namespace
 
 class tst_DecodeWorker : public QObject {
     Q_OBJECT
@@ -112,7 +114,7 @@ void tst_DecodeWorker::streamsAndAnnouncesFirstFrames()
     QVERIFY(viewer.initialised);
     ClipEncoder encoder(360, 640);
     viewer.worker->start();
-    for (const Yuv &colour : {kRed, kGreen, kBlue})
+    for (const Yuv& colour : {kRed, kGreen, kBlue})
         viewer.push(encoder.encode(colour));
     QTRY_VERIFY(viewer.shows(kBlue.rgb));
     QVERIFY(viewer.worker->firstFrameShown);

@@ -31,7 +31,7 @@ Bytes packetFor(char kind)
 }
 
 // Pushes the letters; a '|' marks everything pushed so far as stale.
-void pushAll(FrameQueue &queue, const QString &kinds)
+void pushAll(FrameQueue& queue, const QString& kinds)
 {
     for (const QChar kind : kinds) {
         if (kind == QLatin1Char('|'))
@@ -49,7 +49,7 @@ struct Drained {
     bool consistent = true;
 };
 
-Drained popAll(FrameQueue &queue)
+Drained popAll(FrameQueue& queue)
 {
     Drained drained;
     for (;;) {
@@ -68,7 +68,7 @@ Drained popAll(FrameQueue &queue)
     }
 }
 
-} // namespace
+}  // namespace
 
 class tst_FrameQueue : public QObject {
     Q_OBJECT
@@ -98,12 +98,12 @@ void tst_FrameQueue::keyTest_data()
     QTest::newRow("pps alone") << QByteArray("\x00\x00\x00\x01\x68\xce", 6) << false << false;
     QTest::newRow("non-idr slice") << QByteArray("\x00\x00\x00\x01\x41\x9a", 6) << false << false;
     QTest::newRow("delimiter then idr") << QByteArray("\x00\x00\x00\x01\x09\xf0\x00\x00\x01\x65\x88", 11) << true
-                                         << true;
+                                        << true;
     QTest::newRow("type from the low five bits") << QByteArray("\x00\x00\x01\x25\x88", 5) << true << true;
     QTest::newRow("start code ends the unit") << QByteArray("\x41\x00\x00\x01", 4) << false << false;
     QTest::newRow("three bytes hold nothing") << QByteArray("\x00\x01\x65", 3) << false << false;
-    QTest::newRow("emulation prevention is no start code") << QByteArray("\x00\x00\x03\x01\x65\x88", 6) << false
-                                                            << false;
+    QTest::newRow("emulation prevention is no start code")
+        << QByteArray("\x00\x00\x03\x01\x65\x88", 6) << false << false;
 }
 
 void tst_FrameQueue::keyTest()
@@ -173,8 +173,7 @@ void tst_FrameQueue::bounds_data()
 
     QTest::newRow("within bounds") << 4 << 1000 << "I P P P" << QList<int>{1, 2, 3, 4} << 0;
     QTest::newRow("count: dropped up to the next key") << 4 << 1000 << "I P P S P" << QList<int>{4, 5} << 3;
-    QTest::newRow("count: the oldest goes even when it is a key") << 3 << 1000 << "I I P P" << QList<int>{2, 3, 4}
-                                                                  << 1;
+    QTest::newRow("count: the oldest goes even when it is a key") << 3 << 1000 << "I I P P" << QList<int>{2, 3, 4} << 1;
     QTest::newRow("bytes: dropped up to the next key") << 100 << 40 << "I P P P K P" << QList<int>{5, 6} << 4;
 }
 

@@ -18,17 +18,26 @@ private slots:
 void tst_ResyncRules::washTrigger_data()
 {
     QTest::addColumn<bool>("frameShown");
-    QTest::addColumn<QString>("results"); // A accepted, N nothing, S stalled, R rejected, I rejected IDR, D device lost
+    QTest::addColumn<QString>(
+        "results");  // A accepted, N nothing, S stalled, R rejected, I rejected IDR, D device lost
     QTest::addColumn<QString>("washes");  // the reason after each result, "-" for none
 
-    QTest::newRow("stall, success, stall, stall") << true << "SASS" << "----";
-    QTest::newRow("three stalls, then three more") << true << "SSSSSS" << "--stall--stall";
-    QTest::newRow("three rejections") << true << "RRR" << "--send_packet";
-    QTest::newRow("before the first frame only idrs count") << false << "RRRRIRIRI" << "--------send_packet";
-    QTest::newRow("a rejection resets the stalls") << true << "SSRS" << "----";
-    QTest::newRow("a stall keeps the rejections") << true << "RRSR" << "---send_packet";
-    QTest::newRow("a lost device at once, resetting both") << true << "SSDSRRD" << "--device---device";
-    QTest::newRow("nothing to do changes nothing") << true << "SSNS" << "---stall";
+    QTest::newRow("stall, success, stall, stall") << true << "SASS"
+                                                  << "----";
+    QTest::newRow("three stalls, then three more") << true << "SSSSSS"
+                                                   << "--stall--stall";
+    QTest::newRow("three rejections") << true << "RRR"
+                                      << "--send_packet";
+    QTest::newRow("before the first frame only idrs count") << false << "RRRRIRIRI"
+                                                            << "--------send_packet";
+    QTest::newRow("a rejection resets the stalls") << true << "SSRS"
+                                                   << "----";
+    QTest::newRow("a stall keeps the rejections") << true << "RRSR"
+                                                  << "---send_packet";
+    QTest::newRow("a lost device at once, resetting both") << true << "SSDSRRD"
+                                                           << "--device---device";
+    QTest::newRow("nothing to do changes nothing") << true << "SSNS"
+                                                   << "---stall";
 }
 
 void tst_ResyncRules::washTrigger()
@@ -42,12 +51,21 @@ void tst_ResyncRules::washTrigger()
     for (const QChar code : results) {
         DecodeResult result = DecodeResult::Accepted;
         switch (code.toLatin1()) {
-        case 'N': result = DecodeResult::NothingToDo; break;
-        case 'S': result = DecodeResult::Stalled; break;
+        case 'N':
+            result = DecodeResult::NothingToDo;
+            break;
+        case 'S':
+            result = DecodeResult::Stalled;
+            break;
         case 'R':
-        case 'I': result = DecodeResult::Rejected; break;
-        case 'D': result = DecodeResult::DeviceLost; break;
-        default: break;
+        case 'I':
+            result = DecodeResult::Rejected;
+            break;
+        case 'D':
+            result = DecodeResult::DeviceLost;
+            break;
+        default:
+            break;
         }
         const std::string_view reason = trigger.onResult(result, frameShown, code == QLatin1Char('I'));
         got += reason.empty() ? QStringLiteral("-") : QString::fromLatin1(reason.data(), qsizetype(reason.size()));

@@ -18,17 +18,17 @@ namespace {
 constexpr int kStreamWidth = 360;
 constexpr int kStreamHeight = 640;
 
-DecodeResult decodeUnit(VideoPipeline &pipeline, const Unit &unit, bool newest = true)
+DecodeResult decodeUnit(VideoPipeline& pipeline, const Unit& unit, bool newest = true)
 {
     return pipeline.decode(unit.data(), unit.size(), newest);
 }
 
-QRgb centre(const QImage &picture)
+QRgb centre(const QImage& picture)
 {
     return picture.pixel(picture.width() / 2, picture.height() / 2);
 }
 
-} // namespace
+}  // namespace
 
 class tst_VideoPipeline : public QObject {
     Q_OBJECT
@@ -79,7 +79,7 @@ void tst_VideoPipeline::coloursFrameByFrame()
     QVERIFY(!pipeline->hardware());
     const Yuv colours[] = {kRed, kGreen, kBlue, kWhite, kBlack, kRed};
     std::uint64_t shown = 0;
-    for (const Yuv &colour : colours) {
+    for (const Yuv& colour : colours) {
         QCOMPARE(decodeUnit(*pipeline, encoder->encode(colour)), DecodeResult::Accepted);
         QCOMPARE(pipeline->framesShown(), ++shown);
         const QImage picture = surface->last();
@@ -116,8 +116,8 @@ void tst_VideoPipeline::geometryAndTurn_data()
 
     QTest::newRow("portrait") << QSize(336, 596) << false << QSize(336, 596) << QPoint(0, 0);
     QTest::newRow("odd sides round down") << QSize(337, 597) << false << QSize(336, 596) << QPoint(0, 0);
-    QTest::newRow("landscape turns the top-left to the bottom-left") << QSize(596, 336) << true << QSize(596, 336)
-                                                                     << QPoint(0, 335);
+    QTest::newRow("landscape turns the top-left to the bottom-left")
+        << QSize(596, 336) << true << QSize(596, 336) << QPoint(0, 335);
     QTest::newRow("tiny becomes 2x2") << QSize(1, 1) << false << QSize(2, 2) << QPoint(-1, -1);
 }
 
@@ -140,8 +140,10 @@ void tst_VideoPipeline::geometryAndTurn()
     const int right = picture.width() - 1, bottom = picture.height() - 1;
     for (const QPoint corner : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)}) {
         const QColor expected = corner == markedCorner ? kWhite.rgb : kBlack.rgb;
-        QVERIFY2(near(shown.pixel(corner), expected, 12),
-                 qPrintable(QStringLiteral("%1,%2 %3").arg(corner.x()).arg(corner.y()).arg(QColor(shown.pixel(corner)).name())));
+        QVERIFY2(
+            near(shown.pixel(corner), expected, 12),
+            qPrintable(
+                QStringLiteral("%1,%2 %3").arg(corner.x()).arg(corner.y()).arg(QColor(shown.pixel(corner)).name())));
     }
 }
 

@@ -62,9 +62,12 @@ bool CastGroup::open(const QStringList& ids)
         return false;
     };
     for (const QString& id : ids)
-        if (!QTest::qWaitFor([&] { const kv::desk::Handle window = findCastWindow(id);
-                                   return window != 0 && raised(window) && logCount(id, "ctl sent websocket/connect") > 0; },
-                             20000))
+        if (!QTest::qWaitFor(
+                [&] {
+                    const kv::desk::Handle window = findCastWindow(id);
+                    return window != 0 && raised(window) && logCount(id, "ctl sent websocket/connect") > 0;
+                },
+                20000))
             return false;
     return true;
 }

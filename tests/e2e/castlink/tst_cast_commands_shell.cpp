@@ -55,11 +55,13 @@ private slots:
             int item;
             QByteArray cmd;
         };
-        for (const Entry& entry : {Entry{0, "pkg_pick"}, Entry{3, "my_apps"}, Entry{1, "run_prompt"}, Entry{2, "uninstall_prompt"}}) {
+        for (const Entry& entry :
+             {Entry{0, "pkg_pick"}, Entry{3, "my_apps"}, Entry{1, "run_prompt"}, Entry{2, "uninstall_prompt"}}) {
             const auto raisesBefore = kv::desk::raiseLog().size();
             group.say(id, sideButtonLine(1));
             group.say(id, menuItemLine(entry.item));
-            QVERIFY2(group.waitLog(id, "notify shell cmd=" + entry.cmd + " action= taken=1"), group.log(id).constData());
+            QVERIFY2(group.waitLog(id, "notify shell cmd=" + entry.cmd + " action= taken=1"),
+                     group.log(id).constData());
             // The shell comes forward for its dialog.
             QTRY_VERIFY_WITH_TIMEOUT(raisedSince(raisesBefore, group.shellHandle()), 10000);
         }

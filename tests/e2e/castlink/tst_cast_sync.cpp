@@ -49,7 +49,8 @@ class TestCastSync : public QObject {
         for (int attempt = 0; attempt < 8; ++attempt) {
             const qint64 mark = group.touchMark();
             group.say(viewer, QStringLiteral("tap 100 200"));
-            const bool reached = QTest::qWaitFor([&] { return (touched = group.touchedSince(mark)).contains(expected); }, 2000);
+            const bool reached =
+                QTest::qWaitFor([&] { return (touched = group.touchedSince(mark)).contains(expected); }, 2000);
             if (reached || !QSet<QString>(touched).subtract(expected).isEmpty()) {
                 // Anything that would arrive late is given a moment.
                 QTest::qWait(300);
@@ -78,8 +79,11 @@ class TestCastSync : public QObject {
     // kv-sim's room settings (topLevel, holdClose).
     bool setRooms(const QByteArray& settings)
     {
-        return group.sim().post(QStringLiteral("http://127.0.0.1:%1/__sim/rooms").arg(group.sim().adminPort()), settings,
-                                "application/json").status == 200;
+        return group.sim()
+                   .post(QStringLiteral("http://127.0.0.1:%1/__sim/rooms").arg(group.sim().adminPort()), settings,
+                         "application/json")
+                   .status
+            == 200;
     }
 
     // The rooms of the relay sockets that are open, one entry per socket.
@@ -152,14 +156,22 @@ private slots:
         QVERIFY(group.waitLog(d(4), "relay connected"));
 
         // A new room: each viewer leaves the old one and joins it.
-        const QString firstRoom = group.sim().inspect(QStringLiteral("relay_sockets")).last().toObject()
-                                      .value(QStringLiteral("room")).toString();
+        const QString firstRoom = group.sim()
+                                      .inspect(QStringLiteral("relay_sockets"))
+                                      .last()
+                                      .toObject()
+                                      .value(QStringLiteral("room"))
+                                      .toString();
         group.select({d(5)});
         app().groupSelected();
         QTRY_COMPARE_WITH_TIMEOUT(app().groupInfo(), QStringLiteral("1 台跟机已进房"), 10000);
         QVERIFY(eventually([&] { return relaySockets(firstRoom, true) == 0; }));
-        const QString secondRoom = group.sim().inspect(QStringLiteral("relay_sockets")).last().toObject()
-                                       .value(QStringLiteral("room")).toString();
+        const QString secondRoom = group.sim()
+                                       .inspect(QStringLiteral("relay_sockets"))
+                                       .last()
+                                       .toObject()
+                                       .value(QStringLiteral("room"))
+                                       .toString();
         QVERIFY(secondRoom != firstRoom);
         QVERIFY(eventually([&] { return relaySockets(secondRoom, true) == 2; }));
 
@@ -237,9 +249,10 @@ private slots:
         QTest::newRow("refused with a message")
             << QJsonObject{{"route", "device.group_session.json"}, {"code", 500}, {"msg", "房间已满"}, {"times", 1}}
             << QStringLiteral("房间已满");
-        QTest::newRow("transport error")
-            << QJsonObject{{"route", "device.group_session.json"}, {"status", 502}, {"times", 1}}
-            << QStringLiteral("群控进房失败");
+        QTest::newRow("transport error") << QJsonObject{{"route", "device.group_session.json"},
+                                                        {"status", 502},
+                                                        {"times", 1}}
+                                         << QStringLiteral("群控进房失败");
     }
 
     void roomRefusals()
@@ -272,7 +285,8 @@ private slots:
         mark = group.requestMark();
         group.say(d(0), QStringLiteral("ctrl %1 %2").arg(QStringLiteral("Paste"), hex(R"("text":"a\nb")")));
         QVERIFY(group.waitLog(d(0), "test notify taken=1", 2));
-        QTRY_COMPARE_WITH_TIMEOUT(group.commandIdsSince(QStringLiteral("device.paste.json"), mark), setOf({d(0)}), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(group.commandIdsSince(QStringLiteral("device.paste.json"), mark), setOf({d(0)}),
+                                  10000);
         // The log names the command and the action, never the pasted text.
         QVERIFY(group.log(d(0)).contains("notify shell cmd=ctrl action=Paste taken=1"));
         QVERIFY(!group.log(d(0)).contains("a\\nb"));
@@ -353,14 +367,24 @@ private slots:
         const kv::desk::Handle own = stranger.registerWindow(QStringLiteral("KvPcCast"), QStringLiteral("iPhone(x)"));
         const QString command = PeerProcess::hex(R"({"cmd":"sync_on","sbid":"1"})");
         // Naming the viewer's window as its own is refused by the desktop; its own window is no viewer of the shell.
-        QCOMPARE(stranger.command(QStringLiteral("send %1 %2 %3 %4").arg(viewerWindow).arg(group.shellHandle())
-                                      .arg(kCastCopyDataTag).arg(command)), QStringLiteral("sent none"));
-        QCOMPARE(stranger.command(QStringLiteral("send %1 %2 %3 %4").arg(own).arg(group.shellHandle())
-                                      .arg(kCastCopyDataTag).arg(command)), QStringLiteral("sent 0"));
+        QCOMPARE(stranger.command(QStringLiteral("send %1 %2 %3 %4")
+                                      .arg(viewerWindow)
+                                      .arg(group.shellHandle())
+                                      .arg(kCastCopyDataTag)
+                                      .arg(command)),
+                 QStringLiteral("sent none"));
+        QCOMPARE(stranger.command(QStringLiteral("send %1 %2 %3 %4")
+                                      .arg(own)
+                                      .arg(group.shellHandle())
+                                      .arg(kCastCopyDataTag)
+                                      .arg(command)),
+                 QStringLiteral("sent 0"));
         // Relay state from anyone but the viewer's shell is ignored.
-        const QString relayOn = PeerProcess::hex("{\"on\":1,\"relay_id\":\"x\",\"relay_url\":\"ws://127.0.0.1:1/relay\"}");
-        QCOMPARE(stranger.command(QStringLiteral("send %1 %2 %3 %4").arg(own).arg(viewerWindow)
-                                      .arg(kCastCopyDataTag).arg(relayOn)), QStringLiteral("sent 0"));
+        const QString relayOn =
+            PeerProcess::hex("{\"on\":1,\"relay_id\":\"x\",\"relay_url\":\"ws://127.0.0.1:1/relay\"}");
+        QCOMPARE(stranger.command(
+                     QStringLiteral("send %1 %2 %3 %4").arg(own).arg(viewerWindow).arg(kCastCopyDataTag).arg(relayOn)),
+                 QStringLiteral("sent 0"));
         QCOMPARE(group.logCount(d(0), "COPYDATA relay on=1"), 0);
         QVERIFY(!app().syncOn());
     }
@@ -416,10 +440,13 @@ private slots:
         for (const QString& id : {d(9), d(10)}) {
             auto process = std::make_shared<QProcess>();
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("KV_WEB_TOKEN"), group.sim().staffToken(QStringLiteral("ops"), QStringLiteral("staff-pw")));
+            env.insert(QStringLiteral("KV_WEB_TOKEN"),
+                       group.sim().staffToken(QStringLiteral("ops"), QStringLiteral("staff-pw")));
             process->setProcessEnvironment(env);
-            process->start(app().castExe(), {QStringLiteral("--api"), group.sim().adminBase(), QStringLiteral("--sbid"), id,
-                                             QStringLiteral("--log-file"), logsDir() + QStringLiteral("/cast-") + id + QStringLiteral(".log")});
+            process->start(app().castExe(),
+                           {QStringLiteral("--api"), group.sim().adminBase(), QStringLiteral("--sbid"), id,
+                            QStringLiteral("--log-file"),
+                            logsDir() + QStringLiteral("/cast-") + id + QStringLiteral(".log")});
             QVERIFY(process->waitForStarted());
             byHand << process;
             QVERIFY(group.waitLog(id, "ctl sent websocket/connect", 1, 20000));

@@ -18,7 +18,10 @@ using kvtest::SimProcess;
 
 namespace {
 
-bool processAlive(qint64 pid) { return QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }
+bool processAlive(qint64 pid)
+{
+    return QFile::exists(QStringLiteral("/proc/%1").arg(pid));
+}
 
 }  // namespace
 
@@ -65,11 +68,15 @@ class TestLogout : public QObject {
             return false;
         // The URLs are taken as the replies finish: a reply is deleted soon after.
         QStringList finished;
-        const QMetaObject::Connection watch = QObject::connect(network, &QNetworkAccessManager::finished, network,
-                                                               [&finished](QNetworkReply* reply) { finished << reply->url().toString(); });
-        const bool seen = QTest::qWaitFor([&] {
-            return std::any_of(finished.cbegin(), finished.cend(), [&](const QString& url) { return url.contains(route); });
-        }, 10000);
+        const QMetaObject::Connection watch =
+            QObject::connect(network, &QNetworkAccessManager::finished, network,
+                             [&finished](QNetworkReply* reply) { finished << reply->url().toString(); });
+        const bool seen = QTest::qWaitFor(
+            [&] {
+                return std::any_of(finished.cbegin(), finished.cend(),
+                                   [&](const QString& url) { return url.contains(route); });
+            },
+            10000);
         QObject::disconnect(watch);
         return seen;
     }
@@ -93,7 +100,8 @@ private slots:
         for (const QString& id : ids)
             pids << kv::desk::windowPid(findCastWindow(id));
         const int thumbRev = app->thumbRev();
-        const qint64 since = sim.requests().isEmpty() ? 0 : sim.requests().last().toObject().value(QStringLiteral("seq")).toInteger();
+        const qint64 since =
+            sim.requests().isEmpty() ? 0 : sim.requests().last().toObject().value(QStringLiteral("seq")).toInteger();
 
         QElapsedTimer clock;
         clock.start();
@@ -115,7 +123,12 @@ private slots:
         // Nothing from the shell (the viewers may still have been starting their streams).
         QJsonArray sent;
         for (const QJsonValue& request : sim.requests({}, since))
-            if (!request.toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("user-agent")).toString().startsWith(QLatin1String("kv-pc-cast")))
+            if (!request.toObject()
+                     .value(QStringLiteral("headers"))
+                     .toObject()
+                     .value(QStringLiteral("user-agent"))
+                     .toString()
+                     .startsWith(QLatin1String("kv-pc-cast")))
                 sent.append(request);
         QVERIFY2(sent.isEmpty(), QJsonDocument(sent).toJson(QJsonDocument::Compact).left(600).constData());
     }
@@ -146,9 +159,15 @@ private slots:
     void deviceStillStartingOpensAfterTheNextLogin()
     {
         const QString token = sim.customerToken(QStringLiteral("alice"), QStringLiteral("cust-pw"));
-        const SimProcess::Reply list = SimProcess::get(sim.userBase() + QStringLiteral("/client/device_list?page=1&pagesize=200"),
-                                                       {{"Authorization", "Bearer " + token.toUtf8()}});
-        const QString shared = list.json.value(QStringLiteral("data")).toArray().first().toObject().value(QStringLiteral("sbid")).toString();
+        const SimProcess::Reply list =
+            SimProcess::get(sim.userBase() + QStringLiteral("/client/device_list?page=1&pagesize=200"),
+                            {{"Authorization", "Bearer " + token.toUtf8()}});
+        const QString shared = list.json.value(QStringLiteral("data"))
+                                   .toArray()
+                                   .first()
+                                   .toObject()
+                                   .value(QStringLiteral("sbid"))
+                                   .toString();
         QVERIFY(!shared.isEmpty());
         auto app = signedIn(QStringLiteral("ops"), QStringLiteral("staff-pw"));
         QVERIFY(app);
@@ -168,7 +187,9 @@ private slots:
     {
         auto app = signedIn(QStringLiteral("alice"), QStringLiteral("cust-pw"));
         QVERIFY(app);
-        QVERIFY(sim.addFault({{QStringLiteral("route"), QStringLiteral("cs/poll")}, {QStringLiteral("delayMs"), 600}, {QStringLiteral("times"), 1}}));
+        QVERIFY(sim.addFault({{QStringLiteral("route"), QStringLiteral("cs/poll")},
+                              {QStringLiteral("delayMs"), 600},
+                              {QStringLiteral("times"), 1}}));
         app->openCsDesk();
         QTRY_COMPARE_WITH_TIMEOUT(sim.requests(QStringLiteral("cs/poll")).size(), 1, 5000);
         app->logout();
@@ -195,7 +216,8 @@ private slots:
         QFETCH(QString, route);
         auto app = signedIn(QStringLiteral("ops"), QStringLiteral("staff-pw"));
         QVERIFY(app);
-        QVERIFY(sim.addFault({{QStringLiteral("route"), route}, {QStringLiteral("delayMs"), 600}, {QStringLiteral("times"), 1}}));
+        QVERIFY(sim.addFault(
+            {{QStringLiteral("route"), route}, {QStringLiteral("delayMs"), 600}, {QStringLiteral("times"), 1}}));
         if (route.contains(QLatin1String("stream_config")))
             app->refreshStreamConfig();
         else

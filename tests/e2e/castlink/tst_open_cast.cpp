@@ -140,13 +140,20 @@ private slots:
         QProcess shell;
         // The first device the customer sees.
         const QString token = sim.customerToken(QStringLiteral("alice"), QStringLiteral("cust-pw"));
-        const SimProcess::Reply list = SimProcess::get(sim.userBase() + QStringLiteral("/client/device_list?page=1&pagesize=200"),
-                                                       {{"Authorization", "Bearer " + token.toUtf8()}});
-        const QString sbid = list.json.value(QStringLiteral("data")).toArray().first().toObject().value(QStringLiteral("sbid")).toString();
+        const SimProcess::Reply list =
+            SimProcess::get(sim.userBase() + QStringLiteral("/client/device_list?page=1&pagesize=200"),
+                            {{"Authorization", "Bearer " + token.toUtf8()}});
+        const QString sbid = list.json.value(QStringLiteral("data"))
+                                 .toArray()
+                                 .first()
+                                 .toObject()
+                                 .value(QStringLiteral("sbid"))
+                                 .toString();
         QVERIFY(!sbid.isEmpty());
         shell.start(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kv_pc_shell"),
-                    {QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--pass"), QStringLiteral("cust-pw"),
-                     QStringLiteral("--open-sbid"), QStringLiteral(" ") + sbid + QStringLiteral(" ")});
+                    {QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--pass"),
+                     QStringLiteral("cust-pw"), QStringLiteral("--open-sbid"),
+                     QStringLiteral(" ") + sbid + QStringLiteral(" ")});
         QVERIFY(shell.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(findCastWindow(sbid) != 0, 20000);
         const QList<qint64> pids = viewerPids(sbid);

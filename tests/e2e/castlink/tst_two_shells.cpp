@@ -41,8 +41,8 @@ private slots:
     {
         const QString other = group.device(7);
         otherShell.start(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kv_pc_shell"),
-                         {QStringLiteral("--user"), QStringLiteral("ops"), QStringLiteral("--pass"), QStringLiteral("staff-pw"),
-                          QStringLiteral("--open-sbid"), other});
+                         {QStringLiteral("--user"), QStringLiteral("ops"), QStringLiteral("--pass"),
+                          QStringLiteral("staff-pw"), QStringLiteral("--open-sbid"), other});
         QVERIFY(otherShell.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(otherViewerLog(other).contains("ctl sent websocket/connect"), 20000);
         // Alone in its shell's group.

@@ -30,7 +30,8 @@ class TestSmoke : public QObject {
     {
         QProcess p;
         p.start(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kv_pc_shell"),
-                QStringList{QStringLiteral("--smoke"), QStringLiteral("--user"), user, QStringLiteral("--pass"), pass} + more);
+                QStringList{QStringLiteral("--smoke"), QStringLiteral("--user"), user, QStringLiteral("--pass"), pass}
+                    + more);
         Run run;
         if (!p.waitForFinished(60000))
             return run;
@@ -51,11 +52,13 @@ class TestSmoke : public QObject {
             q.addQueryItem(QStringLiteral("limit"), QStringLiteral("200"));
             const QList<QPair<QByteArray, QByteArray>> auth{{"Authorization", "Bearer " + token.toUtf8()}};
             const SimProcess::Reply r = staff
-                ? SimProcess::post(sim.adminBase() + QStringLiteral("/ops.device.list.json"), q.toString(QUrl::FullyEncoded).toUtf8(),
-                                   "application/x-www-form-urlencoded", auth)
-                : SimProcess::get(sim.userBase() + QStringLiteral("/client/device_list?") + q.toString(QUrl::FullyEncoded), auth);
+                ? SimProcess::post(sim.adminBase() + QStringLiteral("/ops.device.list.json"),
+                                   q.toString(QUrl::FullyEncoded).toUtf8(), "application/x-www-form-urlencoded", auth)
+                : SimProcess::get(
+                    sim.userBase() + QStringLiteral("/client/device_list?") + q.toString(QUrl::FullyEncoded), auth);
             const QJsonValue data = r.json.value(QStringLiteral("data"));
-            const int n = data.isArray() ? data.toArray().size() : data.toObject().value(QStringLiteral("list")).toArray().size();
+            const int n =
+                data.isArray() ? data.toArray().size() : data.toObject().value(QStringLiteral("list")).toArray().size();
             total += n;
             if (n < 200)
                 break;
@@ -76,8 +79,8 @@ private slots:
         env.insert(QStringLiteral("KV_PC_DATA"), data.path());
         shell.setProcessEnvironment(env);
         shell.start(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kv_pc_shell"),
-                    {QStringLiteral("--user"), QStringLiteral("ops"), QStringLiteral("--pass"), QStringLiteral("staff-pw"),
-                     QStringLiteral("--page"), QStringLiteral("devices")});
+                    {QStringLiteral("--user"), QStringLiteral("ops"), QStringLiteral("--pass"),
+                     QStringLiteral("staff-pw"), QStringLiteral("--page"), QStringLiteral("devices")});
         QVERIFY(shell.waitForStarted());
         // The wall's tiles ask for their signed pictures only once the pages exist.
         QTRY_VERIFY_WITH_TIMEOUT(!sim.requests(QStringLiteral("screen/thumb.sign")).isEmpty(), 20000);
@@ -196,7 +199,8 @@ private slots:
     void silentBackendTimesOut()
     {
         for (const char* route : {"admin/login", "client/login"})
-            QVERIFY(sim.addFault({{QStringLiteral("route"), QString::fromLatin1(route)}, {QStringLiteral("delayMs"), 40000}}));
+            QVERIFY(sim.addFault(
+                {{QStringLiteral("route"), QString::fromLatin1(route)}, {QStringLiteral("delayMs"), 40000}}));
         const Run run = smoke(QStringLiteral("alice"), QStringLiteral("cust-pw"));
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.contains(QStringLiteral("[smoke] timeout")), qPrintable(run.err));

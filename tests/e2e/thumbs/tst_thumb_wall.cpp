@@ -37,8 +37,11 @@ class TestThumbWall : public QObject {
     {
         const QString url = QStringLiteral("http://127.0.0.1:%1/__sim/thumbs").arg(sim.adminPort());
         int total = 0;
-        for (const QJsonValue& n : SimProcess::get(url).json.value(QStringLiteral("data")).toObject()
-                                       .value(QStringLiteral("open")).toObject())
+        for (const QJsonValue& n : SimProcess::get(url)
+                                       .json.value(QStringLiteral("data"))
+                                       .toObject()
+                                       .value(QStringLiteral("open"))
+                                       .toObject())
             total += n.toInt();
         return total;
     }
@@ -55,8 +58,8 @@ class TestThumbWall : public QObject {
         QStringList ids;
         for (int i = 0; i < kTiles; ++i)
             ids << app.deviceModel()->idAt(i);
-        QQuickWindow* window = kvtest::loadShellScene(engine, &app, &theme, QUrl(QStringLiteral("qrc:/KvPc/ThumbWallScene.qml")),
-                                                      kvtest::kThumbWallScene);
+        QQuickWindow* window = kvtest::loadShellScene(
+            engine, &app, &theme, QUrl(QStringLiteral("qrc:/KvPc/ThumbWallScene.qml")), kvtest::kThumbWallScene);
         if (!window)
             return nullptr;
         window->setProperty("ids", ids);
@@ -103,12 +106,14 @@ private slots:
         for (const QRect& area : areas)
             QVERIFY(first.pixelColor(area.topLeft() + QPoint(3, 3)) != kDarkPlaceholder);
         QList<bool> moved(kTiles, false);
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
-            const QImage now = window->grabWindow();
-            for (int i = 0; i < kTiles; ++i)
-                moved[i] = moved[i] || now.copy(areas[i]) != first.copy(areas[i]);
-            return !moved.contains(false);
-        }(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QImage now = window->grabWindow();
+                for (int i = 0; i < kTiles; ++i)
+                    moved[i] = moved[i] || now.copy(areas[i]) != first.copy(areas[i]);
+                return !moved.contains(false);
+            }(),
+            10000);
         QCOMPARE(openStreams(), kTiles);
     }
 
@@ -127,7 +132,9 @@ private slots:
         QVERIFY(window);
         const QList<MjpegThumbItem*> streams = tileStreams(window);
         QCOMPARE(streams.size(), kTiles);
-        const auto live = [&] { return std::count_if(streams.begin(), streams.end(), [](auto* s) { return s->hasFrame(); }); };
+        const auto live = [&] {
+            return std::count_if(streams.begin(), streams.end(), [](auto* s) { return s->hasFrame(); });
+        };
         const auto stills = [&] {
             int shown = 0;
             for (MjpegThumbItem* s : streams) {
@@ -136,7 +143,8 @@ private slots:
             }
             return shown;
         };
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^thumbnail host .* HTTP/1.1 from now on$")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^thumbnail host .* HTTP/1.1 from now on$")));
         QTRY_VERIFY2_WITH_TIMEOUT(live() == 6 && stills() == kTiles - 6,
                                   qPrintable(QStringLiteral("%1 live, %2 stills").arg(live()).arg(stills())), 20000);
         QCOMPARE(openStreams(), 6);

@@ -13,10 +13,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using kvtest::ViewerRun;
 using kvtest::menuItemLine;
 using kvtest::recordedValue;
 using kvtest::sideButtonLine;
+using kvtest::ViewerRun;
 
 namespace {
 
@@ -51,7 +51,8 @@ void tst_ViewerActions::buttonsAndMenusSendForThisDeviceOnly_data()
     QTest::newRow("多任务") << QStringList{sideButtonLine(6)} << "device.two_home.json";
     QTest::newRow("设置 / 清理后台") << QStringList{sideButtonLine(0), menuItemLine(1)} << "device.two_home.json";
     QTest::newRow("设置 / 重启云机") << QStringList{sideButtonLine(0), menuItemLine(3, 1)} << "device.reboot.json";
-    QTest::newRow("设置 / 控制中心") << QStringList{sideButtonLine(0), menuItemLine(4, 1)} << "device.control_center_show.json";
+    QTest::newRow("设置 / 控制中心") << QStringList{sideButtonLine(0), menuItemLine(4, 1)}
+                                     << "device.control_center_show.json";
 }
 
 void tst_ViewerActions::buttonsAndMenusSendForThisDeviceOnly()
@@ -125,7 +126,7 @@ void tst_ViewerActions::installFromTheViewersOwnDialog()
     QVERIFY2(startClosable(run), qPrintable(run.error()));
     run.send(sideButtonLine(1));
     run.send(menuItemLine(0));  // 安装应用
-    run.send("pick 2");     // 基础插件, a plug-in of the base shelf
+    run.send("pick 2");  // 基础插件, a plug-in of the base shelf
     QTRY_COMPARE_WITH_TIMEOUT(run.sim().requests("device.install_plugin.json").size(), 1, 10000);
     QStringList shelves;
     for (const QJsonValue& r : run.sim().requests("pkgs/list.json"))
@@ -153,7 +154,8 @@ void tst_ViewerActions::runAndUninstallThroughTheClipboardPrompt()
     run.send(sideButtonLine(1));
     run.send(menuItemLine(1));  // 启动应用
     QTRY_COMPARE_WITH_TIMEOUT(run.sim().requests("device.run_app.json").size(), 1, 10000);
-    QCOMPARE(recordedValue(run.sim().requests("device.run_app.json").first().toObject(), "bundleid"), "com.example.notes");
+    QCOMPARE(recordedValue(run.sim().requests("device.run_app.json").first().toObject(), "bundleid"),
+             "com.example.notes");
     QVERIFY(run.logLines("test box 启动应用|请先复制 Bundle ID / 包名到剪贴板").size() == 1);
 
     run.send("answer cancel");

@@ -11,11 +11,11 @@
 
 #include <QtTest>
 
-using kvtest::ViewerRun;
 using kvtest::menuItemLine;
 using kvtest::qualityChipLine;
 using kvtest::recordedValue;
 using kvtest::sideButtonLine;
+using kvtest::ViewerRun;
 
 namespace {
 
@@ -88,13 +88,15 @@ void tst_ViewerRestarts::qualityAlreadyAtStartThenHigh()
     QVERIFY2(!restart.isEmpty(), run.log().constData());
     // The connecting state lasts until a frame of the new stream: its start comes first.
     QVERIFY2(restart.indexOf("websocket/start ok") < restart.indexOf("FIRST_FRAME native"), restart.constData());
-    QVERIFY2(restart.contains("media sent screen/stream why=open 750x1334 bps=2500000 fps=30 gop=100000"), restart.constData());
+    QVERIFY2(restart.contains("media sent screen/stream why=open 750x1334 bps=2500000 fps=30 gop=100000"),
+             restart.constData());
     const QStringList seen = streamRequests(run, since);
     QVERIFY2(seen.size() >= 2 && seen.first() == "stop " + run.sbid() && seen.last() == "start " + run.sbid(),
              qPrintable(seen.join(", ")));
     bool high = false;
     for (const QJsonValue& socket : run.mediaSockets())
-        high |= socket["via"] == "media" && socket["stream"]["bps"].toInt() == 2500000 && socket["stream"]["fps"].toInt() == 30;
+        high |= socket["via"] == "media" && socket["stream"]["bps"].toInt() == 2500000
+            && socket["stream"]["fps"].toInt() == 30;
     QVERIFY(high);
     QVERIFY(run.logLines("test box").isEmpty());
 }
@@ -199,7 +201,8 @@ void tst_ViewerRestarts::switchRefusals()
     run.send("answer ok");
     run.send(sideButtonLine(2));
     run.send(menuItemLine(1));
-    QTRY_VERIFY_WITH_TIMEOUT(run.logLines("test box").size() == 2 || run.logLines("FIRST_FRAME native").size() == 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(run.logLines("test box").size() == 2 || run.logLines("FIRST_FRAME native").size() == 2,
+                             20000);
     QVERIFY(run.logLines("switch busy").isEmpty());
 }
 

@@ -18,8 +18,9 @@ bool takeOver(ViewerRun& run, kvtest::WsProbe& probe)
                                                     {"token", run.token().toUtf8()}};
     SimProcess::post(run.sim().adminBase() + "/websocket/stop", "sbid=" + run.sbid().toUtf8(),
                      "application/x-www-form-urlencoded", auth);
-    const auto start = SimProcess::post(run.sim().adminBase() + "/websocket/start",
-                                        "sbid=" + run.sbid().toUtf8() + "&player=h264", "application/x-www-form-urlencoded", auth);
+    const auto start =
+        SimProcess::post(run.sim().adminBase() + "/websocket/start", "sbid=" + run.sbid().toUtf8() + "&player=h264",
+                         "application/x-www-form-urlencoded", auth);
     const QJsonObject data = start.json.value("data").toObject();
     std::string error;
     if (!probe.connect(data.value("ws").toString(), error)) {
@@ -33,9 +34,10 @@ bool takeOver(ViewerRun& run, kvtest::WsProbe& probe)
 // A relay room of kv-sim that repeats onto the device itself: its URL and id.
 QPair<QString, QString> openRoom(ViewerRun& run)
 {
-    const auto reply = SimProcess::post(run.sim().adminBase() + "/device.group_session.json",
-                                        "ids=" + run.sbid().toUtf8(), "application/x-www-form-urlencoded",
-                                        {{"Authorization", "Bearer " + run.token().toUtf8()}, {"token", run.token().toUtf8()}});
+    const auto reply =
+        SimProcess::post(run.sim().adminBase() + "/device.group_session.json", "ids=" + run.sbid().toUtf8(),
+                         "application/x-www-form-urlencoded",
+                         {{"Authorization", "Bearer " + run.token().toUtf8()}, {"token", run.token().toUtf8()}});
     const QJsonObject data = reply.json.value("data").toObject();
     return {data.value("relay_url").toString(), data.value("relay_id").toVariant().toString()};
 }
@@ -89,8 +91,8 @@ void tst_ViewerSessions::relayReachesTheRoom_data()
     QTest::addColumn<bool>("knownRoom");
     QTest::addColumn<QByteArray>("connectedLine");
     QTest::newRow("room on loopback") << "127.0.0.1" << true << QByteArray("ms relay connected\n");
-    QTest::newRow("unreachable host, loopback retry") << "127.0.0.2" << true
-                                                      << QByteArray("ms relay connected via 127.0.0.1\n");
+    QTest::newRow("unreachable host, loopback retry")
+        << "127.0.0.2" << true << QByteArray("ms relay connected via 127.0.0.1\n");
     QTest::newRow("room kv-sim does not know") << "127.0.0.1" << false << QByteArray("ms relay connected\n");
 }
 
@@ -105,7 +107,8 @@ void tst_ViewerSessions::relayReachesTheRoom()
     QVERIFY2(url.startsWith("ws://127.0.0.1:") && !id.isEmpty(), qPrintable(url));
     const QString loopbackUrl = url + "?id=" + (knownRoom ? id : "no-such-room");
     url.replace("127.0.0.1", host);
-    QVERIFY2(run.startViewer({"--relay-url", url, "--relay-id", knownRoom ? id : "no-such-room"}), qPrintable(run.error()));
+    QVERIFY2(run.startViewer({"--relay-url", url, "--relay-id", knownRoom ? id : "no-such-room"}),
+             qPrintable(run.error()));
 
     QTRY_VERIFY_WITH_TIMEOUT(run.log().contains(connectedLine), 20000);
     QVERIFY2(run.log().contains("ms relay ready (checkbox follows shell/user)\n"), run.log().constData());

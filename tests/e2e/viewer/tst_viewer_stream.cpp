@@ -71,8 +71,9 @@ void tst_ViewerStream::presentsTheLiveStream()
     const int width = size.left(size.indexOf('x')).toInt(), height = size.mid(size.indexOf('x') + 1).toInt();
     QVERIFY2(width > 100 && height > 100, ready.first().constData());
     QVERIFY2(log.indexOf(ready.first()) < log.indexOf("ms first bin "), log.constData());
-    QVERIFY2(run.logLines("FIRST_FRAME native").first().endsWith("FIRST_FRAME native hardware=0 name=ffmpeg-nv12 " + size),
-             log.constData());
+    QVERIFY2(
+        run.logLines("FIRST_FRAME native").first().endsWith("FIRST_FRAME native hardware=0 name=ffmpeg-nv12 " + size),
+        log.constData());
     QVERIFY2(log.contains("ms media sent screen/stream why=open 750x1334 bps=1800000 fps=30 gop=100000\n"),
              log.constData());
     QVERIFY(log.contains("ms first bin ") && log.contains(" key=1\n"));
@@ -137,7 +138,8 @@ void tst_ViewerStream::resynchronisesAfterBadUnits()
     const QByteArray washed = run.logAfter("wash begin ");
     QVERIFY2(washed.contains("wash begin reason=send_packet "), washed.constData());
     QVERIFY2(washed.contains("ms wash reset ok \n"), washed.constData());
-    QVERIFY2(washed.contains("ms wash resent screen/stream 750x1334 bps=1800000 fps=30 gop=100000\n"), washed.constData());
+    QVERIFY2(washed.contains("ms wash resent screen/stream 750x1334 bps=1800000 fps=30 gop=100000\n"),
+             washed.constData());
     // Decoding resumes on a key frame, newer than the reset.
     QVERIFY2(run.logLines("wash resume ").first().contains(" nal5=1 "), washed.constData());
     QCOMPARE(run.logLines("wash begin ").size(), 1);

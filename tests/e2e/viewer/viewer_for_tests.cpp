@@ -150,7 +150,8 @@ int main(int argc, char** argv)
     std::thread([] {
         for (std::string line; std::getline(std::cin, line);) {
             if (QCoreApplication* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(app, [line] { perform(line); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    app, [line] { perform(line); }, Qt::QueuedConnection);
             if (line == "close")
                 return;
         }

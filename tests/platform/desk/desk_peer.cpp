@@ -42,7 +42,7 @@ void say(const std::string& line)
 
 std::string unhex(const QString& text)
 {
-    return text == "-" ? std::string {} : QByteArray::fromHex(text.toLatin1()).toStdString();
+    return text == "-" ? std::string{} : QByteArray::fromHex(text.toLatin1()).toStdString();
 }
 
 std::uint64_t number(const QString& text)
@@ -66,8 +66,9 @@ desk::WindowCallbacks callbacks()
             + std::to_string(message.sender.pid));
     };
     callbacks.copyData = [](const desk::CopyData& copy) -> std::int64_t {
-        say("event copy " + std::to_string(copy.to) + ' ' + std::to_string(copy.from) + ' '
-            + std::to_string(copy.tag) + ' ' + payloadText(QByteArray::fromStdString(copy.bytes)).toStdString() + ' ' + std::to_string(copy.sender.pid));
+        say("event copy " + std::to_string(copy.to) + ' ' + std::to_string(copy.from) + ' ' + std::to_string(copy.tag)
+            + ' ' + payloadText(QByteArray::fromStdString(copy.bytes)).toStdString() + ' '
+            + std::to_string(copy.sender.pid));
         if (behaviour.bounceTo != 0) {
             const auto answer = desk::sendCopyData(copy.to, behaviour.bounceTo, copy.tag, "bounced:" + copy.bytes);
             say("event bounced " + (answer ? std::to_string(*answer) : std::string("none")));
@@ -85,8 +86,8 @@ std::string run(const QStringList& words)
 {
     const QString verb = words.value(0);
     if (verb == "register" && words.size() >= 3) {
-        const desk::WindowSpec spec {words[1].toStdString(), unhex(words[2]), words.value(3) != "hidden",
-                                     number(words.value(4)), static_cast<pid_t>(words.value(5).toInt())};
+        const desk::WindowSpec spec{words[1].toStdString(), unhex(words[2]), words.value(3) != "hidden",
+                                    number(words.value(4)), static_cast<pid_t>(words.value(5).toInt())};
         return "registered " + std::to_string(desk::registerWindow(spec, callbacks()));
     }
     if (verb == "unregister" && words.size() == 2) {
@@ -107,8 +108,8 @@ std::string run(const QStringList& words)
     }
     if (verb == "send" && words.size() >= 5) {
         const auto timeout = std::chrono::milliseconds(words.value(5, "5000").toInt());
-        const auto answer = desk::sendCopyData(number(words[1]), number(words[2]), number(words[3]),
-                                               unhex(words[4]), timeout);
+        const auto answer =
+            desk::sendCopyData(number(words[1]), number(words[2]), number(words[3]), unhex(words[4]), timeout);
         return "sent " + (answer ? std::to_string(*answer) : std::string("none"));
     }
     if (verb == "post" && words.size() >= 5) {
@@ -150,7 +151,7 @@ int forge(desk::Handle window, const std::string& packet, bool expectAnswer)
         say(errno == EPIPE || errno == ECONNRESET ? "refused" : "cannot send");
         return 0;
     }
-    pollfd watched {fd, POLLIN, 0};
+    pollfd watched{fd, POLLIN, 0};
     if (::poll(&watched, 1, 10000) <= 0) {
         say(expectAnswer ? "no answer" : "kept open");
         return 0;

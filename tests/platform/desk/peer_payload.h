@@ -12,6 +12,7 @@ inline QString payloadText(const QByteArray& bytes)
         return "-";
     if (bytes.size() <= 4096)
         return QString::fromLatin1(bytes.toHex());
-    return QString("#%1:%2").arg(bytes.size()).arg(
-        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    return QString("#%1:%2")
+        .arg(bytes.size())
+        .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
 }

@@ -90,7 +90,8 @@ void tst_DeskCopyData::peerSendsToThisProcess()
     QVERIFY(peer.start());
     const Handle cast = peer.registerWindow("KvPcCast", "iPhone(b)");
     const QByteArray command = R"({"cmd":"cast_ready","sbid":"b"})";
-    QCOMPARE(peer.command(QString("send %1 %2 %3 %4").arg(cast).arg(shell.handle).arg(kCastTag).arg(PeerProcess::hex(command))),
+    QCOMPARE(peer.command(
+                 QString("send %1 %2 %3 %4").arg(cast).arg(shell.handle).arg(kCastTag).arg(PeerProcess::hex(command))),
              QString("sent 1"));
     QCOMPARE(shell.copies.size(), size_t(1));
     QCOMPARE(shell.copies[0].from, cast);
@@ -127,7 +128,8 @@ void tst_DeskCopyData::sendsCrossingEachOtherComplete()
     // Held still, the peer takes its command and our send together once it runs again: both
     // sides then wait on each other's answer at the same moment.
     peer.stop();
-    peer.write(QString("send %1 %2 %3 %4").arg(cast).arg(shell.handle).arg(kCastTag).arg(PeerProcess::hex("from peer")));
+    peer.write(
+        QString("send %1 %2 %3 %4").arg(cast).arg(shell.handle).arg(kCastTag).arg(PeerProcess::hex("from peer")));
     peer.resume();
     const std::optional<std::int64_t> answer = sendCopyData(shell.handle, cast, kCastTag, "from test");
     QCOMPARE(answer, std::optional<std::int64_t>(1));
@@ -152,7 +154,7 @@ void tst_DeskCopyData::ownWindow()
     window.answer = 9;
     std::optional<std::int64_t> answer;
     if (fromWorker) {
-        std::atomic<bool> done {false};
+        std::atomic<bool> done{false};
         std::thread worker([&] {
             answer = sendCopyData(window.handle, window.handle, kCastTag, "self");
             done = true;

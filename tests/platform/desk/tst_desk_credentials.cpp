@@ -73,7 +73,8 @@ void tst_DeskCredentials::senderMustOwnTheWindowItNames()
     QVERIFY(peer.start());
     const Handle claimed = nameOwnWindow ? other.handle : Handle(peer.pid()) << 20 | 0xFFFFF;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused copy-data from pid .* naming window"));
-    QCOMPARE(peer.command(QString("send %1 %2 %3 -").arg(claimed).arg(shell.handle).arg(kCastTag)), QString("sent none"));
+    QCOMPARE(peer.command(QString("send %1 %2 %3 -").arg(claimed).arg(shell.handle).arg(kCastTag)),
+             QString("sent none"));
     QVERIFY(shell.copies.empty());
 }
 

@@ -101,7 +101,7 @@ void tst_DeskPost::arriveInOrderFromWorkerThreads()
     constexpr int kThreads = 4;
     constexpr int kEach = 300;
     TestWindow window("KvPcCast", "iPhone(a)");
-    std::atomic<int> finished {0};
+    std::atomic<int> finished{0};
     std::vector<std::thread> workers;
     for (int thread = 0; thread < kThreads; ++thread) {
         workers.emplace_back([&, thread] {
@@ -140,9 +140,7 @@ void tst_DeskPost::slowReceiverLosesMessagesWithoutBlockingTheSender()
     QVERIFY(peer.start());
     TestWindow local("KvPcCast", "iPhone(a)");
     const Handle target = remote ? peer.registerWindow("KvPcCast", "iPhone(b)") : local.handle;
-    const auto received = [&] {
-        return remote ? postedWParams(peer.events()) : postedWParams(local.posts);
-    };
+    const auto received = [&] { return remote ? postedWParams(peer.events()) : postedWParams(local.posts); };
     if (remote)
         peer.stop();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("message queue .*full: message dropped"));

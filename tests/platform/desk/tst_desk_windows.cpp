@@ -23,7 +23,7 @@ std::vector<Handle> handles(const std::vector<WindowInfo>& list)
 
 bool entryFileExists(Handle window)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat((directory() + "/" + std::to_string(window) + ".win").c_str(), &info) == 0;
 }
 
@@ -48,7 +48,7 @@ private slots:
 void tst_DeskWindows::initTestCase()
 {
     attachEventLoop();
-    struct stat info {};
+    struct stat info { };
     QVERIFY(::stat(directory().c_str(), &info) == 0);
     QCOMPARE(info.st_mode & 0777, 0700u);
 }
@@ -64,7 +64,7 @@ void tst_DeskWindows::enumeratesEveryProcessInCreationOrder()
     QVERIFY(first.handle && second && third && fourth.handle);
 
     const std::vector<WindowInfo> list = windows();
-    QCOMPARE(handles(list), (std::vector<Handle> {first.handle, second, third, fourth.handle}));
+    QCOMPARE(handles(list), (std::vector<Handle>{first.handle, second, third, fourth.handle}));
     QCOMPARE(list[0].pid, ::getpid());
     QCOMPARE(list[1].pid, pid_t(peer.pid()));
     QCOMPARE(list[2].pid, pid_t(peer.pid()));
@@ -84,16 +84,23 @@ void tst_DeskWindows::enumeratesEveryProcessInCreationOrder()
 void tst_DeskWindows::findsByClassAndTitle_data()
 {
     QTest::addColumn<QString>("className");  // "*" matches every class
-    QTest::addColumn<QString>("title");      // "*" matches every title
-    QTest::addColumn<int>("expected");       // index into the windows made below, -1 for none
+    QTest::addColumn<QString>("title");  // "*" matches every title
+    QTest::addColumn<int>("expected");  // index into the windows made below, -1 for none
 
-    QTest::newRow("class only") << "KvPcCast" << "*" << 1;
-    QTest::newRow("class and title") << "KvPcCast" << "iPhone(dev-2)" << 2;
-    QTest::newRow("title only") << "*" << "iPhone(dev-2)" << 2;
-    QTest::newRow("anything") << "*" << "*" << 0;
-    QTest::newRow("title is exact, not a prefix") << "KvPcCast" << "iPhone(dev" << -1;
-    QTest::newRow("unknown class") << "Nothing" << "*" << -1;
-    QTest::newRow("empty title") << "KvPcShellTest" << "" << 3;
+    QTest::newRow("class only") << "KvPcCast"
+                                << "*" << 1;
+    QTest::newRow("class and title") << "KvPcCast"
+                                     << "iPhone(dev-2)" << 2;
+    QTest::newRow("title only") << "*"
+                                << "iPhone(dev-2)" << 2;
+    QTest::newRow("anything") << "*"
+                              << "*" << 0;
+    QTest::newRow("title is exact, not a prefix") << "KvPcCast"
+                                                  << "iPhone(dev" << -1;
+    QTest::newRow("unknown class") << "Nothing"
+                                   << "*" << -1;
+    QTest::newRow("empty title") << "KvPcShellTest"
+                                 << "" << 3;
 }
 
 void tst_DeskWindows::findsByClassAndTitle()
@@ -104,8 +111,8 @@ void tst_DeskWindows::findsByClassAndTitle()
     PeerProcess peer;
     QVERIFY(peer.start());
     TestWindow shell("KvPcShellTest", "Vantorin");
-    const std::vector<Handle> made {shell.handle, peer.registerWindow("KvPcCast", "iPhone(dev-1)"),
-                                    peer.registerWindow("KvPcCast", "iPhone(dev-2)")};
+    const std::vector<Handle> made{shell.handle, peer.registerWindow("KvPcCast", "iPhone(dev-1)"),
+                                   peer.registerWindow("KvPcCast", "iPhone(dev-2)")};
     TestWindow untitled("KvPcShellTest", "");
     const auto criterion = [](const QString& text) {
         return text == "*" ? std::nullopt : std::optional<std::string>(text.toStdString());
@@ -161,7 +168,7 @@ void tst_DeskWindows::windowsOfADeadProcessAreGone()
     QVERIFY(!isWindow(cast));
     QCOMPARE(windowPid(cast), pid_t(0));
     QCOMPARE(windowTitle(cast), std::nullopt);
-    QCOMPARE(handles(windows()), std::vector<Handle> {shell.handle});
+    QCOMPARE(handles(windows()), std::vector<Handle>{shell.handle});
     QCOMPARE(findWindow(std::string("KvPcCast"), std::nullopt), Handle(0));
     QVERIFY(!post(cast, 0x800B, 0, 0));
     QCOMPARE(sendCopyData(shell.handle, cast, kCastTag, "{}"), std::nullopt);

@@ -54,7 +54,11 @@ namespace {
 template <class Stream>
 class WsPeerOn final : public WsPeer {
 public:
-    explicit WsPeerOn(Stream&& stream) : ws_(std::move(stream)) { ws_.read_message_max(0); }
+    explicit WsPeerOn(Stream&& stream)
+        : ws_(std::move(stream))
+    {
+        ws_.read_message_max(0);
+    }
 
     bool accept(const HttpRequest& upgrade)
     {

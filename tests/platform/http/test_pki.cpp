@@ -14,8 +14,8 @@ bool openssl(const QStringList& arguments, QString& error)
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start("openssl", arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        error = "openssl " + arguments.join(' ') + ": " + QString::fromLocal8Bit(process.readAll()) +
-                process.errorString();
+        error =
+            "openssl " + arguments.join(' ') + ": " + QString::fromLocal8Bit(process.readAll()) + process.errorString();
         return false;
     }
     return true;
@@ -41,9 +41,9 @@ bool makeLeaf(const QString& dir, const QString& name, const QByteArray& altName
         return false;
     return openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key,
                     "-out", csr, "-subj", "/CN=" + name},
-                   error) &&
-           openssl({"x509", "-req", "-in", csr, "-CA", dir + "/ca.pem", "-CAkey", dir + "/ca.key",
-                    "-CAcreateserial", "-days", "2", "-extfile", ext, "-out", dir + "/" + name + ".pem"},
+                   error)
+        && openssl({"x509", "-req", "-in", csr, "-CA", dir + "/ca.pem", "-CAkey", dir + "/ca.key", "-CAcreateserial",
+                    "-days", "2", "-extfile", ext, "-out", dir + "/" + name + ".pem"},
                    error);
 }
 
@@ -66,8 +66,8 @@ bool TestPki::make(const QString& dir, QString& error)
                   "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
                  error))
         return false;
-    if (!makeLeaf(dir, "server", "DNS:localhost,IP:127.0.0.1", error) ||
-        !makeLeaf(dir, "other", "DNS:other.test", error))
+    if (!makeLeaf(dir, "server", "DNS:localhost,IP:127.0.0.1", error)
+        || !makeLeaf(dir, "other", "DNS:other.test", error))
         return false;
     caFile = (dir + "/ca.pem").toStdString();
     serverCertificate = (dir + "/server.pem").toStdString();

@@ -16,7 +16,7 @@ struct TestPki {
     std::string caFile;
     std::string serverCertificate;  // DNS:localhost, IP:127.0.0.1
     std::string serverKey;
-    std::string otherCertificate;   // DNS:other.test only
+    std::string otherCertificate;  // DNS:other.test only
     std::string otherKey;
 };
 

@@ -22,8 +22,7 @@ struct Sent {
 };
 
 Sent sendTo(const Session& session, std::uint16_t port, const std::string& method, const std::string& path,
-            std::string_view body = {},
-            const std::vector<std::pair<std::string, std::string>>& headers = {})
+            std::string_view body = {}, const std::vector<std::pair<std::string, std::string>>& headers = {})
 {
     Sent sent;
     auto connection = Connection::open(session, "127.0.0.1", port, sent.ec);
@@ -107,9 +106,9 @@ private slots:
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello") << true << QByteArray("hello");
         QTest::newRow("content-length cut short")
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789") << false << QByteArray();
-        QTest::newRow("chunked whole")
-            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n") << true
-            << QByteArray("hello");
+        QTest::newRow("chunked whole") << QByteArray(
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")
+                                       << true << QByteArray("hello");
         QTest::newRow("chunked without last chunk")
             << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n") << false
             << QByteArray();
@@ -154,7 +153,8 @@ private slots:
         const QByteArray ten = "0123456789";
         QTest::newRow("at the limit") << "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n" + ten << qint64(10) << true;
         QTest::newRow("one over") << "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n" + ten + "x" << qint64(10) << false;
-        QTest::newRow("chunked over") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n012345\r\n6\r\n678901\r\n0\r\n\r\n")
+        QTest::newRow("chunked over") << QByteArray(
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n012345\r\n6\r\n678901\r\n0\r\n\r\n")
                                       << qint64(10) << false;
         QTest::newRow("to the end of the connection, over")
             << "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + ten + ten << qint64(10) << false;
@@ -235,18 +235,42 @@ private slots:
         QTest::addColumn<QString>("headerName");
         QTest::addColumn<QString>("headerValue");
         QTest::addColumn<int>("error");
-        QTest::newRow("empty host") << "" << 80 << "GET" << "/" << "" << "" << int(Error::invalidHost);
-        QTest::newRow("port 0") << "h" << 0 << "GET" << "/" << "" << "" << int(Error::invalidHost);
-        QTest::newRow("host with blank") << "a b" << 80 << "GET" << "/" << "" << "" << int(Error::invalidHost);
-        QTest::newRow("method with blank") << "h" << 80 << "GET /x" << "/" << "" << "" << int(Error::invalidMethod);
-        QTest::newRow("empty method") << "h" << 80 << "" << "/" << "" << "" << int(Error::invalidMethod);
-        QTest::newRow("relative path") << "h" << 80 << "GET" << "x" << "" << "" << int(Error::invalidPath);
-        QTest::newRow("path with CRLF")
-            << "h" << 80 << "GET" << "/a\r\nX: y" << "" << "" << int(Error::invalidPath);
-        QTest::newRow("header value with CRLF")
-            << "h" << 80 << "GET" << "/" << "token" << "a\r\nX-Evil: 1" << int(Error::invalidHeader);
-        QTest::newRow("header name with colon")
-            << "h" << 80 << "GET" << "/" << "a:b" << "v" << int(Error::invalidHeader);
+        QTest::newRow("empty host") << "" << 80 << "GET"
+                                    << "/"
+                                    << ""
+                                    << "" << int(Error::invalidHost);
+        QTest::newRow("port 0") << "h" << 0 << "GET"
+                                << "/"
+                                << ""
+                                << "" << int(Error::invalidHost);
+        QTest::newRow("host with blank") << "a b" << 80 << "GET"
+                                         << "/"
+                                         << ""
+                                         << "" << int(Error::invalidHost);
+        QTest::newRow("method with blank") << "h" << 80 << "GET /x"
+                                           << "/"
+                                           << ""
+                                           << "" << int(Error::invalidMethod);
+        QTest::newRow("empty method") << "h" << 80 << ""
+                                      << "/"
+                                      << ""
+                                      << "" << int(Error::invalidMethod);
+        QTest::newRow("relative path") << "h" << 80 << "GET"
+                                       << "x"
+                                       << ""
+                                       << "" << int(Error::invalidPath);
+        QTest::newRow("path with CRLF") << "h" << 80 << "GET"
+                                        << "/a\r\nX: y"
+                                        << ""
+                                        << "" << int(Error::invalidPath);
+        QTest::newRow("header value with CRLF") << "h" << 80 << "GET"
+                                                << "/"
+                                                << "token"
+                                                << "a\r\nX-Evil: 1" << int(Error::invalidHeader);
+        QTest::newRow("header name with colon") << "h" << 80 << "GET"
+                                                << "/"
+                                                << "a:b"
+                                                << "v" << int(Error::invalidHeader);
     }
 
     void malformedPartsAreRefused()

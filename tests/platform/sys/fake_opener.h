@@ -12,7 +12,8 @@ namespace kvtest {
 
 class FakeOpener {
 public:
-    FakeOpener() : m_savedPath(qgetenv("PATH"))
+    FakeOpener()
+        : m_savedPath(qgetenv("PATH"))
     {
         QFile script(m_dir.filePath(QStringLiteral("bin/xdg-open")));
         QDir(m_dir.path()).mkpath(QStringLiteral("bin"));

@@ -1,7 +1,7 @@
 // Opening a folder hands its file URL to the xdg-open found on the PATH; without one it fails with a
 // reason; under a test record it is only written down.
-#include "platform/sys/open_folder.h"
 #include "fake_opener.h"
+#include "platform/sys/open_folder.h"
 
 #include <QFile>
 
@@ -37,7 +37,7 @@ private slots:
         QFile file(record);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("open /srv/下载\n"));
-        QTest::qWait(200); // a started opener would have written by now
+        QTest::qWait(200);  // a started opener would have written by now
         QVERIFY(opener.calls().isEmpty());
     }
 

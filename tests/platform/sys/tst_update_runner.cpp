@@ -60,7 +60,8 @@ private slots:
         const QString settingsUrl = QStringLiteral("http://127.0.0.1:%1/__sim/update").arg(sim.userPort());
         const QJsonObject state =
             SimProcess::post(settingsUrl, QJsonDocument(QJsonObject{{"layout", layout}}).toJson(), "application/json")
-                .json.value("data").toObject();
+                .json.value("data")
+                .toObject();
         const SimProcess::Reply package = SimProcess::get(state.value("packageUrl").toString());
         QCOMPARE(package.status, 200);
 
@@ -71,7 +72,8 @@ private slots:
         const QDir install(root.filePath(QStringLiteral("inst 'x")));
         const QDir pending(root.filePath(QStringLiteral("pending")));
         // The old program leaves its own marker when it is started again.
-        QVERIFY(writeFile(install.filePath(kProgram), "#!/bin/sh\nprintf old > \"$(dirname \"$0\")/update-marker\"\n", true));
+        QVERIFY(writeFile(install.filePath(kProgram), "#!/bin/sh\nprintf old > \"$(dirname \"$0\")/update-marker\"\n",
+                          true));
         QVERIFY(writeFile(install.filePath(QStringLiteral("settings-kept.ini")), "kept"));
         const QString zip = pending.filePath(QStringLiteral("kv-pc-update.zip"));
         QVERIFY(writeFile(zip, broken ? package.body.left(package.body.size() / 2) : package.body));
@@ -107,8 +109,10 @@ private slots:
     void unwritableWorkFolderIsReported()
     {
         QString error;
-        QVERIFY(!kv::sys::startUpdateRunner({QStringLiteral("/nonexistent/p.zip"), QStringLiteral("/nonexistent/pending"),
-                                             QStringLiteral("/nonexistent/inst"), kProgram, 1}, &error));
+        QVERIFY(
+            !kv::sys::startUpdateRunner({QStringLiteral("/nonexistent/p.zip"), QStringLiteral("/nonexistent/pending"),
+                                         QStringLiteral("/nonexistent/inst"), kProgram, 1},
+                                        &error));
         QVERIFY2(error.contains(QLatin1String("apply_update.sh")), qPrintable(error));
     }
 };

@@ -21,17 +21,17 @@ private slots:
 
 void tst_HwProbe::testFrameDecodesInSoftware()
 {
-    const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    AVCodecContext *ctx = avcodec_alloc_context3(codec);
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
     QVERIFY(ctx);
     QCOMPARE(avcodec_open2(ctx, codec, nullptr), 0);
-    AVPacket *packet = av_packet_alloc();
+    AVPacket* packet = av_packet_alloc();
     const auto unit = h264TestFrame();
     QCOMPARE(av_new_packet(packet, int(unit.size())), 0);
     std::memcpy(packet->data, unit.data(), unit.size());
     QCOMPARE(avcodec_send_packet(ctx, packet), 0);
     QCOMPARE(avcodec_send_packet(ctx, nullptr), 0);
-    AVFrame *frame = av_frame_alloc();
+    AVFrame* frame = av_frame_alloc();
     QCOMPARE(avcodec_receive_frame(ctx, frame), 0);
     QCOMPARE(frame->width, 64);
     QCOMPARE(frame->height, 64);

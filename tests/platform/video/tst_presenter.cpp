@@ -18,7 +18,7 @@ QString describe(QRgb pixel)
     return QStringLiteral("rgb(%1,%2,%3)").arg(qRed(pixel)).arg(qGreen(pixel)).arg(qBlue(pixel));
 }
 
-} // namespace
+}  // namespace
 
 class tst_Presenter : public QObject {
     Q_OBJECT
@@ -44,8 +44,8 @@ void tst_Presenter::convertsAndScales_data()
     QTest::addColumn<QSize>("outSize");
     QTest::addColumn<QColor>("expected");
 
-    QTest::newRow("yuv420p red downscaled") << int(AV_PIX_FMT_YUV420P) << kRed.y << kRed.u << kRed.v
-                                            << QSize(750, 1334) << QSize(336, 596) << QColor(255, 0, 0);
+    QTest::newRow("yuv420p red downscaled") << int(AV_PIX_FMT_YUV420P) << kRed.y << kRed.u << kRed.v << QSize(750, 1334)
+                                            << QSize(336, 596) << QColor(255, 0, 0);
     QTest::newRow("yuv420p green same size") << int(AV_PIX_FMT_YUV420P) << kGreen.y << kGreen.u << kGreen.v
                                              << QSize(320, 568) << QSize(320, 568) << QColor(0, 255, 0);
     QTest::newRow("nv12 blue upscaled") << int(AV_PIX_FMT_NV12) << kBlue.y << kBlue.u << kBlue.v << QSize(160, 284)
@@ -60,8 +60,8 @@ void tst_Presenter::convertsAndScales_data()
                                                  << QSize(1080, 1920) << QSize(333, 594) << QColor(255, 0, 0);
     QTest::newRow("nv12 blue upscaled to an odd width") << int(AV_PIX_FMT_NV12) << kBlue.y << kBlue.u << kBlue.v
                                                         << QSize(160, 284) << QSize(339, 601) << QColor(0, 0, 255);
-    QTest::newRow("yuvj420p grey to an odd width") << int(AV_PIX_FMT_YUVJ420P) << 128 << 128 << 128 << QSize(64, 64)
-                                                   << QSize(33, 32) << QColor(128, 128, 128);
+    QTest::newRow("yuvj420p grey to an odd width")
+        << int(AV_PIX_FMT_YUVJ420P) << 128 << 128 << 128 << QSize(64, 64) << QSize(33, 32) << QColor(128, 128, 128);
 }
 
 void tst_Presenter::convertsAndScales()
@@ -120,8 +120,8 @@ void tst_Presenter::turnsTheMarkedCorner()
     for (const QPoint corner : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)}) {
         const QRgb pixel = picture.pixel(corner);
         const QColor expected = corner == markedCorner ? QColor(255, 255, 255) : QColor(0, 0, 0);
-        QVERIFY2(near(pixel, expected), qPrintable(QStringLiteral("corner %1,%2: %3")
-                                                       .arg(corner.x()).arg(corner.y()).arg(describe(pixel))));
+        QVERIFY2(near(pixel, expected),
+                 qPrintable(QStringLiteral("corner %1,%2: %3").arg(corner.x()).arg(corner.y()).arg(describe(pixel))));
     }
 }
 
@@ -165,7 +165,7 @@ void tst_Presenter::heldPicturesAreNeverOverwritten()
     std::string error;
     QVERIFY(presenter.open(&surface, QSize(64, 64), error));
     const std::vector<Yuv> colours = {kRed, kGreen, kBlue, kBlack, kRed};
-    for (const Yuv &colour : colours) {
+    for (const Yuv& colour : colours) {
         FramePtr frame = makeFrame(AV_PIX_FMT_YUV420P, 64, 64, colour);
         QCOMPARE(presenter.present(*frame, Rotation::None), PresentResult::Shown);
     }

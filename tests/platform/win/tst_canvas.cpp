@@ -169,7 +169,8 @@ void tst_Canvas::ellipsizedTextFitsItsBox()
 
     Bitmap centred(200, 36);
     Canvas cc(centred);
-    cc.drawText("主控", RectF{0, 0, 200, 36}, Font{"Microsoft YaHei UI", 12, 400}, 0xFFF2C660, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    cc.drawText("主控", RectF{0, 0, 200, 36}, Font{"Microsoft YaHei UI", 12, 400}, 0xFFF2C660,
+                DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     const int inkRight = rightmostInk(centred);
     QVERIFY(inkRight > 100 && inkRight < 120);
 }

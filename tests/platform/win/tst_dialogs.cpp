@@ -78,9 +78,11 @@ struct PickDialog {
         rec->handler = [this](Hwnd h, UINT m, WPARAM w, LPARAM l) -> std::optional<LRESULT> {
             if (m == WM_CREATE) {
                 createWindow(0, "STATIC", "选择要安装的包：", WS_CHILD | WS_VISIBLE, 12, 10, 420, 20, h, 0, nullptr);
-                const Hwnd list = createWindow(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_HASSTRINGS,
-                                               12, 36, 420, 260, h, kList, nullptr);
-                createWindow(0, "BUTTON", "安装", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 232, 306, 90, 28, h, kInstall, nullptr);
+                const Hwnd list = createWindow(
+                    0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_HASSTRINGS, 12,
+                    36, 420, 260, h, kList, nullptr);
+                createWindow(0, "BUTTON", "安装", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 232, 306, 90, 28, h,
+                             kInstall, nullptr);
                 createWindow(0, "BUTTON", "取消", WS_CHILD | WS_VISIBLE, 332, 306, 90, 28, h, kCancel, nullptr);
                 for (int i = 0; i < 3; ++i) {
                     const std::string line = "pkg" + std::to_string(i) + "  [public]";
@@ -132,7 +134,8 @@ private slots:
         startup(argc, nullptr);
         auto rec = std::make_shared<Recorder>();
         ownerRec_ = rec;
-        owner_ = createWindow(0, registerRecorderClass(rec), "iPhone(dev)", WS_POPUP | WS_VISIBLE, 0, 0, 390, 640, 0, 0, nullptr);
+        owner_ = createWindow(0, registerRecorderClass(rec), "iPhone(dev)", WS_POPUP | WS_VISIBLE, 0, 0, 390, 640, 0, 0,
+                              nullptr);
     }
     void cleanupTestCase() { destroyWindow(owner_); }
     void messageBoxFromWorker_data();
@@ -266,8 +269,8 @@ void tst_Dialogs::modalDialogDisablesOwner()
 void tst_Dialogs::nestedLoopFilterSwallowsOutsidePress()
 {
     auto menuRec = std::make_shared<Recorder>();
-    const Hwnd menu = createWindow(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, registerRecorderClass(menuRec), "", WS_POPUP,
-                                   400, 100, 200, 160, owner_, 0, nullptr);
+    const Hwnd menu = createWindow(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, registerRecorderClass(menuRec), "", WS_POPUP, 400,
+                                   100, 200, 160, owner_, 0, nullptr);
     showWindow(menu, SW_SHOWNOACTIVATE);
     QVERIFY(isTopmost(menu));
 
@@ -282,7 +285,7 @@ void tst_Dialogs::nestedLoopFilterSwallowsOutsidePress()
     QTimer::singleShot(0, [&] { postMessage(owner_, WM_APP + 3, 0, 0); });
     const bool noQuit = runModalLoop(menu, [&](const Msg& m) {
         const bool press = m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_NCLBUTTONDOWN
-                           || m.message == WM_NCRBUTTONDOWN;
+            || m.message == WM_NCRBUTTONDOWN;
         if (!press || m.window == menu)
             return false;
         swallowed.push_back(m.message);

@@ -36,7 +36,8 @@ void tst_MessageLoop::quitEndsNestedThenOuterLoop()
             postQuitMessage(9);
         return std::nullopt;
     };
-    const Hwnd h = createWindow(0, registerRecorderClass(rec), "loop", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, 0, 0, nullptr);
+    const Hwnd h =
+        createWindow(0, registerRecorderClass(rec), "loop", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, 0, 0, nullptr);
     postMessage(h, WM_APP + 1, 0, 0);
     QCOMPARE(runMessageLoop(), 7);
     QVERIFY(nestedSawQuit);

@@ -123,10 +123,10 @@ void tst_SizeMove::outsideChangesReachTheProcedure()
 
 void tst_SizeMove::drag_data()
 {
-    QTest::addColumn<QPoint>("grab");   // client point pressed
+    QTest::addColumn<QPoint>("grab");  // client point pressed
     QTest::addColumn<QPoint>("delta");  // pointer movement
     QTest::addColumn<Rect>("expected");
-    QTest::addColumn<int>("edge");      // 0: a move, no WM_SIZING
+    QTest::addColumn<int>("edge");  // 0: a move, no WM_SIZING
 
     QTest::newRow("caption moves") << QPoint(100, 10) << QPoint(35, -20) << Rect{135, 80, 375, 260} << 0;
     QTest::newRow("bottom-right keeps the top-left, corrected to 4:3")
@@ -153,7 +153,8 @@ void tst_SizeMove::drag()
     // Two steps: every proposal is measured from where the drag began, not from the last step.
     ::drag(win.hwnd, from, {from + delta / 2, from + delta});
     QCOMPARE(win.rect(), expected);
-    QCOMPARE(win.rec->messages({WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE}), (std::vector<UINT>{WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE}));
+    QCOMPARE(win.rec->messages({WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE}),
+             (std::vector<UINT>{WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE}));
     if (edge == 0) {
         QVERIFY(win.sizingEdges.empty());
         QCOMPARE(win.rec->count(WM_SIZE), 0);
@@ -161,7 +162,8 @@ void tst_SizeMove::drag()
     } else {
         QCOMPARE(win.sizingEdges.size(), std::size_t(2));
         QCOMPARE(win.sizingEdges.back(), WPARAM(edge));
-        QCOMPARE(win.rec->last(WM_SIZE)->lParam, makeLParam(std::uint16_t(expected.width()), std::uint16_t(expected.height())));
+        QCOMPARE(win.rec->last(WM_SIZE)->lParam,
+                 makeLParam(std::uint16_t(expected.width()), std::uint16_t(expected.height())));
     }
     // The release ended the drag: the pointer moves the window no more.
     sendMouse(win.hwnd, QEvent::MouseMove, from + delta + QPoint(50, 50));

@@ -108,7 +108,8 @@ void tst_WindowMessages::createSendsCreateSizeMoveThenPaint()
     QTRY_VERIFY(rec->count(WM_PAINT) >= 1);
     const std::vector<UINT> order = rec->messages({WM_CREATE, WM_SIZE, WM_MOVE, WM_PAINT});
     QCOMPARE(order.front(), WM_CREATE);
-    QCOMPARE(std::vector<UINT>(order.begin(), order.begin() + 4), (std::vector<UINT>{WM_CREATE, WM_SIZE, WM_MOVE, WM_PAINT}));
+    QCOMPARE(std::vector<UINT>(order.begin(), order.begin() + 4),
+             (std::vector<UINT>{WM_CREATE, WM_SIZE, WM_MOVE, WM_PAINT}));
     QCOMPARE(rec->last(WM_SIZE)->lParam, makeLParam(200, 100));
     QCOMPARE(rec->last(WM_MOVE)->lParam, packPoint(50, 60));
 
@@ -144,7 +145,8 @@ void tst_WindowMessages::mouseAndKeysFollowHitTest()
     rec->log.clear();
 
     sendMouse(h, QEvent::MouseMove, toGlobal(h, 10, 50));
-    QCOMPARE(rec->messages({WM_NCHITTEST, WM_MOUSEMOVE, WM_NCMOUSEMOVE}), (std::vector<UINT>{WM_NCHITTEST, WM_MOUSEMOVE}));
+    QCOMPARE(rec->messages({WM_NCHITTEST, WM_MOUSEMOVE, WM_NCMOUSEMOVE}),
+             (std::vector<UINT>{WM_NCHITTEST, WM_MOUSEMOVE}));
     QCOMPARE(rec->last(WM_NCHITTEST)->lParam, packPoint(110, 150));
     QCOMPARE(rec->last(WM_MOUSEMOVE)->lParam, packPoint(10, 50));
 
@@ -383,10 +385,10 @@ void tst_WindowMessages::presentedFrameCoversPainting()
     // A BGRA frame of another size, from a decoder thread: stretched over the client.
     std::vector<std::uint8_t> frame(32 * 24 * 4);
     for (std::size_t i = 0; i < frame.size(); i += 4) {
-        frame[i] = 0x10;       // B
-        frame[i + 1] = 0xC0;   // G
-        frame[i + 2] = 0x20;   // R
-        frame[i + 3] = 0xFF;   // A
+        frame[i] = 0x10;  // B
+        frame[i + 1] = 0xC0;  // G
+        frame[i + 2] = 0x20;  // R
+        frame[i + 3] = 0xFF;  // A
     }
     std::thread decoder([&] { QVERIFY(presentBgra(h, frame.data(), 32, 24, 32 * 4)); });
     decoder.join();
@@ -488,7 +490,8 @@ void tst_WindowMessages::destroyOrderAndAfterwards()
     const std::string cls = registerRecorderClass(rec);
     const Hwnd owner = createWindow(0, cls, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, 0, 0, nullptr);
     const Hwnd child = createWindow(0, cls, "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, owner, 1, nullptr);
-    const Hwnd owned = createWindow(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, cls, "menu", WS_POPUP, 0, 0, 50, 50, owner, 0, nullptr);
+    const Hwnd owned =
+        createWindow(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, cls, "menu", WS_POPUP, 0, 0, 50, 50, owner, 0, nullptr);
     QCOMPARE(getOwner(owned), owner);
     QCOMPARE(getDlgItem(owner, 1), child);
     QVERIFY(setTimer(owner, 3, 1));

@@ -78,13 +78,14 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("custom");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("loopback dev base, trailing slash") << QStringLiteral("http://127.0.0.1:60002/")
-                                                           << QStringLiteral("http://127.0.0.1:60002") << false << false;
+        QTest::newRow("loopback dev base, trailing slash")
+            << QStringLiteral("http://127.0.0.1:60002/") << QStringLiteral("http://127.0.0.1:60002") << false << false;
         QTest::newRow("localhost other port") << QStringLiteral("http://localhost:9999/backend")
                                               << QStringLiteral("http://localhost:9999/backend") << true << false;
         QTest::newRow("https other host") << QStringLiteral(" https://api.example.com/backend// ")
                                           << QStringLiteral("https://api.example.com/backend") << true << false;
-        QTest::newRow("plain http elsewhere") << QStringLiteral("HTTP://api.example.com/backend") << QString() << false << true;
+        QTest::newRow("plain http elsewhere")
+            << QStringLiteral("HTTP://api.example.com/backend") << QString() << false << true;
     }
     void apiBasePolicy()
     {
@@ -121,7 +122,8 @@ private slots:
         QSignalSpy roleSpy(&app, &AppController::roleChanged);
         app.setRoleForSmoke(role);
         QCOMPARE(app.role(), expected);
-        QCOMPARE(app.roleLabel(), expected == QLatin1String("user") ? QStringLiteral("个人") : QStringLiteral("工作台"));
+        QCOMPARE(app.roleLabel(),
+                 expected == QLatin1String("user") ? QStringLiteral("个人") : QStringLiteral("工作台"));
         if (expected == QLatin1String("user"))
             QCOMPARE(app.apiBase(), app.userBase());
         QCOMPARE(roleSpy.count(), role == QLatin1String("guest") ? 0 : 1);

@@ -91,7 +91,8 @@ private slots:
         QCOMPARE(sent.size(), 1);
         const QJsonObject request = sent.first().toObject();
         QCOMPARE(request.value(QStringLiteral("path")).toString(), QStringLiteral("/home"));
-        QCOMPARE(request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("token")).toString(), QStringLiteral("mock-value"));
+        QCOMPARE(request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("token")).toString(),
+                 QStringLiteral("mock-value"));
     }
 
     void enteringAgainKeepsTheSelection()

@@ -17,7 +17,8 @@ class TestLogin : public QObject {
     Q_OBJECT
 
     SimProcess sim{{.staff = {{QStringLiteral("ops"), QStringLiteral("staff-pw")}},
-                    .customers = {{QStringLiteral("alice"), QStringLiteral("cust-pw")}, {QStringLiteral("bob"), QStringLiteral("a+b c&d=%")}},
+                    .customers = {{QStringLiteral("alice"), QStringLiteral("cust-pw")},
+                                  {QStringLiteral("bob"), QStringLiteral("a+b c&d=%")}},
                     .devices = 450}};
 
     // A controller that talks to the stand-in on its free ports: the advanced switch keeps a given base.
@@ -54,9 +55,11 @@ private slots:
         QCOMPARE(sim.requests(QStringLiteral("admin/login")).size(), 1);
         QCOMPARE(sim.requests(QStringLiteral("client/login")).size(), 0);
         const QJsonObject request = sim.requests(QStringLiteral("admin/login")).first().toObject();
-        QCOMPARE(recordedFormKeys(request), (QStringList{QStringLiteral("account"), QStringLiteral("username"), QStringLiteral("password")}));
+        QCOMPARE(recordedFormKeys(request),
+                 (QStringList{QStringLiteral("account"), QStringLiteral("username"), QStringLiteral("password")}));
         QCOMPARE(recordedValue(request, QStringLiteral("account")), QStringLiteral("ops"));
-        QCOMPARE(recordedValue(request, QStringLiteral("password")), SimProcess::secretDigest(QStringLiteral("staff-pw")));
+        QCOMPARE(recordedValue(request, QStringLiteral("password")),
+                 SimProcess::secretDigest(QStringLiteral("staff-pw")));
         const QJsonObject headers = request.value(QStringLiteral("headers")).toObject();
         QCOMPARE(headers.value(QStringLiteral("x-kv-channel")).toString(), QStringLiteral("pc-win"));
         QCOMPARE(headers.value(QStringLiteral("x-kv-track")).toString(), QStringLiteral("website"));
@@ -86,7 +89,8 @@ private slots:
         QVERIFY(loginAndWait(*app, QStringLiteral("bob"), QStringLiteral("a+b c&d=%")));
         QVERIFY(app->loggedIn());
         const QJsonObject request = sim.requests(QStringLiteral("client/login")).first().toObject();
-        QCOMPARE(recordedValue(request, QStringLiteral("password")), SimProcess::secretDigest(QStringLiteral("a+b c&d=%")));
+        QCOMPARE(recordedValue(request, QStringLiteral("password")),
+                 SimProcess::secretDigest(QStringLiteral("a+b c&d=%")));
     }
 
     // QUrlQuery would read a typed "%41" as an escape and send "A"; every field must arrive as typed.
@@ -127,9 +131,12 @@ private slots:
         QTest::addColumn<QString>("pass");
         QTest::addColumn<bool>("unreachable");
         QTest::addColumn<QString>("status");
-        QTest::newRow("wrong password") << QStringLiteral("alice") << QStringLiteral("nope") << false << QStringLiteral("账号或密码错误");
-        QTest::newRow("empty password") << QStringLiteral("alice") << QString() << false << QStringLiteral("请输入账号和密码");
-        QTest::newRow("blank account") << QStringLiteral("  ") << QStringLiteral("x") << false << QStringLiteral("请输入账号和密码");
+        QTest::newRow("wrong password") << QStringLiteral("alice") << QStringLiteral("nope") << false
+                                        << QStringLiteral("账号或密码错误");
+        QTest::newRow("empty password") << QStringLiteral("alice") << QString() << false
+                                        << QStringLiteral("请输入账号和密码");
+        QTest::newRow("blank account") << QStringLiteral("  ") << QStringLiteral("x") << false
+                                       << QStringLiteral("请输入账号和密码");
         QTest::newRow("backend unreachable") << QStringLiteral("alice") << QStringLiteral("cust-pw") << true
                                              << QStringLiteral("登录失败，请检查账号或网络");
     }
@@ -179,9 +186,12 @@ private slots:
         const QString token = bearer.mid(7);
         QCOMPARE(headers.value(QStringLiteral("token")).toString(), token);
         // A GET carries the token three times, a POST twice (no query item).
-        QCOMPARE(recordedValue(request, QStringLiteral("token"), QStringLiteral("query")), method == QLatin1String("GET") ? token : QString());
+        QCOMPARE(recordedValue(request, QStringLiteral("token"), QStringLiteral("query")),
+                 method == QLatin1String("GET") ? token : QString());
         const QJsonObject& fields = request;
-        const QString page = method == QLatin1String("GET") ? recordedValue(fields, QStringLiteral("page"), QStringLiteral("query")) : recordedValue(fields, QStringLiteral("page"));
+        const QString page = method == QLatin1String("GET")
+            ? recordedValue(fields, QStringLiteral("page"), QStringLiteral("query"))
+            : recordedValue(fields, QStringLiteral("page"));
         QCOMPARE(page, QStringLiteral("1"));
     }
 };

@@ -97,7 +97,8 @@ private slots:
         QTest::addColumn<QString>("nickname");
         QTest::addColumn<QString>("mobile");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("nickname") << QStringLiteral(" 小王 ") << QStringLiteral("13812345678") << QStringLiteral("小王");
+        QTest::newRow("nickname") << QStringLiteral(" 小王 ") << QStringLiteral("13812345678")
+                                  << QStringLiteral("小王");
         QTest::newRow("blank nickname, 11-character mobile")
             << QStringLiteral("   ") << QStringLiteral("13812345678") << QStringLiteral("138****5678");
         QTest::newRow("blank nickname, 10-character mobile")
@@ -146,12 +147,13 @@ private slots:
 
     void canBuyDevice_data()
     {
-        QTest::addColumn<QJsonObject>("fault"); // in place of checklogin.json
+        QTest::addColumn<QJsonObject>("fault");  // in place of checklogin.json
         QTest::addColumn<bool>("canBuy");
         QTest::addColumn<bool>("profileKept");
-        QTest::newRow("0") << QJsonObject{{"data", QJsonObject{{"canBuyDevice", 0}, {"nickname", "n"}}}} << true << true;
-        QTest::newRow("false") << QJsonObject{{"data", QJsonObject{{"canBuyDevice", false}, {"nickname", "n"}}}} << false
-                               << true;
+        QTest::newRow("0") << QJsonObject{{"data", QJsonObject{{"canBuyDevice", 0}, {"nickname", "n"}}}} << true
+                           << true;
+        QTest::newRow("false") << QJsonObject{{"data", QJsonObject{{"canBuyDevice", false}, {"nickname", "n"}}}}
+                               << false << true;
         QTest::newRow("missing") << QJsonObject{{"data", QJsonObject{{"nickname", "n"}}}} << true << true;
         QTest::newRow("failed request") << QJsonObject{{"status", 500}} << true << false;
     }
@@ -199,8 +201,9 @@ private slots:
         app->setNickname(QStringLiteral("  新名字 "));
         QTRY_COMPARE(app->toast(), QStringLiteral("昵称已保存"));
         QCOMPARE(app->displayName(), QStringLiteral("新名字"));
-        QCOMPARE(kvtest::recordedValue(sim.requests(QStringLiteral("user/nickname.json")).last().toObject(), "nickname"),
-                 QStringLiteral("新名字"));
+        QCOMPARE(
+            kvtest::recordedValue(sim.requests(QStringLiteral("user/nickname.json")).last().toObject(), "nickname"),
+            QStringLiteral("新名字"));
         // Kept by the backend: the next profile load brings it back.
         QSignalSpy profile(app.get(), &AppController::profileChanged);
         app->refreshProfile();
@@ -218,10 +221,10 @@ private slots:
         QTest::addColumn<QString>("newPass");
         QTest::addColumn<QString>("toast");
         QTest::addColumn<bool>("sent");
-        QTest::newRow("short after trimming") << kCustomerPass << QStringLiteral("  abc12  ") << QStringLiteral("新密码至少 6 位")
-                                              << false;
-        QTest::newRow("wrong old password") << QStringLiteral("nope") << QStringLiteral("abcdef") << QStringLiteral("原密码错误")
-                                            << true;
+        QTest::newRow("short after trimming")
+            << kCustomerPass << QStringLiteral("  abc12  ") << QStringLiteral("新密码至少 6 位") << false;
+        QTest::newRow("wrong old password")
+            << QStringLiteral("nope") << QStringLiteral("abcdef") << QStringLiteral("原密码错误") << true;
     }
 
     void passwordRefused()
@@ -266,7 +269,8 @@ private slots:
         QTest::newRow("31 bytes") << QStringLiteral("a31.png") << qint64(31) << QStringLiteral("图片大小需在 5MB 以内");
         QTest::newRow("32 bytes") << QStringLiteral("a32.png") << qint64(32) << QStringLiteral("头像已更新");
         QTest::newRow("5 MiB") << QStringLiteral("a5m.png") << qint64(5242880) << QStringLiteral("头像已更新");
-        QTest::newRow("one more") << QStringLiteral("a5m1.png") << qint64(5242881) << QStringLiteral("图片大小需在 5MB 以内");
+        QTest::newRow("one more") << QStringLiteral("a5m1.png") << qint64(5242881)
+                                  << QStringLiteral("图片大小需在 5MB 以内");
         // The MIME database knows no type for it: it goes up as a picture, which the backend takes.
         QTest::newRow("unknown type") << QStringLiteral("avatar.bin") << qint64(64) << QStringLiteral("头像已更新");
         QTest::newRow("unreadable") << QString() << qint64(0) << QStringLiteral("无法读取图片");
@@ -328,7 +332,8 @@ private slots:
     {
         auto app = customer();
         QVERIFY(app);
-        QVERIFY(sim.addFault(QJsonObject{{"route", "user/profile.avatar.json"}, {"code", 1200}, {"msg", "请升级后再试"}}));
+        QVERIFY(
+            sim.addFault(QJsonObject{{"route", "user/profile.avatar.json"}, {"code", 1200}, {"msg", "请升级后再试"}}));
         app->uploadAvatar(writeFile(QStringLiteral("forced.png"), 64));
         QTRY_COMPARE(app->toast(), QStringLiteral("请升级后再试"));
         QVERIFY(app->forceUpdate());

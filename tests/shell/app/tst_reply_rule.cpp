@@ -6,8 +6,11 @@
 #include <QTest>
 
 namespace {
-QJsonObject obj(const char* json) { return QJsonDocument::fromJson(json).object(); }
+QJsonObject obj(const char* json)
+{
+    return QJsonDocument::fromJson(json).object();
 }
+}  // namespace
 
 class TestReplyRule : public QObject {
     Q_OBJECT
@@ -81,7 +84,8 @@ private slots:
         QTest::newRow("top level") << R"({"token":"T3"})" << true << QStringLiteral("T3");
         QTest::newRow("no token") << R"({"code":0,"data":{}})" << false << QStringLiteral("无凭证");
         QTest::newRow("success false only") << R"({"success":false})" << false << QStringLiteral("error");
-        QTest::newRow("success false msg") << R"({"success":false,"msg":"账号或密码错误"})" << false << QStringLiteral("账号或密码错误");
+        QTest::newRow("success false msg")
+            << R"({"success":false,"msg":"账号或密码错误"})" << false << QStringLiteral("账号或密码错误");
         QTest::newRow("other code") << R"({"code":500,"msg":"boom"})" << false << QStringLiteral("code=500 boom");
     }
     void loginToken()

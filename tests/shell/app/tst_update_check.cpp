@@ -21,8 +21,9 @@ namespace {
 QJsonObject entry(const QJsonValue& minVersion, const QJsonValue& version,
                   const QString& channel = QStringLiteral("pc-win"))
 {
-    return QJsonObject{{"channel", channel}, {"track", "website"}, {"oem", "official"}, {"min_version", minVersion},
-                       {"version", version}, {"url", "{package}"}, {"notes", "修复若干问题"}, {"sha256", "{sha256}"}};
+    return QJsonObject{{"channel", channel},        {"track", "website"},  {"oem", "official"},
+                       {"min_version", minVersion}, {"version", version},  {"url", "{package}"},
+                       {"notes", "修复若干问题"},   {"sha256", "{sha256}"}};
 }
 
 }  // namespace
@@ -44,7 +45,8 @@ class TestUpdateCheck : public QObject {
     {
         const QString url = QStringLiteral("http://127.0.0.1:%1/__sim/update").arg(sim.adminPort());
         const QJsonObject settings{{"entries", entries}};
-        return SimProcess::post(url, QJsonDocument(settings).toJson(), "application/json").json.value("code").toInt(-1) == 0;
+        return SimProcess::post(url, QJsonDocument(settings).toJson(), "application/json").json.value("code").toInt(-1)
+            == 0;
     }
 
     // Waits for the controller's next finished request (the manifest fetch of its start, first).
@@ -101,22 +103,30 @@ private slots:
         QTest::addColumn<QJsonArray>("entries");
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<QString>("latest");
-        QTest::newRow("min_version above: forced") << QJsonArray{entry("0.1.8", "0.2.0")} << "forced" << "0.2.0";
+        QTest::newRow("min_version above: forced") << QJsonArray{entry("0.1.8", "0.2.0")} << "forced"
+                                                   << "0.2.0";
         QTest::newRow("min_version equal, version above: offered") << QJsonArray{entry("0.1.7", "0.2.0")} << "offered"
                                                                    << "0.2.0";
-        QTest::newRow("current: nothing") << QJsonArray{entry("0.1.0", "0.1.7")} << "none" << "";
-        QTest::newRow("version the number 1: offered") << QJsonArray{entry(QJsonValue(), 1)} << "offered" << "1";
-        QTest::newRow("version the number 0.9: nothing") << QJsonArray{entry(QJsonValue(), 0.9)} << "none" << "";
+        QTest::newRow("current: nothing") << QJsonArray{entry("0.1.0", "0.1.7")} << "none"
+                                          << "";
+        QTest::newRow("version the number 1: offered") << QJsonArray{entry(QJsonValue(), 1)} << "offered"
+                                                       << "1";
+        QTest::newRow("version the number 0.9: nothing") << QJsonArray{entry(QJsonValue(), 0.9)} << "none"
+                                                         << "";
         QTest::newRow("only the first match counts")
-            << QJsonArray{entry("0.1.0", "0.1.7"), entry("0.9.0", "0.9.0")} << "none" << "";
+            << QJsonArray{entry("0.1.0", "0.1.7"), entry("0.9.0", "0.9.0")} << "none"
+            << "";
         QTest::newRow("other distributions and non-objects are passed over")
-            << QJsonArray{7, entry("0.9.0", "0.9.0", "mac"), entry("0.1.0", "0.3.0")} << "offered" << "0.3.0";
+            << QJsonArray{7, entry("0.9.0", "0.9.0", "mac"), entry("0.1.0", "0.3.0")} << "offered"
+            << "0.3.0";
         QJsonObject shouting = entry("0.1.0", "0.2.5");
         shouting["channel"] = "PC-Win";
         shouting["track"] = "Website";
         shouting["oem"] = "OFFICIAL";
-        QTest::newRow("letter case ignored") << QJsonArray{shouting} << "offered" << "0.2.5";
-        QTest::newRow("no entries") << QJsonArray{} << "none" << "";
+        QTest::newRow("letter case ignored") << QJsonArray{shouting} << "offered"
+                                             << "0.2.5";
+        QTest::newRow("no entries") << QJsonArray{} << "none"
+                                    << "";
     }
 
     void offerOrForce()
@@ -149,9 +159,15 @@ private slots:
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("environment");
         QTest::addColumn<QString>("from");
-        QTest::newRow("settings win") << "settings" << "env" << "settings";
-        QTest::newRow("blank setting") << "   " << "env" << "env";
-        QTest::newRow("no setting") << "" << "env" << "env";
+        QTest::newRow("settings win") << "settings"
+                                      << "env"
+                                      << "settings";
+        QTest::newRow("blank setting") << "   "
+                                       << "env"
+                                       << "env";
+        QTest::newRow("no setting") << ""
+                                    << "env"
+                                    << "env";
     }
 
     void manifestSources()
@@ -163,7 +179,8 @@ private slots:
             return tag.trimmed().isEmpty() ? tag : manifestUrl() + QStringLiteral("?from=") + tag;
         };
         if (!setting.isEmpty())
-            QSettings(settingsFilePath(), QSettings::IniFormat).setValue(QStringLiteral("update/manifestUrl"), tagged(setting));
+            QSettings(settingsFilePath(), QSettings::IniFormat)
+                .setValue(QStringLiteral("update/manifestUrl"), tagged(setting));
         qputenv("KV_PC_MANIFEST_URL", tagged(environment).toLocal8Bit());
         AppController app;
         QVERIFY(nextReply(app));
@@ -215,7 +232,8 @@ private slots:
     {
         QFETCH(QString, route);
         QVERIFY(setEntries({}));
-        const QJsonObject data{{"min_version", "0.2.0"}, {"version", "0.2.1"}, {"url", "https://x/p.zip"}, {"notes", "必须更新"}};
+        const QJsonObject data{
+            {"min_version", "0.2.0"}, {"version", "0.2.1"}, {"url", "https://x/p.zip"}, {"notes", "必须更新"}};
         const QJsonObject body{{"code", 1200}, {"msg", "请更新"}, {"data", data}};
         QVERIFY(sim.addFault({{"route", route}, {"body", body}}));
         AppController app;

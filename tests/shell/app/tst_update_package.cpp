@@ -17,7 +17,10 @@ namespace {
 
 const QString kAccepted = QStringLiteral("下载完成，即将退出并安装…");
 
-QString packagePath() { return QDir(pendingUpdateDir()).filePath(QStringLiteral("kv-pc-update.zip")); }
+QString packagePath()
+{
+    return QDir(pendingUpdateDir()).filePath(QStringLiteral("kv-pc-update.zip"));
+}
 
 }  // namespace
 
@@ -31,14 +34,16 @@ class TestUpdatePackage : public QObject {
     QJsonObject update(const QJsonObject& settings)
     {
         const QString url = QStringLiteral("http://127.0.0.1:%1/__sim/update").arg(sim.userPort());
-        return SimProcess::post(url, QJsonDocument(settings).toJson(), "application/json").json.value("data").toObject();
+        return SimProcess::post(url, QJsonDocument(settings).toJson(), "application/json")
+            .json.value("data")
+            .toObject();
     }
 
     // The manifest offers version 0.2.0 with this url and digest (set before a controller starts).
     void offer(const QString& url, const QString& digest, bool length = true)
     {
         const QJsonObject entry{{"channel", "pc-win"}, {"track", "website"}, {"oem", "official"},
-                                {"version", "0.2.0"}, {"url", url}, {"sha256", digest}};
+                                {"version", "0.2.0"},  {"url", url},         {"sha256", digest}};
         update({{"entries", QJsonArray{entry}}, {"length", length}});
     }
 
@@ -75,9 +80,12 @@ private slots:
         QTest::addColumn<QString>("digest");
         QTest::addColumn<QString>("error");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("lower case") << "{sha256}" << "" << true;
-        QTest::newRow("upper case, blanks") << "UPPER" << "" << true;
-        QTest::newRow("none") << "" << "无法校验下载包" << false;
+        QTest::newRow("lower case") << "{sha256}"
+                                    << "" << true;
+        QTest::newRow("upper case, blanks") << "UPPER"
+                                            << "" << true;
+        QTest::newRow("none") << ""
+                              << "无法校验下载包" << false;
         QTest::newRow("64 zeros") << QString(64, u'0') << "无法校验下载包" << false;
         QTest::newRow("wrong") << QString(64, u'a') << "校验失败（sha256 不匹配）" << false;
     }
@@ -183,8 +191,10 @@ private slots:
     {
         QTest::addColumn<QString>("manifestUrl");
         QTest::addColumn<QString>("error");
-        QTest::newRow("same package") << "{package}" << "";
-        QTest::newRow("another package") << "{package}?other" << "无法校验下载包";
+        QTest::newRow("same package") << "{package}"
+                                      << "";
+        QTest::newRow("another package") << "{package}?other"
+                                         << "无法校验下载包";
     }
 
     void forcedUpdateTakesTheManifestDigest()
@@ -192,10 +202,11 @@ private slots:
         QFETCH(QString, manifestUrl);
         QFETCH(QString, error);
         const QJsonObject entry{{"channel", "pc-win"}, {"track", "website"}, {"oem", "official"},
-                                {"version", "0.1.7"}, {"url", manifestUrl}, {"sha256", "{sha256}"}};
+                                {"version", "0.1.7"},  {"url", manifestUrl}, {"sha256", "{sha256}"}};
         update({{"entries", QJsonArray{entry}}});
         AppController app;
-        app.handleForceUpdateReply({{"code", 1200}, {"data", QJsonObject{{"min_version", "0.2.0"}, {"url", m_packageUrl}}}});
+        app.handleForceUpdateReply(
+            {{"code", 1200}, {"data", QJsonObject{{"min_version", "0.2.0"}, {"url", m_packageUrl}}}});
         QVERIFY(app.forceUpdate());
         app.startForcedUpdate();
         QVERIFY(settled(app));

@@ -34,8 +34,8 @@ class TestDeviceCommands : public QObject {
     {
         // The folder or work-group list that each device-list load asks for, in before the tests count requests.
         const auto ready = [](const AppController& app) {
-            const bool groupsIn = app.role() == QLatin1String("user") ? !app.deviceGroups().isEmpty()
-                                                                       : !app.opsGroups().isEmpty();
+            const bool groupsIn =
+                app.role() == QLatin1String("user") ? !app.deviceGroups().isEmpty() : !app.opsGroups().isEmpty();
             return app.statusText().contains(QStringLiteral("台设备")) && groupsIn;
         };
         return kvtest::signedInController(sim, user, pass, ready, 15000);
@@ -52,7 +52,8 @@ class TestDeviceCommands : public QObject {
     }
 
     // Sends one command and waits for its reply; returns the requests kv-sim recorded meanwhile.
-    QJsonArray send(AppController& app, const QString& action, const QStringList& ids, const QString& text, const QString& arg)
+    QJsonArray send(AppController& app, const QString& action, const QStringList& ids, const QString& text,
+                    const QString& arg)
     {
         sim.reset();
         QSignalSpy toast(&app, &AppController::toastChanged);
@@ -87,31 +88,69 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QStringList>("extra");  // key=value after the target fields
         const QStringList none;
-        QTest::newRow("user home unprefixed") << "user" << "home" << 1 << "" << "" << "/backend/home" << none;
-        QTest::newRow("user clear_bg") << "user" << "clear_bg" << 2 << "" << "" << "/backend/two_home" << none;
-        QTest::newRow("staff home") << "staff" << "home" << 1 << "" << "" << "/backend/device.home.json" << none;
-        QTest::newRow("staff Reboot with blanks") << "staff" << " Reboot " << 2 << "" << "" << "/backend/device.reboot.json" << none;
-        QTest::newRow("user restart") << "user" << "restart" << 1 << "" << "" << "/backend/client/reboot" << none;
-        QTest::newRow("paste trimmed") << "user" << "paste" << 1 << "  hi 你好 " << "" << "/backend/client/paste"
-                                       << QStringList{"text=hi 你好"};
+        QTest::newRow("user home unprefixed") << "user"
+                                              << "home" << 1 << ""
+                                              << ""
+                                              << "/backend/home" << none;
+        QTest::newRow("user clear_bg") << "user"
+                                       << "clear_bg" << 2 << ""
+                                       << ""
+                                       << "/backend/two_home" << none;
+        QTest::newRow("staff home") << "staff"
+                                    << "home" << 1 << ""
+                                    << ""
+                                    << "/backend/device.home.json" << none;
+        QTest::newRow("staff Reboot with blanks") << "staff"
+                                                  << " Reboot " << 2 << ""
+                                                  << ""
+                                                  << "/backend/device.reboot.json" << none;
+        QTest::newRow("user restart") << "user"
+                                      << "restart" << 1 << ""
+                                      << ""
+                                      << "/backend/client/reboot" << none;
+        QTest::newRow("paste trimmed") << "user"
+                                       << "paste" << 1 << "  hi 你好 "
+                                       << ""
+                                       << "/backend/client/paste" << QStringList{"text=hi 你好"};
         for (const char* typed : {"a%41b", "p%2Bq", "x%20y", "a+b&c=d", "%", "%%41", "中文 空格"})
-            QTest::addRow("paste %s", typed) << "staff" << "paste" << 1 << QString::fromUtf8(typed) << ""
-                                             << "/backend/device.paste.json" << QStringList{QStringLiteral("text=") + QString::fromUtf8(typed)};
-        QTest::newRow("install url with an escape") << "user" << "install" << 1 << "http://h/a%20b.ipa" << ""
-                                                    << "/backend/client/install_app" << QStringList{"url=http://h/a%20b.ipa"};
-        QTest::newRow("install_key ipa by name") << "staff" << "install_key" << 1 << "pkgs/A.IPA" << ""
-                                                 << "/backend/device.install_app.json"
-                                                 << QStringList{"objectKey=pkgs/A.IPA", "object_key=pkgs/A.IPA", "Key=pkgs/A.IPA"};
-        QTest::newRow("install_key plugin") << "user" << "install_key" << 1 << "pkgs/tweak.deb" << ""
-                                            << "/backend/client/install_plugin"
-                                            << QStringList{"objectKey=pkgs/tweak.deb", "object_key=pkgs/tweak.deb", "Key=pkgs/tweak.deb"};
-        QTest::newRow("install_key ipa by arg") << "user" << "install_key" << 1 << "k1" << "IPA" << "/backend/client/install_app"
-                                                << QStringList{"objectKey=k1", "object_key=k1", "Key=k1"};
-        QTest::newRow("run_app") << "staff" << "run" << 1 << "" << " com.a.b " << "/backend/device.run_app.json"
-                                 << QStringList{"bundleid=com.a.b"};
-        QTest::newRow("hide_apps without bundle") << "user" << "hide_apps" << 1 << "" << "" << "/backend/client/hide_apps" << none;
-        QTest::newRow("scan_qr with url") << "staff" << "scan_qr" << 1 << " https://x/y " << "" << "/backend/device.scan_qr.json"
-                                          << QStringList{"url=https://x/y"};
+            QTest::addRow("paste %s", typed)
+                << "staff"
+                << "paste" << 1 << QString::fromUtf8(typed) << ""
+                << "/backend/device.paste.json" << QStringList{QStringLiteral("text=") + QString::fromUtf8(typed)};
+        QTest::newRow("install url with an escape")
+            << "user"
+            << "install" << 1 << "http://h/a%20b.ipa"
+            << ""
+            << "/backend/client/install_app" << QStringList{"url=http://h/a%20b.ipa"};
+        QTest::newRow("install_key ipa by name")
+            << "staff"
+            << "install_key" << 1 << "pkgs/A.IPA"
+            << ""
+            << "/backend/device.install_app.json"
+            << QStringList{"objectKey=pkgs/A.IPA", "object_key=pkgs/A.IPA", "Key=pkgs/A.IPA"};
+        QTest::newRow("install_key plugin")
+            << "user"
+            << "install_key" << 1 << "pkgs/tweak.deb"
+            << ""
+            << "/backend/client/install_plugin"
+            << QStringList{"objectKey=pkgs/tweak.deb", "object_key=pkgs/tweak.deb", "Key=pkgs/tweak.deb"};
+        QTest::newRow("install_key ipa by arg")
+            << "user"
+            << "install_key" << 1 << "k1"
+            << "IPA"
+            << "/backend/client/install_app" << QStringList{"objectKey=k1", "object_key=k1", "Key=k1"};
+        QTest::newRow("run_app") << "staff"
+                                 << "run" << 1 << ""
+                                 << " com.a.b "
+                                 << "/backend/device.run_app.json" << QStringList{"bundleid=com.a.b"};
+        QTest::newRow("hide_apps without bundle") << "user"
+                                                  << "hide_apps" << 1 << ""
+                                                  << ""
+                                                  << "/backend/client/hide_apps" << none;
+        QTest::newRow("scan_qr with url") << "staff"
+                                          << "scan_qr" << 1 << " https://x/y "
+                                          << ""
+                                          << "/backend/device.scan_qr.json" << QStringList{"url=https://x/y"};
     }
     void pathsAndFields()
     {
@@ -130,7 +169,8 @@ private slots:
         QCOMPARE(request.value(QStringLiteral("path")).toString(), path);
         Fields expected{{QStringLiteral("ids"), ids.join(QLatin1Char(','))}};
         if (targets == 1)
-            expected << QPair<QString, QString>{QStringLiteral("id"), ids.first()} << QPair<QString, QString>{QStringLiteral("sbid"), ids.first()};
+            expected << QPair<QString, QString>{QStringLiteral("id"), ids.first()}
+                     << QPair<QString, QString>{QStringLiteral("sbid"), ids.first()};
         if (role == QLatin1String("user"))
             expected << QPair<QString, QString>{QStringLiteral("sbids"), ids.join(QLatin1Char(','))};
         for (const QString& kv : extra)
@@ -155,14 +195,30 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("arg");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("101 targets") << "home" << 101 << "" << "" << "一次最多群控 100 台";
-        QTest::newRow("no targets") << "home" << 0 << "" << "" << "请先勾选设备";
-        QTest::newRow("unknown action") << "explode" << 1 << "" << "" << "未知操作";
-        QTest::newRow("paste without text") << "paste" << 1 << "   " << "" << "粘贴文本不能空";
-        QTest::newRow("install without url") << "install" << 1 << "" << "" << "安装包 URL 不能空";
-        QTest::newRow("install_key without key") << "install_key" << 1 << "" << "ipa" << "缺少对象键";
-        QTest::newRow("plugin without url") << "install_plugin" << 1 << "" << "" << "插件 URL 不能空";
-        QTest::newRow("uninstall without bundle") << "uninstall" << 1 << "" << " " << "包名不能空";
+        QTest::newRow("101 targets") << "home" << 101 << ""
+                                     << ""
+                                     << "一次最多群控 100 台";
+        QTest::newRow("no targets") << "home" << 0 << ""
+                                    << ""
+                                    << "请先勾选设备";
+        QTest::newRow("unknown action") << "explode" << 1 << ""
+                                        << ""
+                                        << "未知操作";
+        QTest::newRow("paste without text") << "paste" << 1 << "   "
+                                            << ""
+                                            << "粘贴文本不能空";
+        QTest::newRow("install without url") << "install" << 1 << ""
+                                             << ""
+                                             << "安装包 URL 不能空";
+        QTest::newRow("install_key without key") << "install_key" << 1 << ""
+                                                 << "ipa"
+                                                 << "缺少对象键";
+        QTest::newRow("plugin without url") << "install_plugin" << 1 << ""
+                                            << ""
+                                            << "插件 URL 不能空";
+        QTest::newRow("uninstall without bundle") << "uninstall" << 1 << ""
+                                                  << " "
+                                                  << "包名不能空";
     }
     void refusalsSendNothing()
     {

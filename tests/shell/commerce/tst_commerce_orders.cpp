@@ -95,7 +95,8 @@ class TestCommerceOrders : public QObject {
     Q_OBJECT
 
     SimProcess sim{{.staff = {{QStringLiteral("ops"), QStringLiteral("staff-pw")}},
-                    .customers = {{QStringLiteral("alice"), QStringLiteral("cust-pw")}, {QStringLiteral("bob"), QStringLiteral("bob-pw")}},
+                    .customers = {{QStringLiteral("alice"), QStringLiteral("cust-pw")},
+                                  {QStringLiteral("bob"), QStringLiteral("bob-pw")}},
                     .devices = 160}};
     std::unique_ptr<AppController> customer, staff;
 
@@ -110,8 +111,12 @@ class TestCommerceOrders : public QObject {
         QSignalSpy folders(app.get(), &AppController::deviceGroupsChanged);
         QSignalSpy workGroups(app.get(), &AppController::opsGroupsChanged);
         app->login(pass);
-        if (!QTest::qWaitFor([&] { return app->statusText().contains(QStringLiteral("台设备")) && !app->busy()
-                                          && (!folders.isEmpty() || !workGroups.isEmpty()); }, 15000))
+        if (!QTest::qWaitFor(
+                [&] {
+                    return app->statusText().contains(QStringLiteral("台设备")) && !app->busy()
+                        && (!folders.isEmpty() || !workGroups.isEmpty());
+                },
+                15000))
             return nullptr;
         return app;
     }
@@ -146,7 +151,8 @@ class TestCommerceOrders : public QObject {
 
     QStringList grantCards(int count)
     {
-        const QJsonObject shop = sim.shop({{"grantCards", QJsonObject{{"account", "alice"}, {"pid", "102"}, {"count", count}}}});
+        const QJsonObject shop =
+            sim.shop({{"grantCards", QJsonObject{{"account", "alice"}, {"pid", "102"}, {"count", count}}}});
         QStringList cards;
         for (const QJsonValue& c : shop.value("granted").toArray())
             cards << c.toString();
@@ -216,7 +222,9 @@ private slots:
         QCOMPARE(customer->commerceHint(), QStringLiteral("货架拉取失败"));
         QCOMPARE(toasts.count(QStringLiteral("货架拉取失败")), 1);
 
-        sim.addFault({{"route", "client/products"}, {"body", QJsonObject{{"code", 0}, {"data", QJsonArray{QJsonObject{{"proId", QJsonValue()}}}}}}, {"times", 1}});
+        sim.addFault({{"route", "client/products"},
+                      {"body", QJsonObject{{"code", 0}, {"data", QJsonArray{QJsonObject{{"proId", QJsonValue()}}}}}},
+                      {"times", 1}});
         customer->loadCatalog();
         QVERIFY(changed.wait(5000));
         QCOMPARE(customer->commerceHint(), QStringLiteral("货架为空"));
@@ -289,8 +297,9 @@ private slots:
         QCOMPARE(customer->quoteAmount(), 269.0);
 
         // A server quote, or a rejected one that would fall back, arriving after a local computation.
-        for (const QJsonObject& fault : {QJsonObject{{"route", "client/product_quote"}, {"hold", 1}, {"times", 1}},
-                                         QJsonObject{{"route", "client/product_quote"}, {"status", 500}, {"hold", 1}, {"times", 1}}}) {
+        for (const QJsonObject& fault :
+             {QJsonObject{{"route", "client/product_quote"}, {"hold", 1}, {"times", 1}},
+              QJsonObject{{"route", "client/product_quote"}, {"status", 500}, {"hold", 1}, {"times", 1}}}) {
             sim.reset();
             QVERIFY(sim.addFault(fault));
             Replies late(*customer, QStringLiteral("client/product_quote"));
@@ -309,8 +318,12 @@ private slots:
         QTest::addColumn<QString>("payType");
         QTest::addColumn<QString>("payload");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("alipay") << "alipay" << "https://qr.alipay.com/kvsim-%1" << "请用支付宝扫码付款";
-        QTest::newRow("wepay") << "wepay" << "weixin://wxpay/bizpayurl?pr=%1" << "请用微信扫码付款";
+        QTest::newRow("alipay") << "alipay"
+                                << "https://qr.alipay.com/kvsim-%1"
+                                << "请用支付宝扫码付款";
+        QTest::newRow("wepay") << "wepay"
+                               << "weixin://wxpay/bizpayurl?pr=%1"
+                               << "请用微信扫码付款";
     }
     void purchasePaysThroughThePoll()
     {
@@ -400,7 +413,8 @@ private slots:
         sim.addFault({{"route", "pay/stub_paid"}, {"body", reply}, {"times", 1}});
         Toasts toasts(*customer);
         Replies settlements(*customer, QStringLiteral("pay/stub_paid"));
-        customer->placeOrder(QStringLiteral("102"), 1, QStringLiteral("alipay"), sbids.isEmpty() ? QString() : ownDevice());
+        customer->placeOrder(QStringLiteral("102"), 1, QStringLiteral("alipay"),
+                             sbids.isEmpty() ? QString() : ownDevice());
         QVERIFY(settlements.wait());
         QCOMPARE(customer->payQrOpen(), !settled);
         QCOMPARE(customer->busy(), settled);  // a settled order reloads the fleet
@@ -435,7 +449,8 @@ private slots:
         const QDateTime before = leaseEndOf(*customer, id);
         QVERIFY(before.isValid());
 
-        const QString order = orderWithCode(QStringLiteral("102"), 1, QStringLiteral("alipay"), customer->ownedSelectedIds());
+        const QString order =
+            orderWithCode(QStringLiteral("102"), 1, QStringLiteral("alipay"), customer->ownedSelectedIds());
         QVERIFY(!order.isEmpty());
         QCOMPARE(recordedValue(sim.requests(QStringLiteral("pay")).first().toObject(), "sbids"), id);
         sim.shop({{"pay", order}});
@@ -452,7 +467,8 @@ private slots:
         customer->prepareSwitch();
         QCOMPARE(customer->commerceKind(), QStringLiteral("switch"));
         QCOMPARE(customer->currentPage(), QStringLiteral("buy"));
-        const QString order = orderWithCode(QStringLiteral("901"), 1, QStringLiteral("alipay"), customer->ownedSelectedIds());
+        const QString order =
+            orderWithCode(QStringLiteral("901"), 1, QStringLiteral("alipay"), customer->ownedSelectedIds());
         QVERIFY(!order.isEmpty());
         const QStringList before = modelIds(*customer);
         sim.shop({{"pay", order}});
@@ -472,17 +488,35 @@ private slots:
         QTest::addColumn<QString>("toast");
         QTest::addColumn<int>("payRequests");
         const QJsonObject none;
-        QTest::newRow("no plan") << "user" << none << "  " << "" << "请选择套餐" << 0;
-        QTest::newRow("staff") << "staff" << none << "102" << "" << "请用个人账号办理" << 0;
-        QTest::newRow("pay rejected with msg") << "user" << QJsonObject{{"route", "pay"}, {"code", 500}, {"msg", "库存不足"}}
-                                               << "102" << "" << "库存不足" << 1;
-        QTest::newRow("pay rejected without msg") << "user" << QJsonObject{{"route", "pay"}, {"body", QJsonObject{{"code", 500}}}}
-                                                  << "102" << "" << "下单失败" << 1;
-        QTest::newRow("no order id") << "user" << QJsonObject{{"route", "pay"}, {"body", QJsonObject{{"code", 0}, {"msg", ""}, {"data", "x"}}}}
-                                     << "102" << "" << "未返回订单号" << 1;
-        QTest::newRow("no payload") << "user" << QJsonObject{{"route", "pay"}, {"body", QJsonObject{{"code", 0}, {"msg", "KVX1"}, {"data", ""}}}}
-                                    << "102" << "" << "订单 KVX1 已创建，但没有付款码" << 1;
-        QTest::newRow("renewal of a foreign device") << "user" << none << "102" << "1" << "无权操作设备 1" << 1;
+        QTest::newRow("no plan") << "user" << none << "  "
+                                 << ""
+                                 << "请选择套餐" << 0;
+        QTest::newRow("staff") << "staff" << none << "102"
+                               << ""
+                               << "请用个人账号办理" << 0;
+        QTest::newRow("pay rejected with msg")
+            << "user" << QJsonObject{{"route", "pay"}, {"code", 500}, {"msg", "库存不足"}} << "102"
+            << ""
+            << "库存不足" << 1;
+        QTest::newRow("pay rejected without msg")
+            << "user" << QJsonObject{{"route", "pay"}, {"body", QJsonObject{{"code", 500}}}} << "102"
+            << ""
+            << "下单失败" << 1;
+        QTest::newRow("no order id") << "user"
+                                     << QJsonObject{{"route", "pay"},
+                                                    {"body", QJsonObject{{"code", 0}, {"msg", ""}, {"data", "x"}}}}
+                                     << "102"
+                                     << ""
+                                     << "未返回订单号" << 1;
+        QTest::newRow("no payload") << "user"
+                                    << QJsonObject{{"route", "pay"},
+                                                   {"body", QJsonObject{{"code", 0}, {"msg", "KVX1"}, {"data", ""}}}}
+                                    << "102"
+                                    << ""
+                                    << "订单 KVX1 已创建，但没有付款码" << 1;
+        QTest::newRow("renewal of a foreign device") << "user" << none << "102"
+                                                     << "1"
+                                                     << "无权操作设备 1" << 1;
     }
     void refusalsAndFailures()
     {
@@ -519,7 +553,9 @@ private slots:
         const QString shown = orderWithCode(QStringLiteral("101"), 1, QStringLiteral("alipay"));
         QVERIFY(!shown.isEmpty());
         const QString image = customer->payQrImage();
-        sim.addFault({{"route", "pay"}, {"body", QJsonObject{{"code", 0}, {"msg", "KVLONG"}, {"data", QString(2400, QLatin1Char('a'))}}}, {"times", 1}});
+        sim.addFault({{"route", "pay"},
+                      {"body", QJsonObject{{"code", 0}, {"msg", "KVLONG"}, {"data", QString(2400, QLatin1Char('a'))}}},
+                      {"times", 1}});
         Toasts toasts(*customer);
         Replies settlements(*customer, QStringLiteral("pay/stub_paid"));
         customer->placeOrder(QStringLiteral("101"), 1, QStringLiteral("alipay"), QString());
@@ -536,11 +572,26 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("pick");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("switch, staff") << "staff" << "switch" << "" << "换机请用个人账号购买套餐";
-        QTest::newRow("renew, staff") << "staff" << "renew" << "" << "续费请用个人账号";
-        QTest::newRow("switch, nothing ticked") << "user" << "switch" << "" << "请先勾选自己的设备";
-        QTest::newRow("switch, only a shared device") << "user" << "switch" << "shared" << "请先勾选自己的设备";
-        QTest::newRow("switch, only an unknown id") << "user" << "switch" << "unknown" << "请先勾选自己的设备";
+        QTest::newRow("switch, staff") << "staff"
+                                       << "switch"
+                                       << ""
+                                       << "换机请用个人账号购买套餐";
+        QTest::newRow("renew, staff") << "staff"
+                                      << "renew"
+                                      << ""
+                                      << "续费请用个人账号";
+        QTest::newRow("switch, nothing ticked") << "user"
+                                                << "switch"
+                                                << ""
+                                                << "请先勾选自己的设备";
+        QTest::newRow("switch, only a shared device") << "user"
+                                                      << "switch"
+                                                      << "shared"
+                                                      << "请先勾选自己的设备";
+        QTest::newRow("switch, only an unknown id") << "user"
+                                                    << "switch"
+                                                    << "unknown"
+                                                    << "请先勾选自己的设备";
     }
     void wallEntriesRefuse()
     {
@@ -705,7 +756,8 @@ private slots:
         QCOMPARE(last.value("proName").toString(), QStringLiteral("iPhone 30天"));
         QCOMPARE(last.value("state").toInt(), 1);
         QVERIFY(!last.value("expire").toString().isEmpty());
-        QCOMPARE(recordedValue(sim.requests(QStringLiteral("redeemcode.list.json")).last().toObject(), "state"), QStringLiteral("1"));
+        QCOMPARE(recordedValue(sim.requests(QStringLiteral("redeemcode.list.json")).last().toObject(), "state"),
+                 QStringLiteral("1"));
 
         // A failed list leaves no cards.
         sim.addFault({{"route", "redeemcode.list.json"}, {"status", 500}, {"times", 1}});
@@ -740,10 +792,14 @@ private slots:
         QTest::addColumn<QJsonObject>("body");
         QTest::addColumn<QString>("hint");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("kv-sim's count") << QJsonObject() << "{\"valid\":2}" << "校验通过（2 张）";
-        QTest::newRow("null data") << QJsonObject{{"code", 0}, {"data", QJsonValue()}} << "校验通过，可兑换 · 2 张" << "校验通过（2 张）";
-        QTest::newRow("text data") << QJsonObject{{"code", 0}, {"data", "可用"}} << "可用" << "校验通过（2 张）";
-        QTest::newRow("rejected without msg") << QJsonObject{{"code", 500}} << "" << "校验失败";
+        QTest::newRow("kv-sim's count") << QJsonObject() << "{\"valid\":2}"
+                                        << "校验通过（2 张）";
+        QTest::newRow("null data") << QJsonObject{{"code", 0}, {"data", QJsonValue()}} << "校验通过，可兑换 · 2 张"
+                                   << "校验通过（2 张）";
+        QTest::newRow("text data") << QJsonObject{{"code", 0}, {"data", "可用"}} << "可用"
+                                   << "校验通过（2 张）";
+        QTest::newRow("rejected without msg") << QJsonObject{{"code", 500}} << ""
+                                              << "校验失败";
     }
     void checkReplies()
     {
@@ -760,7 +816,8 @@ private slots:
         QVERIFY(replies.wait());
         QTEST(toasts.seen.value(0), "toast");
         QCOMPARE(customer->commerceHint(), hint.isEmpty() ? before : hint);
-        QCOMPARE(recordedValue(sim.requests(QStringLiteral("redeemcode.check.json")).first().toObject(), "cards"), cards.join(','));
+        QCOMPARE(recordedValue(sim.requests(QStringLiteral("redeemcode.check.json")).first().toObject(), "cards"),
+                 cards.join(','));
     }
 
     void unknownCardIsRefused()
@@ -784,8 +841,10 @@ private slots:
         QCOMPARE(customer->commerceHint(), QStringLiteral("已开卡 2 台"));
         QCOMPARE(customer->currentPage(), QStringLiteral("devices"));
         QTRY_COMPARE(customer->deviceModel()->rowCount(), before + 2);
-        QVERIFY(!recordedFormKeys(sim.requests(QStringLiteral("redeemcode.used.json")).first().toObject()).contains("sbids"));
-        QTRY_COMPARE(recordedValue(sim.requests(QStringLiteral("redeemcode.list.json")).last().toObject(), "state"), QStringLiteral("0"));
+        QVERIFY(!recordedFormKeys(sim.requests(QStringLiteral("redeemcode.used.json")).first().toObject())
+                     .contains("sbids"));
+        QTRY_COMPARE(recordedValue(sim.requests(QStringLiteral("redeemcode.list.json")).last().toObject(), "state"),
+                     QStringLiteral("0"));
     }
 
     void redeemRenewsWithEqualCounts()
@@ -801,7 +860,8 @@ private slots:
         QCOMPARE(toasts.seen.value(0), QStringLiteral("续费成功 · 2 台"));
         QCOMPARE(customer->commerceHint(), QStringLiteral("已续费 2 台"));
         QCOMPARE(customer->currentPage(), QStringLiteral("redeem"));
-        QCOMPARE(recordedValue(sim.requests(QStringLiteral("redeemcode.used.json")).first().toObject(), "sbids"), a + ',' + b);
+        QCOMPARE(recordedValue(sim.requests(QStringLiteral("redeemcode.used.json")).first().toObject(), "sbids"),
+                 a + ',' + b);
         const QDateTime now = QDateTime::currentDateTimeUtc();
         QTRY_VERIFY(leaseEndOf(*customer, a) != endA);
         QVERIFY(movedBy33Days(endA, leaseEndOf(*customer, a), now));
@@ -814,10 +874,22 @@ private slots:
         QTest::addColumn<QString>("cards");
         QTest::addColumn<QString>("sbids");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("no code") << "user" << " ;, " << "" << "请输入激活码";
-        QTest::newRow("two codes for one device") << "user" << "a b" << "1" << "兑换卡数量和续费机器数不一致";
-        QTest::newRow("count test before the session test") << "staff" << "a b" << "1" << "兑换卡数量和续费机器数不一致";
-        QTest::newRow("staff") << "staff" << "a" << "" << "请用个人账号兑换";
+        QTest::newRow("no code") << "user"
+                                 << " ;, "
+                                 << ""
+                                 << "请输入激活码";
+        QTest::newRow("two codes for one device") << "user"
+                                                  << "a b"
+                                                  << "1"
+                                                  << "兑换卡数量和续费机器数不一致";
+        QTest::newRow("count test before the session test") << "staff"
+                                                            << "a b"
+                                                            << "1"
+                                                            << "兑换卡数量和续费机器数不一致";
+        QTest::newRow("staff") << "staff"
+                               << "a"
+                               << ""
+                               << "请用个人账号兑换";
     }
     void redeemRefusals()
     {

@@ -6,12 +6,12 @@
 
 #include <QJSValue>
 
-#include <functional>
 #include <QQmlProperty>
 #include <QSignalSpy>
+#include <functional>
 
-using kvtest::ShellWindow;
 using kvtest::recordedValue;
+using kvtest::ShellWindow;
 using kvtest::SimProcess;
 
 namespace {
@@ -102,7 +102,8 @@ class TestCommercePage : public QObject {
     QStringList grantCards(int count)
     {
         QStringList cards;
-        const QJsonObject shop = sim.shop({{"grantCards", QJsonObject{{"account", "alice"}, {"pid", "102"}, {"count", count}}}});
+        const QJsonObject shop =
+            sim.shop({{"grantCards", QJsonObject{{"account", "alice"}, {"pid", "102"}, {"count", count}}}});
         for (const QJsonValue& c : shop.value("granted").toArray())
             cards << c.toString();
         return cards;
@@ -111,7 +112,8 @@ class TestCommercePage : public QObject {
     // The next catalogue, loaded by reload, lists these rows.
     void serveCatalogue(const QJsonArray& products, const std::function<void()>& reload)
     {
-        QVERIFY(sim.addFault({{"route", "client/products"}, {"body", QJsonObject{{"code", 0}, {"data", products}}}, {"times", 1}}));
+        QVERIFY(sim.addFault(
+            {{"route", "client/products"}, {"body", QJsonObject{{"code", 0}, {"data", products}}}, {"times", 1}}));
         QSignalSpy changed(&app(), &AppController::catalogChanged);
         reload();
         QVERIFY(changed.wait(5000));
@@ -189,7 +191,8 @@ private slots:
         QQuickItem* image = shown(QStringLiteral("payQrImage"));
         QTRY_COMPARE(image->property("status").toInt(), 1);  // Image.Ready
         QCOMPARE(image->width(), 220.0);
-        QCOMPARE(shown(QStringLiteral("payOrderText"))->property("text").toString(), QStringLiteral("订单 ") + app().payOrderId());
+        QCOMPARE(shown(QStringLiteral("payOrderText"))->property("text").toString(),
+                 QStringLiteral("订单 ") + app().payOrderId());
 
         sim.shop({{"pay", app().payOrderId()}});
         QTRY_COMPARE_WITH_TIMEOUT(app().currentPage(), QStringLiteral("devices"), 5000);
@@ -251,7 +254,8 @@ private slots:
         QCOMPARE(shown(QStringLiteral("commerceTitle"))->property("text").toString(), QStringLiteral("购买换机"));
         QTRY_COMPARE(prop("packages").toList().size(), 1);
         QTRY_COMPARE(prop("pid").toString(), QStringLiteral("901"));
-        QVERIFY(!shell->item(QStringLiteral("cate_iPhone")) || !shell->item(QStringLiteral("cate_iPhone"))->isVisible());
+        QVERIFY(!shell->item(QStringLiteral("cate_iPhone"))
+                || !shell->item(QStringLiteral("cate_iPhone"))->isVisible());
         QCOMPARE(renewIds(), QStringList{ownDevice()});
         QTRY_VERIFY(shown(QStringLiteral("payButton"))->isEnabled());
     }
@@ -304,8 +308,9 @@ private slots:
         QFETCH(QString, pageName);
         QFETCH(int, count);
         QFETCH(QString, amount);
-        QVERIFY(sim.addFault({{"route", "client/product_quote"},
-                              {"body", QJsonObject{{"code", 0}, {"data", QJsonObject{{"amount", 0}, {"unitPrice", 0}}}}}}));
+        QVERIFY(
+            sim.addFault({{"route", "client/product_quote"},
+                          {"body", QJsonObject{{"code", 0}, {"data", QJsonObject{{"amount", 0}, {"unitPrice", 0}}}}}}));
         if (pageName == QLatin1String("renew")) {
             app().deviceModel()->selectIds({ownDevice(0), ownDevice(1)}, false);
             app().navigate(QStringLiteral("renew"));
@@ -355,12 +360,14 @@ private slots:
             return QVariant(QVariantMap{{"name", name}, {"cate", cate}, {"days", days}});
         };
         QTest::newRow("note: category and day text") << "packageNote" << row("iPhone 30天", "iPhone", 30) << "";
-        QTest::newRow("note: colon separator") << "packageNote" << row("iPhone：预装版 30天", "iPhone", 30) << "预装版 30天";
+        QTest::newRow("note: colon separator")
+            << "packageNote" << row("iPhone：预装版 30天", "iPhone", 30) << "预装版 30天";
         QTest::newRow("note: dot separator") << "packageNote" << row("iPhone · 游戏多开", "iPhone", 7) << "游戏多开";
         QTest::newRow("note: gift form") << "packageNote" << row("iPad-30天+赠3天", "iPad", 30) << "";
         QTest::newRow("note: only the category") << "packageNote" << row("iPad", "iPad", 30) << "";
         QTest::newRow("note: switch day text") << "packageNote" << row("iPhone 换机", "iPhone", 0) << "";
-        QTest::newRow("note: category glued to text") << "packageNote" << row("iPhoneX 专享", "iPhone", 7) << "iPhoneX 专享";
+        QTest::newRow("note: category glued to text")
+            << "packageNote" << row("iPhoneX 专享", "iPhone", 7) << "iPhoneX 专享";
         QTest::newRow("note: no name") << "packageNote" << QVariant(QVariantMap{{"cate", "iPhone"}, {"days", 7}}) << "";
     }
     void formatting()
@@ -392,14 +399,17 @@ private slots:
         app().navigate(QStringLiteral("redeem"));
         QVERIFY(tap(QStringLiteral("redeemOpen")));
         page->setProperty("card", cards.join(QStringLiteral(" , ")).toLower());
-        QCOMPARE(shown(QStringLiteral("parsedCount"))->property("text").toString(), QStringLiteral("已识别 2 张 · 上限 50"));
-        QCOMPARE(shown(QStringLiteral("cardInput"))->property("text").toString(), cards.join(QStringLiteral(" , ")).toLower());
+        QCOMPARE(shown(QStringLiteral("parsedCount"))->property("text").toString(),
+                 QStringLiteral("已识别 2 张 · 上限 50"));
+        QCOMPARE(shown(QStringLiteral("cardInput"))->property("text").toString(),
+                 cards.join(QStringLiteral(" , ")).toLower());
         const int before = app().deviceModel()->rowCount();
         QVERIFY(press(QStringLiteral("confirmRedeem")));
         QTRY_COMPARE(app().toast(), QStringLiteral("开卡成功 · 2 台"));
         QTRY_COMPARE(app().currentPage(), QStringLiteral("devices"));
         QTRY_COMPARE(app().deviceModel()->rowCount(), before + 2);
-        QCOMPARE(recordedValue(sim.requests(QStringLiteral("redeemcode.used.json")).first().toObject(), "cards"), cards.join(','));
+        QCOMPARE(recordedValue(sim.requests(QStringLiteral("redeemcode.used.json")).first().toObject(), "cards"),
+                 cards.join(','));
     }
 
     void renewingNeedsEqualCounts()
@@ -411,7 +421,8 @@ private slots:
         page->setProperty("card", cards.join('\n'));
         QVERIFY(tap(QStringLiteral("redeemDevice_") + ownDevice(0)));
         QTRY_VERIFY(shown(QStringLiteral("countMismatch")));
-        QCOMPARE(shown(QStringLiteral("countMismatch"))->property("text").toString(), QStringLiteral("码数 2 与台数 1 须一致"));
+        QCOMPARE(shown(QStringLiteral("countMismatch"))->property("text").toString(),
+                 QStringLiteral("码数 2 与台数 1 须一致"));
         QVERIFY(!shown(QStringLiteral("confirmRedeem"))->isEnabled());
         QVERIFY(tap(QStringLiteral("redeemDevice_") + ownDevice(1)));
         QTRY_VERIFY(shown(QStringLiteral("confirmRedeem"))->isEnabled());
@@ -494,7 +505,8 @@ private slots:
         QCOMPARE(prop("cates").toStringList(), (QStringList{"iPhone", "iPad"}));
         QVERIFY(!prop("showPreset").toBool());
         QVERIFY(tap(QStringLiteral("package_p-iphone-30")));
-        QTRY_COMPARE(shown(QStringLiteral("selectedText"))->property("text").toString(), QStringLiteral("iPhone · 30天+赠3天"));
+        QTRY_COMPARE(shown(QStringLiteral("selectedText"))->property("text").toString(),
+                     QStringLiteral("iPhone · 30天+赠3天"));
         reloadCatalogue();
     }
 };

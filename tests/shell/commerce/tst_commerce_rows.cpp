@@ -11,7 +11,10 @@
 
 namespace {
 
-QJsonObject object(const char* json) { return QJsonDocument::fromJson(json).object(); }
+QJsonObject object(const char* json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
 
 }  // namespace
 
@@ -30,20 +33,27 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::newRow("string id, gift days")
             << QByteArray(R"({"proId":"p1","proName":"A","cateName":"iPhone","proDays":30,"giftDays":3,"proPrice":99})")
-            << "p1" << "iPhone" << 30 << 99.0 << false << "30天+赠3天";
+            << "p1"
+            << "iPhone" << 30 << 99.0 << false << "30天+赠3天";
         QTest::newRow("numeric id") << QByteArray(R"({"proId":1001,"cateName":"iPad","proDays":7,"proPrice":9.5})")
-                                    << "1001" << "iPad" << 7 << 9.5 << false << "7天";
-        QTest::newRow("null id") << QByteArray(R"({"proId":null,"proDays":7})") << "" << "默认" << 7 << 0.0 << false << "7天";
-        QTest::newRow("proDays 0 is kept over days") << QByteArray(R"({"proId":"s","proDays":0,"days":30,"proPrice":20})")
-                                                     << "s" << "默认" << 0 << 20.0 << true << "0天";
-        QTest::newRow("proDays text yields days") << QByteArray(R"({"proId":"t","proDays":"30","days":7})")
-                                                  << "t" << "默认" << 7 << 0.0 << false << "7天";
-        QTest::newRow("older keys") << QByteArray(R"({"proId":"o","cateName":"","catalogue":"iPad","days":30,"price":169})")
-                                    << "o" << "iPad" << 30 << 169.0 << false << "30天";
-        QTest::newRow("blank cateName, no catalogue") << QByteArray(R"({"proId":"b","cateName":"  ","proDays":1})")
-                                                      << "b" << "默认" << 1 << 0.0 << false << "1天";
-        QTest::newRow("number cateName") << QByteArray(R"({"proId":"n","cateName":12,"proDays":1})")
-                                         << "n" << "12" << 1 << 0.0 << false << "1天";
+                                    << "1001"
+                                    << "iPad" << 7 << 9.5 << false << "7天";
+        QTest::newRow("null id") << QByteArray(R"({"proId":null,"proDays":7})") << ""
+                                 << "默认" << 7 << 0.0 << false << "7天";
+        QTest::newRow("proDays 0 is kept over days")
+            << QByteArray(R"({"proId":"s","proDays":0,"days":30,"proPrice":20})") << "s"
+            << "默认" << 0 << 20.0 << true << "0天";
+        QTest::newRow("proDays text yields days") << QByteArray(R"({"proId":"t","proDays":"30","days":7})") << "t"
+                                                  << "默认" << 7 << 0.0 << false << "7天";
+        QTest::newRow("older keys") << QByteArray(
+            R"({"proId":"o","cateName":"","catalogue":"iPad","days":30,"price":169})")
+                                    << "o"
+                                    << "iPad" << 30 << 169.0 << false << "30天";
+        QTest::newRow("blank cateName, no catalogue")
+            << QByteArray(R"({"proId":"b","cateName":"  ","proDays":1})") << "b"
+            << "默认" << 1 << 0.0 << false << "1天";
+        QTest::newRow("number cateName") << QByteArray(R"({"proId":"n","cateName":12,"proDays":1})") << "n"
+                                         << "12" << 1 << 0.0 << false << "1天";
     }
     void catalogueRows()
     {
@@ -62,7 +72,8 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("firstId");
         QTest::newRow("data array") << QByteArray(R"({"data":[{"proId":"a"}]})") << "a";
-        QTest::newRow("rows before list") << QByteArray(R"({"data":{"list":[{"proId":"l"}],"rows":[{"proId":"r"}]}})") << "r";
+        QTest::newRow("rows before list")
+            << QByteArray(R"({"data":{"list":[{"proId":"l"}],"rows":[{"proId":"r"}]}})") << "r";
         QTest::newRow("list") << QByteArray(R"({"data":{"list":[{"proId":"l"}]}})") << "l";
         QTest::newRow("rows not an array") << QByteArray(R"({"data":{"rows":5,"list":[{"proId":"l"}]}})") << "l";
         QTest::newRow("none") << QByteArray(R"({"data":"x"})") << "";
@@ -126,11 +137,16 @@ private slots:
     {
         QTest::addColumn<QString>("payload");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("wxpay") << "weixin://wxpay/bizpayurl?pr=1" << "请用微信扫码付款";
-        QTest::newRow("WxPay in any case") << "https://pay.example/WxPay/1" << "请用微信扫码付款";
-        QTest::newRow("WEIXIN") << "WEIXIN:1" << "请用微信扫码付款";
-        QTest::newRow("alipay") << "https://qr.alipay.com/x" << "请用支付宝扫码付款";
-        QTest::newRow("neither") << "order-1" << "请用支付宝扫码付款";
+        QTest::newRow("wxpay") << "weixin://wxpay/bizpayurl?pr=1"
+                               << "请用微信扫码付款";
+        QTest::newRow("WxPay in any case") << "https://pay.example/WxPay/1"
+                                           << "请用微信扫码付款";
+        QTest::newRow("WEIXIN") << "WEIXIN:1"
+                                << "请用微信扫码付款";
+        QTest::newRow("alipay") << "https://qr.alipay.com/x"
+                                << "请用支付宝扫码付款";
+        QTest::newRow("neither") << "order-1"
+                                 << "请用支付宝扫码付款";
     }
     void payHint()
     {
@@ -193,13 +209,17 @@ private slots:
         QTest::addColumn<int>("state");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("expire");
-        QTest::newRow("capitalised keys") << QByteArray(R"({"CardNo":"K1","State":1,"ExpireTime":"2027-01-01"})")
-                                          << "K1" << 1 << "未使用" << "2027-01-01";
-        QTest::newRow("State text with state 2") << QByteArray(R"({"cardNo":"k2","State":"1","state":2})")
-                                                 << "k2" << 2 << "已使用" << "";
-        QTest::newRow("neither state") << QByteArray(R"({"CardNo":"","cardNo":"k3"})") << "k3" << 0 << "未知" << "";
-        QTest::newRow("numeric card number") << QByteArray(R"({"CardNo":123456,"State":3,"expireTime":"x"})")
-                                             << "123456" << 3 << "已作废" << "x";
+        QTest::newRow("capitalised keys")
+            << QByteArray(R"({"CardNo":"K1","State":1,"ExpireTime":"2027-01-01"})") << "K1" << 1 << "未使用"
+            << "2027-01-01";
+        QTest::newRow("State text with state 2")
+            << QByteArray(R"({"cardNo":"k2","State":"1","state":2})") << "k2" << 2 << "已使用"
+            << "";
+        QTest::newRow("neither state") << QByteArray(R"({"CardNo":"","cardNo":"k3"})") << "k3" << 0 << "未知"
+                                       << "";
+        QTest::newRow("numeric card number")
+            << QByteArray(R"({"CardNo":123456,"State":3,"expireTime":"x"})") << "123456" << 3 << "已作废"
+            << "x";
     }
     void cardRows()
     {

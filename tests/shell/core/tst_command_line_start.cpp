@@ -14,7 +14,9 @@ using kvtest::SimProcess;
 class TestCommandLineStart : public QObject {
     Q_OBJECT
 
-    SimProcess sim{{.staff = {{QStringLiteral("ops"), QStringLiteral("staff-pw")}}, .devices = 12, .seed = 19}};  // ids of its own: other tests count viewers by id
+    SimProcess sim{{.staff = {{QStringLiteral("ops"), QStringLiteral("staff-pw")}},
+                    .devices = 12,
+                    .seed = 19}};  // ids of its own: other tests count viewers by id
 
     std::unique_ptr<AppController> controller()
     {

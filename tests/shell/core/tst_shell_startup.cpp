@@ -10,7 +10,8 @@ class TestShellStartup : public QObject {
 
     QString shell() const { return qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kv_pc_shell"); }
 
-    int run(const QString& program, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+    int run(const QString& program, const QStringList& args,
+            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
     {
         QProcess p;
         p.setProcessEnvironment(env);
@@ -58,8 +59,14 @@ private slots:
     {
         const QString data = qEnvironmentVariable("KV_PC_DATA");
         // A plain-http base on another host is refused with a warning: a tagged line.
-        QCOMPARE(run(shell(), {QStringLiteral("--smoke"), QStringLiteral("--api"), QStringLiteral("http://example.com/backend")}), 2);
-        QCOMPARE(run(shell(), {QStringLiteral("--smoke"), QStringLiteral("--api"), QStringLiteral("http://example.com/backend")}), 2);
+        QCOMPARE(
+            run(shell(),
+                {QStringLiteral("--smoke"), QStringLiteral("--api"), QStringLiteral("http://example.com/backend")}),
+            2);
+        QCOMPARE(
+            run(shell(),
+                {QStringLiteral("--smoke"), QStringLiteral("--api"), QStringLiteral("http://example.com/backend")}),
+            2);
         const QStringList lines = startupLogLines(data);
         QVERIFY(!lines.isEmpty());
         const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d "));
@@ -72,14 +79,16 @@ private slots:
         QCOMPARE(warnings.size(), 1);
         QVERIFY(stamp.match(warnings.first()).hasMatch());
         // Standard error gets the bare message, without time or tag.
-        QVERIFY(lastStderr.contains(QStringLiteral("\nreject non-loopback")) || lastStderr.startsWith(QStringLiteral("reject non-loopback")));
+        QVERIFY(lastStderr.contains(QStringLiteral("\nreject non-loopback"))
+                || lastStderr.startsWith(QStringLiteral("reject non-loopback")));
     }
 
     // The update check of a start whose manifest cannot be reached: one warning line, nothing else.
     void unreachableManifestIsOneLogLine()
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KV_PC_MANIFEST_URL"), QStringLiteral("http://127.0.0.1:9/client-update/version.json"));
+        env.insert(QStringLiteral("KV_PC_MANIFEST_URL"),
+                   QStringLiteral("http://127.0.0.1:9/client-update/version.json"));
         QProcess shellProcess;
         shellProcess.setProcessEnvironment(env);
         shellProcess.start(shell(), {});
@@ -92,7 +101,8 @@ private slots:
         const QStringList lines = startupLogLines(data);
         const QStringList update = lines.filter(QStringLiteral("T122"));
         QCOMPARE(update.size(), 1);
-        QVERIFY2(update.first().contains(QStringLiteral(" WRN T122 manifest fetch failed \"")), qPrintable(update.first()));
+        QVERIFY2(update.first().contains(QStringLiteral(" WRN T122 manifest fetch failed \"")),
+                 qPrintable(update.first()));
         QVERIFY2(lines.filter(QStringLiteral("FAIL")).isEmpty(), qPrintable(lines.join(u'\n')));
     }
 
@@ -108,7 +118,8 @@ private slots:
         env.insert(QStringLiteral("KV_DESK_DIR"), notADirectory);
         QCOMPARE(run(shell(), {QStringLiteral("--smoke")}, env), 2);
         const QStringList lines = startupLogLines(data);
-        QVERIFY2(!lines.filter(QStringLiteral("desktop directory is not a directory")).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY2(!lines.filter(QStringLiteral("desktop directory is not a directory")).isEmpty(),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
     }
 
     void dataDirectoryBesideProgramOrFallback()

@@ -39,7 +39,10 @@ QStringList keysOf(const QVariantList& rows)
     return out;
 }
 
-bool roothide(const QString& id) { return id.endsWith(u'1') || id.endsWith(u'4') || id.endsWith(u'7'); }
+bool roothide(const QString& id)
+{
+    return id.endsWith(u'1') || id.endsWith(u'4') || id.endsWith(u'7');
+}
 
 }  // namespace
 
@@ -51,10 +54,12 @@ class TestAppsAndPackages : public QObject {
                     .devices = 120}};
     QTemporaryDir files;
 
-    std::unique_ptr<AppController> signedIn(const QString& user = QStringLiteral("alice"), const QString& pass = QStringLiteral("cust-pw"))
+    std::unique_ptr<AppController> signedIn(const QString& user = QStringLiteral("alice"),
+                                            const QString& pass = QStringLiteral("cust-pw"))
     {
         return kvtest::signedInController(
-            sim, user, pass, [](const AppController& app) { return app.statusText().contains(QStringLiteral("台设备")); }, 15000);
+            sim, user, pass,
+            [](const AppController& app) { return app.statusText().contains(QStringLiteral("台设备")); }, 15000);
     }
 
     QStringList deviceIds(AppController& app, bool (*pick)(const QString&))
@@ -74,7 +79,10 @@ class TestAppsAndPackages : public QObject {
         return bundlesOf(app.appRows());
     }
 
-    bool waitIdle(AppController& app) { return QTest::qWaitFor([&] { return !app.busy(); }, 10000); }
+    bool waitIdle(AppController& app)
+    {
+        return QTest::qWaitFor([&] { return !app.busy(); }, 10000);
+    }
 
 private slots:
     void initTestCase()
@@ -103,9 +111,11 @@ private slots:
         QSignalSpy rows(app.get(), &AppController::appRowsChanged);
         app->refreshDeviceApps(QString());
         QVERIFY(rows.wait());
-        QCOMPARE(field(sim.requests(QStringLiteral("client/get_apps")).last().toObject(), "form", QStringLiteral("id")), id);
-        QCOMPARE(bundlesOf(app->appRows()), (QStringList{"com.apple.Preferences", "com.apple.mobilesafari", "com.tencent.xin",
-                                                         "com.ss.iphone.ugc.Aweme"}));
+        QCOMPARE(field(sim.requests(QStringLiteral("client/get_apps")).last().toObject(), "form", QStringLiteral("id")),
+                 id);
+        QCOMPARE(bundlesOf(app->appRows()),
+                 (QStringList{"com.apple.Preferences", "com.apple.mobilesafari", "com.tencent.xin",
+                              "com.ss.iphone.ugc.Aweme"}));
         QTRY_VERIFY(app->appRows().first().toMap().contains(QStringLiteral("iconUrl")));
         const QString icon = app->appRows().first().toMap().value(QStringLiteral("iconUrl")).toString();
         QVERIFY(icon.startsWith(sim.adminBase() + QStringLiteral("/app-icon?")));
@@ -125,7 +135,7 @@ private slots:
         app->toggleSelect(a);
         app->toggleSelect(b);
         app->uninstallAppSelected(QStringLiteral("com.tencent.xin"));
-        app->uninstallAppSelected(QStringLiteral("com.apple.Preferences")); // protected: kv-sim keeps it
+        app->uninstallAppSelected(QStringLiteral("com.apple.Preferences"));  // protected: kv-sim keeps it
         QTRY_COMPARE(sim.requests(QStringLiteral("client/uninstall_app")).size(), 2);
         for (const QString& id : {a, b}) {
             const QStringList bundles = simBundles(*app, id);
@@ -134,7 +144,8 @@ private slots:
         }
         app->runAppSelected(QStringLiteral("com.ss.iphone.ugc.Aweme"));
         QTRY_COMPARE(sim.requests(QStringLiteral("client/run_app")).size(), 1);
-        QCOMPARE(field(sim.requests(QStringLiteral("client/run_app")).first().toObject(), "form", QStringLiteral("bundleid")),
+        QCOMPARE(field(sim.requests(QStringLiteral("client/run_app")).first().toObject(), "form",
+                       QStringLiteral("bundleid")),
                  QStringLiteral("com.ss.iphone.ugc.Aweme"));
     }
 
@@ -151,7 +162,7 @@ private slots:
         app->refreshDeviceApps(second);
         QTRY_COMPARE(sim.requests(QStringLiteral("client/get_apps")).size(), 2);
         QTRY_VERIFY(!app->busy());
-        QTest::qWait(1000); // the held first list arrives now and must change nothing
+        QTest::qWait(1000);  // the held first list arrives now and must change nothing
         QVERIFY(!bundlesOf(app->appRows()).contains(QStringLiteral("com.tencent.xin")));
     }
 
@@ -163,8 +174,10 @@ private slots:
         app->refreshPkgShelf(QString());
         QCOMPARE(app->pkgShelf(), QStringLiteral("public"));
         QVERIFY(rows.wait());
-        QCOMPARE(keysOf(app->pkgRows()), (QStringList{"pkgs/public/wechat-clone.ipa", "pkgs/public/keyboard-tweak.deb", "legacy-entry"}));
-        QCOMPARE(app->pkgRows().at(1).toMap().value(QStringLiteral("profile")).toString(), QStringLiteral("roothide_deb"));
+        QCOMPARE(keysOf(app->pkgRows()),
+                 (QStringList{"pkgs/public/wechat-clone.ipa", "pkgs/public/keyboard-tweak.deb", "legacy-entry"}));
+        QCOMPARE(app->pkgRows().at(1).toMap().value(QStringLiteral("profile")).toString(),
+                 QStringLiteral("roothide_deb"));
 
         // A shelf asked for behind a slow review list wins, and so does a review list behind a shelf.
         QVERIFY(sim.addFault({{"route", "client/pkg_audit"}, {"delayMs", 800}, {"times", 1}}));
@@ -232,7 +245,8 @@ private slots:
         const QJsonArray parts = upload.value(QStringLiteral("parts")).toArray();
         QCOMPARE(parts.size(), 1);
         QCOMPARE(parts.first().toObject().value(QStringLiteral("name")).toString(), QStringLiteral("file"));
-        QCOMPARE(parts.first().toObject().value(QStringLiteral("fileName")).toString(), QStringLiteral("Tweak Pro.IPA"));
+        QCOMPARE(parts.first().toObject().value(QStringLiteral("fileName")).toString(),
+                 QStringLiteral("Tweak Pro.IPA"));
         QCOMPARE(parts.first().toObject().value(QStringLiteral("size")).toInteger(), 4096);
 
         // The shelf reloads with it; deleting takes it off.
@@ -241,7 +255,9 @@ private slots:
         QCOMPARE(app->pkgShelf(), QStringLiteral("mine"));
         app->deletePkgKey(QStringLiteral("  ") + key + QStringLiteral(" "));
         QTRY_COMPARE(app->toast(), QStringLiteral("已从货架删除"));
-        QCOMPARE(field(sim.requests(QStringLiteral("client/pkgs_delete")).first().toObject(), "form", QStringLiteral("objectKey")), key);
+        QCOMPARE(field(sim.requests(QStringLiteral("client/pkgs_delete")).first().toObject(), "form",
+                       QStringLiteral("objectKey")),
+                 key);
         QTRY_VERIFY(!keysOf(app->pkgRows()).contains(key) && !app->busy());
     }
 
@@ -250,11 +266,16 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("shelf");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("customer, public") << "alice" << "public" << QStringLiteral("个人文件请上传到我的");
-        QTest::newRow("customer, base") << "alice" << "base" << QStringLiteral("个人文件请上传到我的");
-        QTest::newRow("staff, base") << "ops" << "base" << QStringLiteral("平台基础包请到平台台上传");
-        QTest::newRow("staff, public") << "ops" << "public" << QStringLiteral("已上传");
-        QTest::newRow("staff, mine") << "ops" << "mine" << QStringLiteral("已上传");
+        QTest::newRow("customer, public") << "alice"
+                                          << "public" << QStringLiteral("个人文件请上传到我的");
+        QTest::newRow("customer, base") << "alice"
+                                        << "base" << QStringLiteral("个人文件请上传到我的");
+        QTest::newRow("staff, base") << "ops"
+                                     << "base" << QStringLiteral("平台基础包请到平台台上传");
+        QTest::newRow("staff, public") << "ops"
+                                       << "public" << QStringLiteral("已上传");
+        QTest::newRow("staff, mine") << "ops"
+                                     << "mine" << QStringLiteral("已上传");
     }
     void uploadRules()
     {
@@ -314,7 +335,8 @@ private slots:
     {
         auto app = signedIn();
         QVERIFY(app);
-        QVERIFY(sim.addFault({{"route", "client/pkgs_upload"}, {"code", 1200}, {"msg", "客户端版本过低"}, {"times", 1}}));
+        QVERIFY(
+            sim.addFault({{"route", "client/pkgs_upload"}, {"code", 1200}, {"msg", "客户端版本过低"}, {"times", 1}}));
         QFile file(files.filePath(QStringLiteral("old.deb")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("x");

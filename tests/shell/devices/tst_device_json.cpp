@@ -10,7 +10,7 @@ QJsonObject object(const char* json)
     return QJsonDocument::fromJson(QByteArray(json)).object();
 }
 
-} // namespace
+}  // namespace
 
 class TstDeviceJson : public QObject {
     Q_OBJECT
@@ -31,11 +31,13 @@ void TstDeviceJson::deviceId_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("id");
-    QTest::newRow("key order") << QByteArray(R"({"id":"5","deviceId":"4","sbid":"3","devId":"2","shebeiid":"1"})") << "1";
+    QTest::newRow("key order") << QByteArray(R"({"id":"5","deviceId":"4","sbid":"3","devId":"2","shebeiid":"1"})")
+                               << "1";
     QTest::newRow("empty keys skipped") << QByteArray(R"({"shebeiid":"","devId":"","sbid":"S9","id":"x"})") << "S9";
     QTest::newRow("number") << QByteArray(R"({"id":812})") << "812";
     QTest::newRow("fraction cut") << QByteArray(R"({"sbid":12.7})") << "12";
-    QTest::newRow("other types count as empty") << QByteArray(R"({"shebeiid":true,"devId":null,"sbid":{},"deviceId":[1],"id":"last"})") << "last";
+    QTest::newRow("other types count as empty")
+        << QByteArray(R"({"shebeiid":true,"devId":null,"sbid":{},"deviceId":[1],"id":"last"})") << "last";
     QTest::newRow("none") << QByteArray(R"({"name":"x"})") << QString();
     QTest::newRow("kept untrimmed") << QByteArray(R"({"sbid":" a b "})") << " a b ";
 }
@@ -50,7 +52,7 @@ void TstDeviceJson::deviceId()
 void TstDeviceJson::userAndStaffRecords_data()
 {
     QTest::addColumn<QByteArray>("json");
-    QTest::addColumn<QStringList>("texts"); // id, name, room, status, probeSeverity, authPeer, folderLabel, holder
+    QTest::addColumn<QStringList>("texts");  // id, name, room, status, probeSeverity, authPeer, folderLabel, holder
     QTest::addColumn<int>("folderId");
     QTest::addColumn<bool>("leaseIdle");
     QTest::addColumn<int>("opsGroupId");
@@ -62,25 +64,24 @@ void TstDeviceJson::userAndStaffRecords_data()
     QTest::newRow("user, group object without name")
         << QByteArray(R"({"sbid":"U2","group":{"id":3,"name":""}})")
         << QStringList{"U2", "U2", "", "", "", "", "未命名", ""} << 3 << true << 0;
-    QTest::newRow("user, group id not a number")
-        << QByteArray(R"({"sbid":"U3","group":{"id":"3","name":"x"}})")
-        << QStringList{"U3", "U3", "", "", "", "", "x", ""} << 0 << true << 0;
-    QTest::newRow("user, folderId key")
-        << QByteArray(R"({"sbid":"U4","folderId":7,"folderName":"F7"})")
-        << QStringList{"U4", "U4", "", "", "", "", "F7", ""} << 7 << true << 0;
+    QTest::newRow("user, group id not a number") << QByteArray(R"({"sbid":"U3","group":{"id":"3","name":"x"}})")
+                                                 << QStringList{"U3", "U3", "", "", "", "", "x", ""} << 0 << true << 0;
+    QTest::newRow("user, folderId key") << QByteArray(R"({"sbid":"U4","folderId":7,"folderName":"F7"})")
+                                        << QStringList{"U4", "U4", "", "", "", "", "F7", ""} << 7 << true << 0;
     QTest::newRow("user, folderId without name")
-        << QByteArray(R"({"sbid":"U5","folderId":7})")
-        << QStringList{"U5", "U5", "", "", "", "", "常用（未分组）", ""} << 7 << true << 0;
+        << QByteArray(R"({"sbid":"U5","folderId":7})") << QStringList{"U5", "U5", "", "", "", "", "常用（未分组）", ""}
+        << 7 << true << 0;
     QTest::newRow("user, folderId of the wrong type")
         << QByteArray(R"({"sbid":"U6","folderId":"7","folderName":"F"})")
         << QStringList{"U6", "U6", "", "", "", "", "F", ""} << 0 << true << 0;
-    QTest::newRow("no folder at all")
-        << QByteArray(R"({"sbid":"U7","group":"notanobject"})")
-        << QStringList{"U7", "U7", "", "", "", "", "常用（未分组）", ""} << 0 << true << 0;
-    QTest::newRow("staff, leased")
-        << QByteArray(R"({"sbid":"S1","name":"","remark":"备注名","room_id":12,"leaseLabel":"已租","ToUser":"cust",
+    QTest::newRow("no folder at all") << QByteArray(R"({"sbid":"U7","group":"notanobject"})")
+                                      << QStringList{"U7", "U7", "", "", "", "", "常用（未分组）", ""} << 0 << true
+                                      << 0;
+    QTest::newRow("staff, leased") << QByteArray(
+        R"({"sbid":"S1","name":"","remark":"备注名","room_id":12,"leaseLabel":"已租","ToUser":"cust",
                           "probeSeverity":"ok","opsGroupId":4})")
-        << QStringList{"S1", "备注名", "12", "已租", "ok", "", "常用（未分组）", "cust"} << 0 << false << 4;
+                                   << QStringList{"S1", "备注名", "12", "已租", "ok", "", "常用（未分组）", "cust"} << 0
+                                   << false << 4;
     QTest::newRow("staff, leased but labelled idle")
         << QByteArray(R"({"sbid":"S2","leaseLabel":"空闲","ToUser":"cust"})")
         << QStringList{"S2", "S2", "", "空闲", "", "", "常用（未分组）", "cust"} << 0 << true << 0;
@@ -90,10 +91,11 @@ void TstDeviceJson::userAndStaffRecords_data()
     QTest::newRow("staff, no holder is idle whatever the label")
         << QByteArray(R"({"sbid":"S4","OpsStateLabel":"维修中","status":"x","opsGroupId":"4"})")
         << QStringList{"S4", "S4", "", "维修中", "", "", "常用（未分组）", ""} << 0 << true << 0;
-    QTest::newRow("later keys fill in")
-        << QByteArray(R"({"devId":"D1","m_name":"","title":"T","cataloguename":"","roomid":"R9","expireTime":"",
+    QTest::newRow("later keys fill in") << QByteArray(
+        R"({"devId":"D1","m_name":"","title":"T","cataloguename":"","roomid":"R9","expireTime":"",
                           "status":"在线","authPeer":"ap"})")
-        << QStringList{"D1", "T", "R9", "在线", "", "ap", "常用（未分组）", ""} << 0 << true << 0;
+                                        << QStringList{"D1", "T", "R9", "在线", "", "ap", "常用（未分组）", ""} << 0
+                                        << true << 0;
     QTest::newRow("numbers become integers, texts untrimmed")
         << QByteArray(R"({"id":5501,"name":" 设备 ","catalogue":3.9,"expire_time":20250301})")
         << QStringList{"5501", " 设备 ", "3", "20250301", "", "", "常用（未分组）", ""} << 0 << true << 0;
@@ -156,15 +158,16 @@ void TstDeviceJson::malformedElementsAreSkipped()
         {"sbid":"","id":null},
         {"sbid":"B","name":{"nested":1},"catalogue":["x"],"group":{"id":"bad","name":7},"opsGroupId":"x"},
         {"sbid":"A","name":"duplicate"}
-    ])").array();
+    ])")
+                                .array();
     const QList<DeviceRow> rows = deviceRowsFromJson(list);
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows[0].name, "first");
     QCOMPARE(rows[1].deviceId, "B");
-    QCOMPARE(rows[1].name, "B");          // wrong-typed name falls back to the id
+    QCOMPARE(rows[1].name, "B");  // wrong-typed name falls back to the id
     QCOMPARE(rows[1].room, QString());
     QCOMPARE(rows[1].folderId, 0);
-    QCOMPARE(rows[1].folderLabel, "7");   // a number is read as its integer text
+    QCOMPARE(rows[1].folderLabel, "7");  // a number is read as its integer text
     QCOMPARE(rows[1].opsGroupId, 0);
     QCOMPARE(rows[2].name, "duplicate");  // duplicates are not merged
 }
@@ -172,7 +175,7 @@ void TstDeviceJson::malformedElementsAreSkipped()
 void TstDeviceJson::listShapes_data()
 {
     QTest::addColumn<QByteArray>("json");
-    QTest::addColumn<int>("count"); // -1: not a device list
+    QTest::addColumn<int>("count");  // -1: not a device list
     QTest::newRow("data array") << QByteArray(R"({"data":[{"id":1},{"id":2}]})") << 2;
     QTest::newRow("data.list array") << QByteArray(R"({"data":{"list":[{"id":1}]}})") << 1;
     QTest::newRow("empty array") << QByteArray(R"({"data":[]})") << 0;

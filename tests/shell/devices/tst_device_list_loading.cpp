@@ -43,11 +43,10 @@ private slots:
     {
         QTest::addColumn<QJsonValue>("data");
         QTest::addColumn<bool>("laterPage");
-        const QList<std::pair<const char*, QJsonValue>> kinds{
-            {"null", QJsonValue(QJsonValue::Null)},
-            {"object", QJsonObject{{QStringLiteral("total"), 3}}},
-            {"string", QStringLiteral("[]")},
-            {"number", 0}};
+        const QList<std::pair<const char*, QJsonValue>> kinds{{"null", QJsonValue(QJsonValue::Null)},
+                                                              {"object", QJsonObject{{QStringLiteral("total"), 3}}},
+                                                              {"string", QStringLiteral("[]")},
+                                                              {"number", 0}};
         for (const auto& [name, data] : kinds) {
             QTest::addRow("first page, %s", name) << data << false;
             QTest::addRow("later page, %s", name) << data << true;
@@ -62,10 +61,12 @@ private slots:
         model->setOnWall(onWall, true);
         model->setCastOpen(open, true);
 
-        const QJsonObject fault{{QStringLiteral("route"), kRoute}, {QStringLiteral("data"), data}, {QStringLiteral("times"), 1}};
+        const QJsonObject fault{
+            {QStringLiteral("route"), kRoute}, {QStringLiteral("data"), data}, {QStringLiteral("times"), 1}};
         if (laterPage) {
             // The first page waits until the fault for the next one is in place.
-            QVERIFY(sim.addFault({{QStringLiteral("route"), kRoute}, {QStringLiteral("delayMs"), 400}, {QStringLiteral("times"), 1}}));
+            QVERIFY(sim.addFault(
+                {{QStringLiteral("route"), kRoute}, {QStringLiteral("delayMs"), 400}, {QStringLiteral("times"), 1}}));
             app->refreshDevices();
             QTRY_COMPARE_WITH_TIMEOUT(sim.requests(QString::fromLatin1(kRoute)).size(), 1, 5000);
             QVERIFY(sim.addFault(fault));

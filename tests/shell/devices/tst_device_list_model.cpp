@@ -37,7 +37,7 @@ QStringList modelIds(const DeviceListModel& m)
     return ids;
 }
 
-} // namespace
+}  // namespace
 
 class TstDeviceListModel : public QObject {
     Q_OBJECT
@@ -69,7 +69,7 @@ void TstDeviceListModel::roles_data()
 {
     QTest::addColumn<int>("role");
     QTest::addColumn<QByteArray>("name");
-    const QList<QByteArray> names = {"deviceId", "name", "room", "status", "selected", "onWall",
+    const QList<QByteArray> names = {"deviceId", "name", "room",          "status",   "selected", "onWall",
                                      "castOpen", "meta", "probeSeverity", "authPeer", "isShared", "folderId"};
     for (int i = 0; i < names.size(); ++i)
         QTest::newRow(names[i].constData()) << 257 + i << names[i];
@@ -131,7 +131,7 @@ void TstDeviceListModel::reloadKeepsFlagsById()
     model.setOnWall("d", true);
 
     NoticeLog log(model);
-    model.setDevices(deviceRows({"e", "d", "c", "b"})); // a dropped, e new, order changed
+    model.setDevices(deviceRows({"e", "d", "c", "b"}));  // a dropped, e new, order changed
     QCOMPARE(log.take(), (QStringList{"reset", "count", "selection", "wall"}));
     QCOMPARE(model.selectedIds(), QStringList{"b"});
     QCOMPARE(model.onWallIds(), (QStringList{"b", "d"}));
@@ -139,7 +139,7 @@ void TstDeviceListModel::reloadKeepsFlagsById()
     QCOMPARE(model.selectedCount(), 1);
     QCOMPARE(model.onWallCount(), 2);
 
-    model.setDevices(deviceRows({"a", "b"})); // a came back: a fresh device again
+    model.setDevices(deviceRows({"a", "b"}));  // a came back: a fresh device again
     QCOMPARE(model.selectedIds(), QStringList{"b"});
     QVERIFY(!model.isOnWall("a"));
     QCOMPARE(model.indexOfId("c"), -1);
@@ -154,7 +154,7 @@ void TstDeviceListModel::reloadOfLargeFleet()
     DeviceListModel model;
     model.setDevices(deviceRows(ids));
     QCOMPARE(model.idAt(0), "dev0");
-    QCOMPARE(model.idAt(9999), "dev9999"); // natural order, not text order
+    QCOMPARE(model.idAt(9999), "dev9999");  // natural order, not text order
     for (int n = 0; n < 10000; n += 3)
         model.setSelected(ids[n], true);
     model.toggleOnWall("dev5000");
@@ -173,13 +173,27 @@ void TstDeviceListModel::sortKey_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("label");
-    QTest::newRow("name") << "name" << "name" << "名称";
-    QTest::newRow("nameDesc") << "nameDesc" << "nameDesc" << "名称";
-    QTest::newRow("remain") << "remain" << "remain" << "到期";
-    QTest::newRow("remainDesc") << "remainDesc" << "remainDesc" << "到期";
-    QTest::newRow("other case") << "Remain" << "name" << "名称";
-    QTest::newRow("empty") << "" << "name" << "名称";
-    QTest::newRow("unknown") << "expiry" << "name" << "名称";
+    QTest::newRow("name") << "name"
+                          << "name"
+                          << "名称";
+    QTest::newRow("nameDesc") << "nameDesc"
+                              << "nameDesc"
+                              << "名称";
+    QTest::newRow("remain") << "remain"
+                            << "remain"
+                            << "到期";
+    QTest::newRow("remainDesc") << "remainDesc"
+                                << "remainDesc"
+                                << "到期";
+    QTest::newRow("other case") << "Remain"
+                                << "name"
+                                << "名称";
+    QTest::newRow("empty") << ""
+                           << "name"
+                           << "名称";
+    QTest::newRow("unknown") << "expiry"
+                             << "name"
+                             << "名称";
 }
 
 void TstDeviceListModel::sortKey()
@@ -199,7 +213,7 @@ void TstDeviceListModel::sortKeyNotices()
     DeviceListModel model;
     QCOMPARE(model.sortKey(), "name");
     NoticeLog log(model);
-    model.setSortKey("remain"); // no rows: no reset, still sortChanged
+    model.setSortKey("remain");  // no rows: no reset, still sortChanged
     QCOMPARE(log.take(), QStringList{"sort"});
     model.setSortKey("remain");
     QCOMPARE(log.take(), QStringList());
@@ -214,7 +228,7 @@ void TstDeviceListModel::sortKeyNotices()
     model.setSortKey("nameDesc");
     QCOMPARE(log.take(), (QStringList{"reset", "count", "sort"}));
     QCOMPARE(modelIds(model), (QStringList{"none", "late", "early"}));
-    QCOMPARE(model.indexOfId("none"), 0); // the index follows the new order
+    QCOMPARE(model.indexOfId("none"), 0);  // the index follows the new order
     QVERIFY(model.isSelected("none"));
 }
 
@@ -240,7 +254,7 @@ void TstDeviceListModel::selectionNotices()
     model.setSelected("a", false);
     model.setSelected("d", false);
     log.take();
-    model.clearSelection(); // only b and c still ticked
+    model.clearSelection();  // only b and c still ticked
     QCOMPARE(log.take(), (QStringList{"data 1-2 {261}", "selection"}));
     QCOMPARE(model.selectedCount(), 0);
     QVERIFY(!model.allSelected({}));
@@ -266,8 +280,8 @@ void TstDeviceListModel::toggleGroupIds_data()
     QTest::addColumn<QStringList>("selected");
     QTest::newRow("all selected: deselect") << QStringList{"a", "b", "c"} << QStringList{"a", "b"} << QStringList{"c"};
     QTest::newRow("one unselected: select all") << QStringList{"a"} << QStringList{"a", "b"} << QStringList{"a", "b"};
-    QTest::newRow("unknown id: select the known") << QStringList{"a", "b"} << QStringList{"a", "b", "zz"}
-                                                  << QStringList{"a", "b"};
+    QTest::newRow("unknown id: select the known")
+        << QStringList{"a", "b"} << QStringList{"a", "b", "zz"} << QStringList{"a", "b"};
     QTest::newRow("empty list: nothing") << QStringList{"a"} << QStringList{} << QStringList{"a"};
 }
 
@@ -296,7 +310,7 @@ void TstDeviceListModel::duplicateIdsTouchOnlyTheFirstRow()
     QVERIFY(model.allSelected({"x"}));
     model.selectAll();
     model.setDevices({deviceRow("x", "1"), deviceRow("x", "2")});
-    QCOMPARE(model.selectedCount(), 2); // both rows take the flags of the first old one
+    QCOMPARE(model.selectedCount(), 2);  // both rows take the flags of the first old one
 }
 
 void TstDeviceListModel::setOnWallDeselects()
@@ -328,7 +342,7 @@ void TstDeviceListModel::bulkWallOperations()
     model.selectAll();
     NoticeLog log(model);
 
-    model.selectAllOnWall(true); // ticks stay
+    model.selectAllOnWall(true);  // ticks stay
     QCOMPARE(log.take(), (QStringList{"data 0-3 {262,261}", "wall"}));
     QCOMPARE(model.selectedCount(), 4);
     model.selectAllOnWall(true);
@@ -338,7 +352,7 @@ void TstDeviceListModel::bulkWallOperations()
     model.setOnWall("d", false);
     model.setSelected("b", false);
     log.take();
-    model.selectAllOnWall(false); // b and c leave, c also loses its tick
+    model.selectAllOnWall(false);  // b and c leave, c also loses its tick
     QCOMPARE(log.take(), (QStringList{"data 1-2 {262,261}", "wall", "selection"}));
     QCOMPARE(model.onWallCount(), 0);
     QCOMPARE(model.selectedCount(), 0);
@@ -357,11 +371,11 @@ void TstDeviceListModel::bulkWallOperations()
     QVERIFY(!model.allOnWall({"a", "b"}));
     QVERIFY(model.anyOnWall({"zz", "a"}));
     QVERIFY(!model.anyOnWall({"zz", "b"}));
-    model.toggleGroupOnWall({"a", "c"}); // not all on: all on
+    model.toggleGroupOnWall({"a", "c"});  // not all on: all on
     QCOMPARE(log.take(), (QStringList{"data 2-2 {262,261}", "wall"}));
     model.setSelected("c", true);
     log.take();
-    model.toggleGroupOnWall({"a", "c"}); // all on: all off, ticks go with them
+    model.toggleGroupOnWall({"a", "c"});  // all on: all off, ticks go with them
     QCOMPARE(log.take(), (QStringList{"data 0-2 {262,261}", "wall", "selection"}));
     model.toggleGroupOnWall({});
     QCOMPARE(log.take(), QStringList());
@@ -411,9 +425,12 @@ void TstDeviceListModel::groups()
     model.setDevices(rows);
     const QVariantList folders = model.folderGroups();
     QCOMPARE(folders.size(), 3);
-    QCOMPARE(folders[0].toMap(), (QVariantMap{{"id", 0}, {"name", "常用（未分组）"}, {"count", 1}, {"ids", QStringList{"d2"}}}));
-    QCOMPARE(folders[1].toMap(), (QVariantMap{{"id", 9}, {"name", "未命名"}, {"count", 1}, {"ids", QStringList{"d1"}}}));
-    QCOMPARE(folders[2].toMap(), (QVariantMap{{"id", 4}, {"name", "四"}, {"count", 2}, {"ids", QStringList{"d3", "d4"}}}));
+    QCOMPARE(folders[0].toMap(),
+             (QVariantMap{{"id", 0}, {"name", "常用（未分组）"}, {"count", 1}, {"ids", QStringList{"d2"}}}));
+    QCOMPARE(folders[1].toMap(),
+             (QVariantMap{{"id", 9}, {"name", "未命名"}, {"count", 1}, {"ids", QStringList{"d1"}}}));
+    QCOMPARE(folders[2].toMap(),
+             (QVariantMap{{"id", 4}, {"name", "四"}, {"count", 2}, {"ids", QStringList{"d3", "d4"}}}));
     const QVariantList rooms = model.roomGroups();
     QCOMPARE(rooms.size(), 3);
     QCOMPARE(rooms[0].toMap(), (QVariantMap{{"name", "B"}, {"count", 2}, {"ids", QStringList{"d1", "d4"}}}));
@@ -466,9 +483,10 @@ void TstDeviceListModel::rowAccessorsAndMaps()
     QCOMPARE(model.devicesInFolder(7).size(), 0);
     model.setOnWall("L", true);
     const QVariantMap map = model.rowAsMap(l);
-    QCOMPARE(map.keys(), (QStringList{"authPeer", "deviceId", "folderId", "isShared", "name", "onWall", "probeSeverity",
-                                      "room", "selected", "status"}));
-    QCOMPARE(map.value("room").toString(), QString()); // stored text, no "-"
+    QCOMPARE(map.keys(),
+             (QStringList{"authPeer", "deviceId", "folderId", "isShared", "name", "onWall", "probeSeverity", "room",
+                          "selected", "status"}));
+    QCOMPARE(map.value("room").toString(), QString());  // stored text, no "-"
     QCOMPARE(map.value("onWall").toBool(), true);
 }
 

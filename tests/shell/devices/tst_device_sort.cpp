@@ -29,7 +29,7 @@ int sign(int v)
     return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
 
-} // namespace
+}  // namespace
 
 class TstDeviceSort : public QObject {
     Q_OBJECT
@@ -57,7 +57,7 @@ void TstDeviceSort::initTestCase()
 void TstDeviceSort::statusTime_data()
 {
     QTest::addColumn<QString>("status");
-    QTest::addColumn<QDateTime>("when"); // invalid: no date
+    QTest::addColumn<QDateTime>("when");  // invalid: no date
     const QDateTime march(QDate(2025, 3, 15), QTime(10, 30, 0));
     QTest::newRow("iso") << "2025-03-15T10:30:00" << march;
     QTest::newRow("iso with trailing zone text") << "2025-03-15T10:30:00.000Z" << march;
@@ -70,8 +70,10 @@ void TstDeviceSort::statusTime_data()
     QTest::newRow("label") << "空闲" << QDateTime();
     QTest::newRow("impossible date") << "2025-13-40" << QDateTime();
     QTest::newRow("impossible day with a time") << "2025-02-30 10:00:00" << QDateTime();
-    QTest::newRow("hour 24 is the next midnight") << "2025-03-15 24:00:00" << QDateTime(QDate(2025, 3, 16), QTime(0, 0));
-    QTest::newRow("time out of range leaves the date") << "2025-03-15 10:30:60" << QDateTime(QDate(2025, 3, 15), QTime(0, 0));
+    QTest::newRow("hour 24 is the next midnight")
+        << "2025-03-15 24:00:00" << QDateTime(QDate(2025, 3, 16), QTime(0, 0));
+    QTest::newRow("time out of range leaves the date")
+        << "2025-03-15 10:30:60" << QDateTime(QDate(2025, 3, 15), QTime(0, 0));
     QTest::newRow("full-width digits") << "２０２５-03-15 10:30:00" << QDateTime();
 }
 
@@ -90,15 +92,24 @@ void TstDeviceSort::natural_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<int>("order");
-    QTest::newRow("numbers by value") << "dev2" << "dev10" << -1;
-    QTest::newRow("case ignored") << "Dev-a" << "dev-A" << 0;
-    QTest::newRow("leading zeros ignored") << "007" << "7" << 0;
-    QTest::newRow("equal length digits") << "a19" << "a21" << -1;
-    QTest::newRow("prefix first") << "dev" << "dev1" << -1;
-    QTest::newRow("longer later") << "dev10b" << "dev10" << 1;
-    QTest::newRow("digit against letter") << "1" << "a" << -1;
-    QTest::newRow("both empty") << "" << "" << 0;
-    QTest::newRow("letters") << "b" << "a" << 1;
+    QTest::newRow("numbers by value") << "dev2"
+                                      << "dev10" << -1;
+    QTest::newRow("case ignored") << "Dev-a"
+                                  << "dev-A" << 0;
+    QTest::newRow("leading zeros ignored") << "007"
+                                           << "7" << 0;
+    QTest::newRow("equal length digits") << "a19"
+                                         << "a21" << -1;
+    QTest::newRow("prefix first") << "dev"
+                                  << "dev1" << -1;
+    QTest::newRow("longer later") << "dev10b"
+                                  << "dev10" << 1;
+    QTest::newRow("digit against letter") << "1"
+                                          << "a" << -1;
+    QTest::newRow("both empty") << ""
+                                << "" << 0;
+    QTest::newRow("letters") << "b"
+                             << "a" << 1;
 }
 
 void TstDeviceSort::natural()
@@ -183,7 +194,8 @@ void TstDeviceSort::sortAgreesWithNaturalCompare()
         sortDeviceRows(sorted, key);
         const int direction = key == QLatin1String("name") ? 1 : -1;
         for (int r = 1; r < sorted.size(); ++r) {
-            const QString a = sorted[r - 1].name.trimmed().isEmpty() ? sorted[r - 1].deviceId : sorted[r - 1].name.trimmed();
+            const QString a =
+                sorted[r - 1].name.trimmed().isEmpty() ? sorted[r - 1].deviceId : sorted[r - 1].name.trimmed();
             const QString b = sorted[r].name.trimmed().isEmpty() ? sorted[r].deviceId : sorted[r].name.trimmed();
             const int c = sign(naturalCompare(a, b)) * direction;
             QVERIFY2(c <= 0, qPrintable(QStringLiteral("%1 before %2 (%3)").arg(a, b, key)));

@@ -3,8 +3,8 @@
 #include "device_fixture.h"
 
 #include <QSignalSpy>
-#include <functional>
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -40,7 +40,7 @@ QList<DeviceRow> fleet()
     return rows;
 }
 
-} // namespace
+}  // namespace
 
 class TstDeviceWallModel : public QObject {
     Q_OBJECT
@@ -66,25 +66,25 @@ void TstDeviceWallModel::filters_data()
     QTest::newRow("folder 3") << F([](DeviceWallModel& w) { w.setFolder(3); }) << QStringList{"d2", "d3"};
     QTest::newRow("folder 0") << F([](DeviceWallModel& w) { w.setFolder(0); }) << QStringList{"d1", "d4", "d5"};
     QTest::newRow("room A01") << F([](DeviceWallModel& w) { w.setRoom("A01"); }) << QStringList{"d1", "d3"};
-    QTest::newRow("room 未分组 takes empty rooms") << F([](DeviceWallModel& w) { w.setRoom("未分组"); })
-                                                   << QStringList{"d2", "d5", "d6"};
+    QTest::newRow("room 未分组 takes empty rooms")
+        << F([](DeviceWallModel& w) { w.setRoom("未分组"); }) << QStringList{"d2", "d5", "d6"};
     QTest::newRow("room exact") << F([](DeviceWallModel& w) { w.setRoom("a01"); }) << QStringList{};
     QTest::newRow("leased, any") << F([](DeviceWallModel& w) { w.setLeased("", -1); })
                                  << QStringList{"d1", "d2", "d3", "d6"};
-    QTest::newRow("leased, holder trimmed") << F([](DeviceWallModel& w) { w.setLeased("bob", -1); })
-                                            << QStringList{"d2"};
-    QTest::newRow("leased, 未命名 means no holder") << F([](DeviceWallModel& w) { w.setLeased("未命名", -1); })
-                                                    << QStringList{"d3"};
-    QTest::newRow("leased, holder and folder") << F([](DeviceWallModel& w) { w.setLeased("alice", 5); })
-                                               << QStringList{"d6"};
+    QTest::newRow("leased, holder trimmed")
+        << F([](DeviceWallModel& w) { w.setLeased("bob", -1); }) << QStringList{"d2"};
+    QTest::newRow("leased, 未命名 means no holder")
+        << F([](DeviceWallModel& w) { w.setLeased("未命名", -1); }) << QStringList{"d3"};
+    QTest::newRow("leased, holder and folder")
+        << F([](DeviceWallModel& w) { w.setLeased("alice", 5); }) << QStringList{"d6"};
     QTest::newRow("leased, folder only") << F([](DeviceWallModel& w) { w.setLeased("", 3); })
                                          << QStringList{"d2", "d3"};
     QTest::newRow("idle group 2") << F([](DeviceWallModel& w) { w.setIdle(2); }) << QStringList{"d4"};
     QTest::newRow("idle group -1") << F([](DeviceWallModel& w) { w.setIdle(-1); }) << QStringList{"d5"};
     QTest::newRow("idle group 0") << F([](DeviceWallModel& w) { w.setIdle(0); }) << QStringList{};
     QTest::newRow("granted") << F([](DeviceWallModel& w) { w.setShare("granted"); }) << QStringList{"d3", "d6"};
-    QTest::newRow("any other share text is granted") << F([](DeviceWallModel& w) { w.setShare("Received"); })
-                                                     << QStringList{"d3", "d6"};
+    QTest::newRow("any other share text is granted")
+        << F([](DeviceWallModel& w) { w.setShare("Received"); }) << QStringList{"d3", "d6"};
     QTest::newRow("received") << F([](DeviceWallModel& w) { w.setShare("received"); }) << QStringList{"d4", "d5"};
     QTest::newRow("on wall only") << F([](DeviceWallModel& w) { w.setOnWallOnly(true); }) << QStringList{"d2", "d5"};
     QTest::newRow("folder after room clears the room") << F([](DeviceWallModel& w) {
@@ -143,7 +143,7 @@ void TstDeviceWallModel::onWallOnlyRebuildsOnWallChanges()
     QCOMPARE(reset.count(), 2);
     QCOMPARE(changed.count(), 0);
 
-    model.setSelected("d3", true); // a tick on a shown tile is forwarded to its wall row
+    model.setSelected("d3", true);  // a tick on a shown tile is forwarded to its wall row
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed[0][0].value<QModelIndex>().row(), 1);
     QCOMPARE(changed[0][2].value<QList<int>>(), QList<int>{DeviceListModel::SelectedRole});
@@ -151,7 +151,7 @@ void TstDeviceWallModel::onWallOnlyRebuildsOnWallChanges()
     model.setOnWall("d3", false);
     QCOMPARE(wallIds(wall), QStringList{"d1"});
     QCOMPARE(changed.count(), 1);
-    model.setSelected("d5", true); // not shown: nothing forwarded
+    model.setSelected("d5", true);  // not shown: nothing forwarded
     QCOMPARE(changed.count(), 1);
 }
 
@@ -178,13 +178,13 @@ void TstDeviceWallModel::forwardsChangesOfShownRows()
     DeviceListModel model;
     model.setDevices(fleet());
     DeviceWallModel& wall = *model.wall();
-    wall.setFolder(3); // d2, d3 at source rows 1, 2
+    wall.setFolder(3);  // d2, d3 at source rows 1, 2
     QSignalSpy changed(&wall, &QAbstractItemModel::dataChanged);
-    model.selectAll(); // one source notice over rows 0-5: one wall notice per shown row
+    model.selectAll();  // one source notice over rows 0-5: one wall notice per shown row
     QCOMPARE(changed.count(), 2);
     QCOMPARE(changed[0][0].value<QModelIndex>().row(), 0);
     QCOMPARE(changed[1][1].value<QModelIndex>().row(), 1);
-    model.setOnWall("d2", true); // outside mode 7 the on-wall notice is forwarded too
+    model.setOnWall("d2", true);  // outside mode 7 the on-wall notice is forwarded too
     QCOMPARE(changed.count(), 3);
     QCOMPARE(changed[2][2].value<QList<int>>(), QList<int>{DeviceListModel::OnWallRole});
     model.setCastOpen("d1", true);
@@ -195,7 +195,7 @@ void TstDeviceWallModel::wallSelection()
 {
     DeviceListModel model;
     model.setDevices(fleet());
-    model.wall()->setShare("received"); // d4, d5
+    model.wall()->setShare("received");  // d4, d5
     QVERIFY(!model.wallAnySelected());
     QVERIFY(!model.wallAllSelected());
     model.setSelected("d1", true);
@@ -209,7 +209,7 @@ void TstDeviceWallModel::wallSelection()
     QCOMPARE(model.selectedIds(), (QStringList{"d1", "d4"}));
     model.selectWall(false);
     QCOMPARE(model.selectedIds(), QStringList{"d1"});
-    model.wall()->setIdle(0); // empty wall
+    model.wall()->setIdle(0);  // empty wall
     QVERIFY(!model.wallAllSelected());
 }
 

@@ -10,7 +10,10 @@
 
 namespace {
 
-QJsonValue json(const char* text) { return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().first(); }
+QJsonValue json(const char* text)
+{
+    return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().first();
+}
 
 }  // namespace
 
@@ -27,13 +30,14 @@ private slots:
         QTest::newRow("numeric id") << R"([{"id":123,"name":"计算器","can_uninstall":true}])" << QStringList{"123"}
                                     << QStringList{"计算器"} << QList<bool>{true};
         QTest::newRow("visible false is left out, missing is listed")
-            << R"({"apps":[{"id":"a","visible":false},{"bundleId":"b","Name":"B"}]})" << QStringList{"b"} << QStringList{"B"}
-            << QList<bool>{false};
-        QTest::newRow("no can_uninstall, no name") << R"([{"bundle":"c.d"}])" << QStringList{"c.d"} << QStringList{"c.d"}
-                                                   << QList<bool>{false};
-        QTest::newRow("data without apps") << R"({"list":[{"id":"x"}]})" << QStringList{} << QStringList{} << QList<bool>{};
-        QTest::newRow("no bundle, not an object") << R"([{"name":"nameless"}, 7, "s"])" << QStringList{} << QStringList{}
-                                                  << QList<bool>{};
+            << R"({"apps":[{"id":"a","visible":false},{"bundleId":"b","Name":"B"}]})" << QStringList{"b"}
+            << QStringList{"B"} << QList<bool>{false};
+        QTest::newRow("no can_uninstall, no name")
+            << R"([{"bundle":"c.d"}])" << QStringList{"c.d"} << QStringList{"c.d"} << QList<bool>{false};
+        QTest::newRow("data without apps")
+            << R"({"list":[{"id":"x"}]})" << QStringList{} << QStringList{} << QList<bool>{};
+        QTest::newRow("no bundle, not an object")
+            << R"([{"name":"nameless"}, 7, "s"])" << QStringList{} << QStringList{} << QList<bool>{};
     }
     void appRows()
     {
@@ -58,9 +62,15 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("key");
-        QTest::newRow("empty Key, numeric Id") << R"({"Name":"A","Key":"","Id":42,"Size":10})" << "A" << "42";
-        QTest::newRow("Key wins over Id") << R"({"Name":7,"Key":"k/1.ipa","Id":"x"})" << "7" << "k/1.ipa";
-        QTest::newRow("neither") << R"({"Name":{}})" << "" << "";
+        QTest::newRow("empty Key, numeric Id") << R"({"Name":"A","Key":"","Id":42,"Size":10})"
+                                               << "A"
+                                               << "42";
+        QTest::newRow("Key wins over Id") << R"({"Name":7,"Key":"k/1.ipa","Id":"x"})"
+                                          << "7"
+                                          << "k/1.ipa";
+        QTest::newRow("neither") << R"({"Name":{}})"
+                                 << ""
+                                 << "";
     }
     void shelfRows()
     {
@@ -74,7 +84,8 @@ private slots:
 
     void reviewRow()
     {
-        const QVariantMap row = pkgAuditRowFrom(json(R"({"name":"n","md5":12,"objectKey":"o","statusText":"审核中"})").toObject());
+        const QVariantMap row =
+            pkgAuditRowFrom(json(R"({"name":"n","md5":12,"objectKey":"o","statusText":"审核中"})").toObject());
         QCOMPARE(row.value("md5").toString(), QStringLiteral("12"));
         QCOMPARE(row.value("key").toString(), QStringLiteral("o"));
         QCOMPARE(row.value("status").toInt(), 0);
@@ -90,8 +101,10 @@ private slots:
         QTest::newRow("[0,0,1]") << R"([{"jbType":0},{"JbType":0},{"jbType":1}])" << true << -1
                                  << QStringLiteral("这批里有根和隐根混在一起，拆开再装。");
         QTest::newRow("[2]") << R"([{"JbType":2}])" << false << 2 << QStringLiteral("这批是有根，只列出相容的包。");
-        QTest::newRow("[1]") << R"([{"jbType":1},{"jbType":1}])" << false << 1 << QStringLiteral("这批是隐根，只列出相容的包。");
-        QTest::newRow("neither key reads 0") << R"([{"sbid":"9"}])" << false << 0 << QStringLiteral("这批是有根，只列出相容的包。");
+        QTest::newRow("[1]") << R"([{"jbType":1},{"jbType":1}])" << false << 1
+                             << QStringLiteral("这批是隐根，只列出相容的包。");
+        QTest::newRow("neither key reads 0")
+            << R"([{"sbid":"9"}])" << false << 0 << QStringLiteral("这批是有根，只列出相容的包。");
         QTest::newRow("[]") << "[]" << false << -1 << QString();
     }
     void jailbreakKinds()
@@ -112,11 +125,16 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("jbType");
         QTest::addColumn<QString>("sent");
-        QTest::newRow("AUTO is not automatic") << "AUTO" << "a.ipa" << 1 << "AUTO";
-        QTest::newRow("empty, .IPA on roothide") << "" << "APP.IPA" << 1 << "roothide_ipa";
-        QTest::newRow("auto, .plug, unknown kind") << " auto " << "x.plug" << -1 << "rootful_plug";
-        QTest::newRow("auto, anything else is deb") << "auto" << "x.deb" << 0 << "rootful_deb";
-        QTest::newRow("chosen profile kept") << " roothide_deb " << "x.ipa" << 0 << "roothide_deb";
+        QTest::newRow("AUTO is not automatic") << "AUTO"
+                                               << "a.ipa" << 1 << "AUTO";
+        QTest::newRow("empty, .IPA on roothide") << ""
+                                                 << "APP.IPA" << 1 << "roothide_ipa";
+        QTest::newRow("auto, .plug, unknown kind") << " auto "
+                                                   << "x.plug" << -1 << "rootful_plug";
+        QTest::newRow("auto, anything else is deb") << "auto"
+                                                    << "x.deb" << 0 << "rootful_deb";
+        QTest::newRow("chosen profile kept") << " roothide_deb "
+                                             << "x.ipa" << 0 << "roothide_deb";
     }
     void profiles()
     {

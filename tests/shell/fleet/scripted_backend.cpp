@@ -55,8 +55,10 @@ void ScriptedBackend::serve(QTcpSocket* socket)
 
 void ScriptedBackend::reply(QTcpSocket* socket, int status, const QByteArray& body)
 {
-    socket->write("HTTP/1.1 " + QByteArray::number(status) + " Scripted\r\nContent-Type: application/json\r\n"
-                  "Connection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    socket->write("HTTP/1.1 " + QByteArray::number(status)
+                  + " Scripted\r\nContent-Type: application/json\r\n"
+                    "Connection: close\r\nContent-Length: "
+                  + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     socket->disconnectFromHost();
 }
 

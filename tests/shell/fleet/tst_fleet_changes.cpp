@@ -27,12 +27,17 @@ const QHash<QString, Call>& calls()
         {"moveDeviceGroup blank id", [](AppController& a) { a.moveDeviceGroup(QStringLiteral("  "), 2); }},
         {"createOpsGroup blank", [](AppController& a) { a.createOpsGroup(QStringLiteral(" ")); }},
         {"moveSelectedOpsGroup 5", [](AppController& a) { a.moveSelectedOpsGroup(5); }},
-        {"setDeviceRemark blank", [](AppController& a) { a.setDeviceRemark(QStringLiteral("1001"), QStringLiteral("  ")); }},
-        {"setDeviceRemark no id", [](AppController& a) { a.setDeviceRemark(QStringLiteral(" "), QStringLiteral("名")); }},
+        {"setDeviceRemark blank",
+         [](AppController& a) { a.setDeviceRemark(QStringLiteral("1001"), QStringLiteral("  ")); }},
+        {"setDeviceRemark no id",
+         [](AppController& a) { a.setDeviceRemark(QStringLiteral(" "), QStringLiteral("名")); }},
         {"setDeviceRemark", [](AppController& a) { a.setDeviceRemark(QStringLiteral("1001"), QStringLiteral("名")); }},
-        {"authorizeDevice", [](AppController& a) { a.authorizeDevice(QStringLiteral("1001"), QStringLiteral("bob"), 24); }},
-        {"authorizeDevice 0 hours", [](AppController& a) { a.authorizeDevice(QStringLiteral("1001"), QStringLiteral("bob"), 0); }},
-        {"authorizeDevice no peer", [](AppController& a) { a.authorizeDevice(QStringLiteral("1001"), QStringLiteral(" "), 24); }},
+        {"authorizeDevice",
+         [](AppController& a) { a.authorizeDevice(QStringLiteral("1001"), QStringLiteral("bob"), 24); }},
+        {"authorizeDevice 0 hours",
+         [](AppController& a) { a.authorizeDevice(QStringLiteral("1001"), QStringLiteral("bob"), 0); }},
+        {"authorizeDevice no peer",
+         [](AppController& a) { a.authorizeDevice(QStringLiteral("1001"), QStringLiteral(" "), 24); }},
         {"authorizeDevice no id", [](AppController& a) { a.authorizeDevice(QString(), QStringLiteral("bob"), 24); }},
         {"revokeDeviceAuth", [](AppController& a) { a.revokeDeviceAuth(QStringLiteral("1001")); }},
         {"revokeDeviceAuth blank id", [](AppController& a) { a.revokeDeviceAuth(QStringLiteral(" "), true); }},
@@ -63,8 +68,9 @@ class TestFleetChanges : public QObject {
         QSignalSpy catalog(app.get(), &AppController::catalogChanged);
         app->applyLoginSession(role, backend.base(), QStringLiteral("tok"));
         const bool personal = role == QLatin1String("user");
-        if (!QTest::qWaitFor([&] { return !app->statusText().isEmpty() && !app->busy() && (!personal || !catalog.isEmpty()); },
-                             10000))
+        if (!QTest::qWaitFor(
+                [&] { return !app->statusText().isEmpty() && !app->busy() && (!personal || !catalog.isEmpty()); },
+                10000))
             return nullptr;
         app->clearToast();
         backend.forget();
@@ -74,8 +80,9 @@ class TestFleetChanges : public QObject {
     // The requests sent once every reply of the call, and a list refresh sent after it, is in.
     QList<ScriptedBackend::Request> sentBy(AppController& app, const Call& call)
     {
-        QSignalSpy groups(&app, app.role() == QLatin1String("user") ? &AppController::deviceGroupsChanged
-                                                                   : &AppController::opsGroupsChanged);
+        QSignalSpy groups(&app,
+                          app.role() == QLatin1String("user") ? &AppController::deviceGroupsChanged
+                                                              : &AppController::opsGroupsChanged);
         call(app);
         if (app.role() == QLatin1String("user"))
             app.refreshDeviceGroups();
@@ -96,26 +103,66 @@ private slots:
         QTest::addColumn<QString>("role");
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("folder as staff") << "staff" << "createDeviceGroup" << "文件夹仅个人账号可用";
-        QTest::newRow("blank folder name") << "user" << "createDeviceGroup blank" << "分组名不能空";
-        QTest::newRow("rename folder 0") << "user" << "renameDeviceGroup 0" << "先选一个文件夹";
-        QTest::newRow("rename as staff") << "staff" << "renameDeviceGroup 3" << "先选一个文件夹";
-        QTest::newRow("rename to blank") << "user" << "renameDeviceGroup 3 blank" << "分组名不能空";
-        QTest::newRow("delete folder 0") << "user" << "deleteDeviceGroup 0" << "先选一个文件夹";
-        QTest::newRow("folder move as staff") << "staff" << "moveDeviceGroup" << "移动分组仅个人账号可用";
-        QTest::newRow("folder move without id") << "user" << "moveDeviceGroup blank id" << "";
-        QTest::newRow("blank work group") << "staff" << "createOpsGroup blank" << "组名不能空";
-        QTest::newRow("work group move, nothing selected") << "staff" << "moveSelectedOpsGroup 5" << "";
-        QTest::newRow("blank remark") << "user" << "setDeviceRemark blank" << "名称不能为空";
-        QTest::newRow("remark without id") << "staff" << "setDeviceRemark no id" << "名称不能为空";
-        QTest::newRow("lend as staff") << "staff" << "authorizeDevice" << "授权仅个人账号可用";
-        QTest::newRow("lend for 0 hours") << "user" << "authorizeDevice 0 hours" << "请填写对方账号与小时数";
-        QTest::newRow("lend to nobody") << "user" << "authorizeDevice no peer" << "请填写对方账号与小时数";
-        QTest::newRow("lend without id") << "user" << "authorizeDevice no id" << "请填写对方账号与小时数";
-        QTest::newRow("take back as staff") << "staff" << "revokeDeviceAuth" << "收回授权仅个人账号可用";
-        QTest::newRow("give back without id") << "user" << "revokeDeviceAuth blank id" << "";
-        QTest::newRow("transfer as staff") << "staff" << "moveDevice" << "移机仅个人账号可用";
-        QTest::newRow("transfer to nobody") << "user" << "moveDevice no peer" << "请填写接收人账号";
+        QTest::newRow("folder as staff") << "staff"
+                                         << "createDeviceGroup"
+                                         << "文件夹仅个人账号可用";
+        QTest::newRow("blank folder name") << "user"
+                                           << "createDeviceGroup blank"
+                                           << "分组名不能空";
+        QTest::newRow("rename folder 0") << "user"
+                                         << "renameDeviceGroup 0"
+                                         << "先选一个文件夹";
+        QTest::newRow("rename as staff") << "staff"
+                                         << "renameDeviceGroup 3"
+                                         << "先选一个文件夹";
+        QTest::newRow("rename to blank") << "user"
+                                         << "renameDeviceGroup 3 blank"
+                                         << "分组名不能空";
+        QTest::newRow("delete folder 0") << "user"
+                                         << "deleteDeviceGroup 0"
+                                         << "先选一个文件夹";
+        QTest::newRow("folder move as staff") << "staff"
+                                              << "moveDeviceGroup"
+                                              << "移动分组仅个人账号可用";
+        QTest::newRow("folder move without id") << "user"
+                                                << "moveDeviceGroup blank id"
+                                                << "";
+        QTest::newRow("blank work group") << "staff"
+                                          << "createOpsGroup blank"
+                                          << "组名不能空";
+        QTest::newRow("work group move, nothing selected") << "staff"
+                                                           << "moveSelectedOpsGroup 5"
+                                                           << "";
+        QTest::newRow("blank remark") << "user"
+                                      << "setDeviceRemark blank"
+                                      << "名称不能为空";
+        QTest::newRow("remark without id") << "staff"
+                                           << "setDeviceRemark no id"
+                                           << "名称不能为空";
+        QTest::newRow("lend as staff") << "staff"
+                                       << "authorizeDevice"
+                                       << "授权仅个人账号可用";
+        QTest::newRow("lend for 0 hours") << "user"
+                                          << "authorizeDevice 0 hours"
+                                          << "请填写对方账号与小时数";
+        QTest::newRow("lend to nobody") << "user"
+                                        << "authorizeDevice no peer"
+                                        << "请填写对方账号与小时数";
+        QTest::newRow("lend without id") << "user"
+                                         << "authorizeDevice no id"
+                                         << "请填写对方账号与小时数";
+        QTest::newRow("take back as staff") << "staff"
+                                            << "revokeDeviceAuth"
+                                            << "收回授权仅个人账号可用";
+        QTest::newRow("give back without id") << "user"
+                                              << "revokeDeviceAuth blank id"
+                                              << "";
+        QTest::newRow("transfer as staff") << "staff"
+                                           << "moveDevice"
+                                           << "移机仅个人账号可用";
+        QTest::newRow("transfer to nobody") << "user"
+                                            << "moveDevice no peer"
+                                            << "请填写接收人账号";
     }
 
     void refusalsSendNothing()
@@ -152,9 +199,8 @@ private slots:
         QFETCH(bool, sent);
         const auto app = session(QStringLiteral("user"));
         QVERIFY(app);
-        const QList<ScriptedBackend::Request> requests = sentBy(*app, [&](AppController& a) {
-            a.setDeviceRemark(QStringLiteral("1001"), remark);
-        });
+        const QList<ScriptedBackend::Request> requests =
+            sentBy(*app, [&](AppController& a) { a.setDeviceRemark(QStringLiteral("1001"), remark); });
         if (!sent) {
             QCOMPARE(requests.size(), 0);
             QCOMPARE(app->toast(), QStringLiteral("名称最多 40 字"));
@@ -176,22 +222,31 @@ private slots:
         const QByteArray msgAndData = R"({"code":500,"msg":"分组已满","data":12})";
         const QByteArray msgOnly = R"({"code":500,"msg":"分组已满","data":""})";
         const QByteArray errorOnly = R"({"code":500,"error":"对方账号不存在..."})";
-        QTest::newRow("folder move: msg and data") << "user" << "moveDeviceGroup" << msgAndData << "分组已满 · 12";
-        QTest::newRow("folder move: msg alone") << "user" << "moveDeviceGroup" << msgOnly << "分组已满";
-        QTest::newRow("folder move: error only") << "user" << "moveDeviceGroup" << errorOnly << "换组失败";
-        QTest::newRow("new folder: error only") << "user" << "createDeviceGroup" << errorOnly << "新建失败";
-        QTest::newRow("new folder: msg, data unread") << "user" << "createDeviceGroup" << msgAndData << "分组已满";
-        QTest::newRow("rename device: msg and data") << "user" << "setDeviceRemark" << msgAndData << "分组已满 · 12";
-        QTest::newRow("staff remark: msg, data unread") << "staff" << "setDeviceRemark" << msgAndData << "分组已满";
-        QTest::newRow("staff remark: nothing") << "staff" << "setDeviceRemark" << QByteArray(R"({"code":500})")
-                                               << "改备注失败";
-        QTest::newRow("lend: error only") << "user" << "authorizeDevice" << errorOnly << "对方账号不存在";
-        QTest::newRow("lend: msg as a number") << "user" << "authorizeDevice"
-                                               << QByteArray(R"({"code":500,"msg":4031})") << "4031";
-        QTest::newRow("take back: nothing") << "user" << "revokeDeviceAuth" << QByteArray(R"({"success":false})")
-                                            << "收回失败";
-        QTest::newRow("transfer: no JSON object") << "user" << "moveDevice" << QByteArray("<html>busy</html>")
-                                                  << "移机失败";
+        QTest::newRow("folder move: msg and data") << "user"
+                                                   << "moveDeviceGroup" << msgAndData << "分组已满 · 12";
+        QTest::newRow("folder move: msg alone") << "user"
+                                                << "moveDeviceGroup" << msgOnly << "分组已满";
+        QTest::newRow("folder move: error only") << "user"
+                                                 << "moveDeviceGroup" << errorOnly << "换组失败";
+        QTest::newRow("new folder: error only") << "user"
+                                                << "createDeviceGroup" << errorOnly << "新建失败";
+        QTest::newRow("new folder: msg, data unread") << "user"
+                                                      << "createDeviceGroup" << msgAndData << "分组已满";
+        QTest::newRow("rename device: msg and data") << "user"
+                                                     << "setDeviceRemark" << msgAndData << "分组已满 · 12";
+        QTest::newRow("staff remark: msg, data unread") << "staff"
+                                                        << "setDeviceRemark" << msgAndData << "分组已满";
+        QTest::newRow("staff remark: nothing") << "staff"
+                                               << "setDeviceRemark" << QByteArray(R"({"code":500})") << "改备注失败";
+        QTest::newRow("lend: error only") << "user"
+                                          << "authorizeDevice" << errorOnly << "对方账号不存在";
+        QTest::newRow("lend: msg as a number")
+            << "user"
+            << "authorizeDevice" << QByteArray(R"({"code":500,"msg":4031})") << "4031";
+        QTest::newRow("take back: nothing") << "user"
+                                            << "revokeDeviceAuth" << QByteArray(R"({"success":false})") << "收回失败";
+        QTest::newRow("transfer: no JSON object") << "user"
+                                                  << "moveDevice" << QByteArray("<html>busy</html>") << "移机失败";
     }
 
     void failureTexts()
@@ -248,7 +303,8 @@ private slots:
         QTest::addColumn<QVariantList>("groups");
         QTest::newRow("transport error") << 500 << QByteArray(R"({"data":[{"id":3,"name":"A"}]})") << QVariantList{};
         QTest::newRow("rows passed through")
-            << 200 << QByteArray(R"({"code":500,"data":[{"id":1,"name":"收件","kind":0,"count":7},{"id":"2","name":"B"}]})")
+            << 200
+            << QByteArray(R"({"code":500,"data":[{"id":1,"name":"收件","kind":0,"count":7},{"id":"2","name":"B"}]})")
             << QVariantList{QVariantMap{{"id", 1}, {"name", QStringLiteral("收件")}, {"kind", 0}, {"count", 7}},
                             QVariantMap{{"id", 0}, {"name", "B"}, {"kind", 0}, {"count", 0}}};
     }

@@ -82,8 +82,8 @@ class TestFleetSharing : public QObject {
         for (int row = 0; row < model.rowCount(); ++row) {
             const DeviceRow r = model.rowAt(row);
             const QDateTime end = QDateTime::fromString(r.status, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            if (!r.isShared && r.authPeer.isEmpty() && end.isValid() && QDateTime(end.date(), end.time(), QTimeZone::utc()) > soon
-                && skip-- == 0)
+            if (!r.isShared && r.authPeer.isEmpty() && end.isValid()
+                && QDateTime(end.date(), end.time(), QTimeZone::utc()) > soon && skip-- == 0)
                 return r.deviceId;
         }
         return {};
@@ -109,8 +109,8 @@ private slots:
                  QStringLiteral("已授权"));
         const QJsonArray lent = sim.requests(QStringLiteral("user/authto"));
         QCOMPARE(lent.size(), 1);
-        QCOMPARE(formOf(lent.first()), (Fields{{"ids", id}, {"sbids", id}, {"user", "bob"}, {"dty", "4"},
-                                              {"val", "24"}, {"agree", "1"}}));
+        QCOMPARE(formOf(lent.first()),
+                 (Fields{{"ids", id}, {"sbids", id}, {"user", "bob"}, {"dty", "4"}, {"val", "24"}, {"agree", "1"}}));
         QTRY_COMPARE(alice->authPeerOf(id), QStringLiteral("bob"));
         reload(*bob);
         QVERIFY(bob->isSharedOf(id));
@@ -121,7 +121,8 @@ private slots:
         reload(*alice);
         QCOMPARE(alice->authPeerOf(id), QString());
 
-        QCOMPARE(changed(*alice, [&] { alice->authorizeDevice(id, QStringLiteral("bob"), 24); }), QStringLiteral("已授权"));
+        QCOMPARE(changed(*alice, [&] { alice->authorizeDevice(id, QStringLiteral("bob"), 24); }),
+                 QStringLiteral("已授权"));
         QCOMPARE(changed(*alice, [&] { alice->revokeDeviceAuth(id); }), QStringLiteral("已收回授权"));
         QCOMPARE(sim.requests(QStringLiteral("user/authback")).size(), 1);
         QTRY_COMPARE(alice->authPeerOf(id), QString());
@@ -154,7 +155,8 @@ private slots:
         QCOMPARE(changed(*alice, [&] { alice->setDeviceRemark(id, QStringLiteral(" 客服一号 ")); }),
                  QStringLiteral("设备名已更新"));
         QTRY_COMPARE(alice->deviceModel()->nameAt(alice->deviceModel()->indexOfId(id)), QStringLiteral("客服一号"));
-        QCOMPARE(changed(*staff, [&] { staff->setDeviceRemark(id, QStringLiteral("待检")); }), QStringLiteral("备注已更新"));
+        QCOMPARE(changed(*staff, [&] { staff->setDeviceRemark(id, QStringLiteral("待检")); }),
+                 QStringLiteral("备注已更新"));
         QTRY_COMPARE(staff->deviceModel()->nameAt(staff->deviceModel()->indexOfId(id)), QStringLiteral("待检"));
         QCOMPARE(formOf(sim.requests(QStringLiteral("apiphone.setremark.json")).last()),
                  (Fields{{"ids", id}, {"remark", "待检"}}));
@@ -170,32 +172,42 @@ private slots:
             }
             return -1;
         };
-        const auto folderOfDevice = [&] { return alice->deviceModel()->folderIdAt(alice->deviceModel()->indexOfId(id)); };
+        const auto folderOfDevice = [&] {
+            return alice->deviceModel()->folderIdAt(alice->deviceModel()->indexOfId(id));
+        };
 
         sim.reset();
-        QCOMPARE(changed(*alice, [&] { alice->createDeviceGroup(QStringLiteral(" 测试夹 ")); }), QStringLiteral("已新建分组"));
+        QCOMPARE(changed(*alice, [&] { alice->createDeviceGroup(QStringLiteral(" 测试夹 ")); }),
+                 QStringLiteral("已新建分组"));
         QTRY_VERIFY(folderId(QStringLiteral("测试夹")) > 0);
         const int folder = folderId(QStringLiteral("测试夹"));
         QCOMPARE(alice->deviceGroups().first().toMap().value(QStringLiteral("id")).toInt(), 0);
         // The folder list, then the device list, whose load asks for the folders once more.
-        QTRY_COMPARE(routesOf(sim.requests()), (QStringList{"POST client/group", "GET client/group",
-                                                            "GET client/device_list", "GET client/group"}));
+        QTRY_COMPARE(
+            routesOf(sim.requests()),
+            (QStringList{"POST client/group", "GET client/group", "GET client/device_list", "GET client/group"}));
 
-        QCOMPARE(changed(*alice, [&] { alice->renameDeviceGroup(folder, QStringLiteral("改名夹")); }), QStringLiteral("已改名"));
+        QCOMPARE(changed(*alice, [&] { alice->renameDeviceGroup(folder, QStringLiteral("改名夹")); }),
+                 QStringLiteral("已改名"));
         QTRY_COMPARE(folderId(QStringLiteral("改名夹")), folder);
 
         sim.reset();
         QCOMPARE(changed(*alice, [&] { alice->moveDeviceGroup(id, folder); }), QStringLiteral("已更换分组"));
         QTRY_COMPARE(folderOfDevice(), folder);
-        QTRY_COMPARE(routesOf(sim.requests()), (QStringList{"POST client/device_list", "GET client/device_list",
-                                                            "GET client/group", "GET client/group"}));
+        QTRY_COMPARE(
+            routesOf(sim.requests()),
+            (QStringList{"POST client/device_list", "GET client/device_list", "GET client/group", "GET client/group"}));
         QCOMPARE(formOf(sim.requests(QStringLiteral("client/device_list")).first()),
-                 (Fields{{"groupId", QString::number(folder)}, {"groupid", QString::number(folder)}, {"devList", id},
-                         {"devlist", id}, {"sbids", id}}));
+                 (Fields{{"groupId", QString::number(folder)},
+                         {"groupid", QString::number(folder)},
+                         {"devList", id},
+                         {"devlist", id},
+                         {"sbids", id}}));
 
         QCOMPARE(changed(*alice, [&] { alice->moveDeviceGroup(id, 0); }), QStringLiteral("已更换分组"));
         QTRY_COMPARE(folderOfDevice(), 0);
-        QCOMPARE(changed(*alice, [&] { alice->deleteDeviceGroup(folder); }), QStringLiteral("已删除分组，设备回到未分组"));
+        QCOMPARE(changed(*alice, [&] { alice->deleteDeviceGroup(folder); }),
+                 QStringLiteral("已删除分组，设备回到未分组"));
         QTRY_COMPARE(folderId(QStringLiteral("改名夹")), -1);
     }
 
@@ -208,12 +220,13 @@ private slots:
             }
             return QVariantMap();
         };
-        const auto inbox = std::find_if(staff->opsGroups().cbegin(), staff->opsGroups().cend(), [](const QVariant& row) {
-            return row.toMap().value(QStringLiteral("kind")).toInt() == 0;
-        });
+        const auto inbox =
+            std::find_if(staff->opsGroups().cbegin(), staff->opsGroups().cend(),
+                         [](const QVariant& row) { return row.toMap().value(QStringLiteral("kind")).toInt() == 0; });
         QVERIFY(inbox != staff->opsGroups().cend());
 
-        QCOMPARE(changed(*staff, [&] { staff->createOpsGroup(QStringLiteral("夜班")); }), QStringLiteral("已新建工作组"));
+        QCOMPARE(changed(*staff, [&] { staff->createOpsGroup(QStringLiteral("夜班")); }),
+                 QStringLiteral("已新建工作组"));
         QTRY_VERIFY(!groupNamed(QStringLiteral("夜班")).isEmpty());
         const int group = groupNamed(QStringLiteral("夜班")).value(QStringLiteral("id")).toInt();
         QCOMPARE(groupNamed(QStringLiteral("夜班")).value(QStringLiteral("count")).toInt(), 0);
@@ -238,12 +251,12 @@ private slots:
     {
         const QString customer = sim.customerToken(QStringLiteral("alice"), QStringLiteral("alice-pw"));
         const QString member = sim.staffToken(QStringLiteral("ops"), QStringLiteral("staff-pw"));
-        const SimProcess::Reply groups = SimProcess::get(sim.adminBase() + QStringLiteral("/ops/group"),
-                                                         {{"token", customer.toUtf8()}});
+        const SimProcess::Reply groups =
+            SimProcess::get(sim.adminBase() + QStringLiteral("/ops/group"), {{"token", customer.toUtf8()}});
         QVERIFY(groups.json.value(QStringLiteral("code")).toInt() != 0);
         QVERIFY(!groups.json.value(QStringLiteral("msg")).toString().isEmpty());
-        const SimProcess::Reply folders = SimProcess::get(sim.userBase() + QStringLiteral("/client/group"),
-                                                          {{"token", member.toUtf8()}});
+        const SimProcess::Reply folders =
+            SimProcess::get(sim.userBase() + QStringLiteral("/client/group"), {{"token", member.toUtf8()}});
         QVERIFY(folders.json.value(QStringLiteral("code")).toInt() != 0);
         QVERIFY(!folders.json.value(QStringLiteral("msg")).toString().isEmpty());
     }

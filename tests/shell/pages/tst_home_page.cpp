@@ -24,8 +24,14 @@ class FleetFixture : public QAbstractListModel {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum { IdRole = Qt::UserRole + 1, NameRole, StatusRole = Qt::UserRole + 4, SelectedRole, CastOpenRole = Qt::UserRole + 7,
-           ProbeRole = Qt::UserRole + 9 };
+    enum {
+        IdRole = Qt::UserRole + 1,
+        NameRole,
+        StatusRole = Qt::UserRole + 4,
+        SelectedRole,
+        CastOpenRole = Qt::UserRole + 7,
+        ProbeRole = Qt::UserRole + 9
+    };
     struct Device {
         QString id;
         QString status = QStringLiteral("-");
@@ -58,8 +64,8 @@ public:
     }
     QHash<int, QByteArray> roleNames() const override
     {
-        return {{IdRole, "deviceId"}, {NameRole, "name"}, {StatusRole, "status"}, {SelectedRole, "selected"},
-                {CastOpenRole, "castOpen"}, {ProbeRole, "probeSeverity"}};
+        return {{IdRole, "deviceId"},       {NameRole, "name"},         {StatusRole, "status"},
+                {SelectedRole, "selected"}, {CastOpenRole, "castOpen"}, {ProbeRole, "probeSeverity"}};
     }
     Q_INVOKABLE QString idAt(int row) const { return row >= 0 && row < count() ? devices[row].id : QString(); }
     Q_INVOKABLE QString nameAt(int row) const { return idAt(row); }
@@ -145,19 +151,37 @@ private slots:
         QTest::addColumn<QList<int>>("counts");  // online, offline, expiring, casting
 
         const QList<int> online{1, 0, 0, 0};
-        QTest::newRow("dash") << "-" << "" << false << "在线" << "#5100" << online;
-        QTest::newRow("today") << dayText(0) << "" << false << "在线" << "#5100 · 剩 0 天" << QList<int>{1, 0, 1, 0};
-        QTest::newRow("five days, inside other text") << "租期至 " + dayText(5) + " 止" << "" << false << "在线"
+        QTest::newRow("dash") << "-"
+                              << "" << false << "在线"
+                              << "#5100" << online;
+        QTest::newRow("today") << dayText(0) << "" << false << "在线"
+                               << "#5100 · 剩 0 天" << QList<int>{1, 0, 1, 0};
+        QTest::newRow("five days, inside other text") << "租期至 " + dayText(5) + " 止"
+                                                      << "" << false << "在线"
                                                       << "#5100 · 剩 5 天" << QList<int>{1, 0, 1, 0};
-        QTest::newRow("eight days") << dayText(8) << "" << false << "在线" << "#5100 · 剩 8 天" << online;
-        QTest::newRow("no date") << "长期" << "" << false << "在线" << "#5100" << online;
-        QTest::newRow("past") << dayText(-1) << "" << false << "到期" << "#5100" << online;
-        QTest::newRow("past with a cast open") << dayText(-1) << "" << true << "出画" << "#5100" << QList<int>{1, 0, 0, 1};
-        QTest::newRow("past and offline") << dayText(-1) << "掉线" << false << "维护中" << "#5100" << QList<int>{0, 1, 0, 0};
-        QTest::newRow("严重 with blanks") << "-" << "  严重 " << false << "维护中" << "#5100" << QList<int>{0, 1, 0, 0};
-        QTest::newRow("重大 with a tab") << "-" << "重大\t" << false << "维护中" << "#5100" << QList<int>{0, 1, 0, 0};
-        QTest::newRow("a suspected fault is online") << "-" << "疑似掉线" << false << "在线" << "#5100" << online;
-        QTest::newRow("offline with a cast open") << "-" << "掉线" << true << "出画" << "#5100" << QList<int>{0, 1, 0, 1};
+        QTest::newRow("eight days") << dayText(8) << "" << false << "在线"
+                                    << "#5100 · 剩 8 天" << online;
+        QTest::newRow("no date") << "长期"
+                                 << "" << false << "在线"
+                                 << "#5100" << online;
+        QTest::newRow("past") << dayText(-1) << "" << false << "到期"
+                              << "#5100" << online;
+        QTest::newRow("past with a cast open") << dayText(-1) << "" << true << "出画"
+                                               << "#5100" << QList<int>{1, 0, 0, 1};
+        QTest::newRow("past and offline") << dayText(-1) << "掉线" << false << "维护中"
+                                          << "#5100" << QList<int>{0, 1, 0, 0};
+        QTest::newRow("严重 with blanks") << "-"
+                                          << "  严重 " << false << "维护中"
+                                          << "#5100" << QList<int>{0, 1, 0, 0};
+        QTest::newRow("重大 with a tab") << "-"
+                                         << "重大\t" << false << "维护中"
+                                         << "#5100" << QList<int>{0, 1, 0, 0};
+        QTest::newRow("a suspected fault is online") << "-"
+                                                     << "疑似掉线" << false << "在线"
+                                                     << "#5100" << online;
+        QTest::newRow("offline with a cast open") << "-"
+                                                  << "掉线" << true << "出画"
+                                                  << "#5100" << QList<int>{0, 1, 0, 1};
     }
 
     void oneDevice()

@@ -1,9 +1,10 @@
-// The workbench and devices pages in the real shell signed in to kv-sim: the grid and its filter, card clicks that open and tick, the counters of the devices page
-// for both roles, and every toolbar chip in reach at the smallest window sizes.
+// The workbench and devices pages in the real shell signed in to kv-sim: the grid and its filter, card clicks that open
+// and tick, the counters of the devices page for both roles, and every toolbar chip in reach at the smallest window
+// sizes.
+#include "../qml/shell_window.h"
 #include "sim_process.h"
 #include "viewer_pids.h"
 #include "wall_view.h"
-#include "../qml/shell_window.h"
 
 #include <QSignalSpy>
 
@@ -101,7 +102,8 @@ private slots:
         QCOMPARE(devices->rowCount(), 6);
         QVERIFY(ui->waitItem(QStringLiteral("homePage")));
         QTRY_COMPARE(caption(*ui), QStringLiteral("6 台 · 点卡出画"));
-        QTRY_COMPARE(cardIds(*ui), (QStringList{devices->idAt(0), devices->idAt(1), devices->idAt(2), devices->idAt(3)}));
+        QTRY_COMPARE(cardIds(*ui),
+                     (QStringList{devices->idAt(0), devices->idAt(1), devices->idAt(2), devices->idAt(3)}));
 
         // The last row alone, by its id: it takes the grid's first place, inside the grid's height.
         const QString a = devices->idAt(5);
@@ -164,8 +166,10 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("pass");
         QTest::addColumn<bool>("onWallPill");
-        QTest::newRow("customer") << "alice" << "cust-pw" << true;
-        QTest::newRow("staff") << "ops" << "staff-pw" << false;
+        QTest::newRow("customer") << "alice"
+                                  << "cust-pw" << true;
+        QTest::newRow("staff") << "ops"
+                               << "staff-pw" << false;
     }
 
     void counterPills()
@@ -230,8 +234,8 @@ private slots:
         for (const QString& staffChip : {QStringLiteral("网络"), QStringLiteral("新机"), QStringLiteral("回收")})
             QVERIFY2(texts.contains(staffChip), qPrintable(staffChip));
         if (qEnvironmentVariableIsSet("KV_PAGE_SHOTS"))
-            ui->window->grabWindow().save(qEnvironmentVariable("KV_PAGE_SHOTS") + QStringLiteral("/devices-%1x%2.png")
-                                              .arg(size.width()).arg(size.height()));
+            ui->window->grabWindow().save(qEnvironmentVariable("KV_PAGE_SHOTS")
+                                          + QStringLiteral("/devices-%1x%2.png").arg(size.width()).arg(size.height()));
     }
 };
 

@@ -79,9 +79,15 @@ QString problemLines(const QList<QmlCallProblem>& problems)
 
 }  // namespace
 
-QStringList QmlCallReport::missingNames() const { return names(missing); }
+QStringList QmlCallReport::missingNames() const
+{
+    return names(missing);
+}
 
-QStringList QmlCallReport::staleNames() const { return names(stale); }
+QStringList QmlCallReport::staleNames() const
+{
+    return names(stale);
+}
 
 QString QmlCallReport::describe(const QString& listPath) const
 {
@@ -90,12 +96,12 @@ QString QmlCallReport::describe(const QString& listPath) const
         out += QStringLiteral("\nQML reaches names that do not exist. Mend the QML, or add these lines to %1 "
                               "(the name, then the page or invokable that waits for it):\n")
                    .arg(listPath)
-             + problemLines(missing);
+            + problemLines(missing);
     if (!stale.isEmpty())
         out += QStringLiteral("\nRemove these lines from %1:\n").arg(listPath) + problemLines(stale);
     if (!malformed.isEmpty())
         out += QStringLiteral("\nLines of %1 without a name and what waits for it:\n  ").arg(listPath)
-             + malformed.join(QStringLiteral("\n  ")) + QLatin1Char('\n');
+            + malformed.join(QStringLiteral("\n  ")) + QLatin1Char('\n');
     return out;
 }
 
@@ -138,9 +144,9 @@ QmlCallReport checkQmlUses(const QList<QmlSourceScan>& scans, const QHash<QStrin
     listed.sort();
     for (const QString& name : listed) {
         const QStringList chain = name.split(QLatin1Char('.'));
-        const bool exists = isFileName(name) ? existingFiles.contains(name)
-                          : roots.contains(chain.first()) && chain.size() > 1
-                                && unresolvedName(chain, false, false, roots).isEmpty();
+        const bool exists = isFileName(name)
+            ? existingFiles.contains(name)
+            : roots.contains(chain.first()) && chain.size() > 1 && unresolvedName(chain, false, false, roots).isEmpty();
         if (exists)
             report.stale.append({name, QStringLiteral("now exists")});
         else if (!missing.count(name))

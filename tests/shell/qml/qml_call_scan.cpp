@@ -171,7 +171,9 @@ struct Alias {
 class Scanner {
 public:
     Scanner(const QString& fileName, const QString& text, const QStringList& roots)
-        : m_fileName(fileName), m_source(blankCommentsAndLiterals(text)), m_roots(roots)
+        : m_fileName(fileName)
+        , m_source(blankCommentsAndLiterals(text))
+        , m_roots(roots)
     {
         qsizetype at = 0;
         m_lineStarts.append(0);
@@ -248,7 +250,8 @@ private:
     void collectMemberChains()
     {
         const QString& code = m_source.code;
-        static const QRegularExpression chain(QStringLiteral(R"((?<![\w$.])[A-Za-z_$][\w$]*(?:\s*\.\s*[A-Za-z_$][\w$]*)+)"));
+        static const QRegularExpression chain(
+            QStringLiteral(R"((?<![\w$.])[A-Za-z_$][\w$]*(?:\s*\.\s*[A-Za-z_$][\w$]*)+)"));
         for (auto it = chain.globalMatch(code); it.hasNext();) {
             const auto match = it.next();
             const QStringList names = expand(chainNames(match.captured()), match.capturedStart());

@@ -35,10 +35,12 @@ struct ShellWindow {
     QQuickItem* waitItem(const QString& name, int timeoutMs = 5000) const
     {
         QQuickItem* found = nullptr;
-        const bool shown = QTest::qWaitFor([&] {
-            found = item(name);
-            return found && found->isVisible();
-        }, timeoutMs);
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                found = item(name);
+                return found && found->isVisible();
+            },
+            timeoutMs);
         return shown ? found : nullptr;
     }
 

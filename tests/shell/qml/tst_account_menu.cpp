@@ -40,7 +40,8 @@ class TestAccountMenu : public QObject {
         ui->app.setApiBase(sim.adminBase());
         ui->app.setUsername(name);
         ui->app.login(password);
-        if (!QTest::qWaitFor([&] { return ui->app.loggedIn(); }, 10000) || !ui->load() || !ui->waitItem(QStringLiteral("accountChip")))
+        if (!QTest::qWaitFor([&] { return ui->app.loggedIn(); }, 10000) || !ui->load()
+            || !ui->waitItem(QStringLiteral("accountChip")))
             return nullptr;
         return ui;
     }
@@ -69,8 +70,14 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("second");
         QTest::addColumn<bool>("userIcon");
-        QTest::newRow("staff") << "ops" << "o-pw" << "ops" << "工作台" << true;
-        QTest::newRow("customer") << "alice" << "a-pw" << "昵称-alice" << "个人" << false;
+        QTest::newRow("staff") << "ops"
+                               << "o-pw"
+                               << "ops"
+                               << "工作台" << true;
+        QTest::newRow("customer") << "alice"
+                                  << "a-pw"
+                                  << "昵称-alice"
+                                  << "个人" << false;
     }
 
     void head()

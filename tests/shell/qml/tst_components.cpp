@@ -1,9 +1,9 @@
 // The shared components, each in a real window: line icons, the dark prompt's agreement gate and list
 // ids, the context menu's placement and the backdrop's repaint on a theme switch.
 #include "app/AppController.h"
+#include "core/ThemeManager.h"
 #include "core/app_identity.h"
 #include "core/data_paths.h"
-#include "core/ThemeManager.h"
 #include "quick_items.h"
 #include "shell_scene.h"
 
@@ -106,7 +106,8 @@ private slots:
     {
         QObject* prompt = object(QStringLiteral("prompt"));
         QVERIFY(prompt);
-        QMetaObject::invokeMethod(prompt, "openAuth", Q_ARG(QVariant, QStringLiteral("授权")), Q_ARG(QVariant, QString()));
+        QMetaObject::invokeMethod(prompt, "openAuth", Q_ARG(QVariant, QStringLiteral("授权")),
+                                  Q_ARG(QVariant, QString()));
         QTRY_VERIFY(prompt->property("opened").toBool());
         QCOMPARE(prompt->property("secondaryValue").toString(), QStringLiteral("24"));
         QCOMPARE(prompt->property("placeholder").toString(), QStringLiteral("对方登录名 / 手机号"));
@@ -128,15 +129,16 @@ private slots:
     void promptListIdsAreText()
     {
         QObject* prompt = object(QStringLiteral("prompt"));
-        const QVariantList options = {QVariantMap{{QStringLiteral("id"), 7}, {QStringLiteral("label"), QStringLiteral("七")}},
-                                      QVariantMap{{QStringLiteral("id"), 9}, {QStringLiteral("label"), QStringLiteral("九")}}};
-        QMetaObject::invokeMethod(prompt, "openList", Q_ARG(QVariant, QStringLiteral("分组")), Q_ARG(QVariant, QString()),
-                                  Q_ARG(QVariant, options), Q_ARG(QVariant, QVariant()));
+        const QVariantList options = {
+            QVariantMap{{QStringLiteral("id"), 7}, {QStringLiteral("label"), QStringLiteral("七")}},
+            QVariantMap{{QStringLiteral("id"), 9}, {QStringLiteral("label"), QStringLiteral("九")}}};
+        QMetaObject::invokeMethod(prompt, "openList", Q_ARG(QVariant, QStringLiteral("分组")),
+                                  Q_ARG(QVariant, QString()), Q_ARG(QVariant, options), Q_ARG(QVariant, QVariant()));
         QCOMPARE(prompt->property("selectedId").toString(), QStringLiteral("7"));
         QMetaObject::invokeMethod(prompt, "close");
         QTRY_VERIFY(!prompt->property("visible").toBool());
-        QMetaObject::invokeMethod(prompt, "openList", Q_ARG(QVariant, QStringLiteral("分组")), Q_ARG(QVariant, QString()),
-                                  Q_ARG(QVariant, options), Q_ARG(QVariant, 9));
+        QMetaObject::invokeMethod(prompt, "openList", Q_ARG(QVariant, QStringLiteral("分组")),
+                                  Q_ARG(QVariant, QString()), Q_ARG(QVariant, options), Q_ARG(QVariant, 9));
         QCOMPARE(prompt->property("selectedId").toString(), QStringLiteral("9"));
         QMetaObject::invokeMethod(prompt, "confirm");
         QCOMPARE(window->property("lastAccepted").toList().at(2).toString(), QStringLiteral("9"));
@@ -148,7 +150,8 @@ private slots:
         QQuickItem* menu = item(QStringLiteral("menu"));
         QVERIFY(menu);
         QQuickItem* host = item(QStringLiteral("menuHost"));
-        QMetaObject::invokeMethod(menu, "openAt", Q_ARG(QVariant, host->width() - 10), Q_ARG(QVariant, host->height() - 10));
+        QMetaObject::invokeMethod(menu, "openAt", Q_ARG(QVariant, host->width() - 10),
+                                  Q_ARG(QVariant, host->height() - 10));
         QVERIFY(menu->isVisible());
         // Header 22 + item 32 + separator 9 + hidden 0 + item 32, plus 12.
         QTRY_COMPARE(menu->height(), 107.0);

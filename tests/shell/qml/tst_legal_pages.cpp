@@ -12,7 +12,10 @@ using kvtest::ShellWindow;
 class TestLegalPages : public QObject {
     Q_OBJECT
 
-    static QObject* legalPage(const ShellWindow& ui) { return ui.window->findChild<QObject*>(QStringLiteral("legalPage")); }
+    static QObject* legalPage(const ShellWindow& ui)
+    {
+        return ui.window->findChild<QObject*>(QStringLiteral("legalPage"));
+    }
 
 private slots:
     void initTestCase() { applyApplicationIdentity(*qobject_cast<QApplication*>(qApp)); }
@@ -24,8 +27,10 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("sections");
         QTest::addColumn<QString>("firstHeading");
-        QTest::newRow("user agreement") << "termsLink" << "Vantorin用户服务协议" << 8 << "一、服务是什么";
-        QTest::newRow("privacy policy") << "privacyLink" << "Vantorin隐私保护政策" << 12 << "公司信息";
+        QTest::newRow("user agreement") << "termsLink"
+                                        << "Vantorin用户服务协议" << 8 << "一、服务是什么";
+        QTest::newRow("privacy policy") << "privacyLink"
+                                        << "Vantorin隐私保护政策" << 12 << "公司信息";
     }
 
     void openedFromTheConsentRow()
@@ -60,12 +65,13 @@ private slots:
         ShellWindow ui;
         QVERIFY(ui.load());
         // Section by section: number of paragraphs and the positions (from 1) of the emphasised ones.
-        const QList<QPair<int, QList<int>>> terms = {{4, {3, 4}}, {4, {1, 2}}, {3, {2}}, {7, {2, 3, 4, 7}},
-                                                     {4, {2, 3, 4}}, {2, {}}, {1, {1}}, {3, {2}}};
-        const QList<QPair<int, QList<int>>> privacy = {{3, {3}}, {1, {}}, {1, {}}, {3, {3}}, {6, {2, 4, 5, 6}},
-                                                       {1, {1}}, {3, {2}}, {4, {4}}, {4, {2}}, {1, {1}},
-                                                       {1, {1}}, {2, {}}};
-        for (const auto& [kind, expected] : {qMakePair(QStringLiteral("terms"), terms), qMakePair(QStringLiteral("privacy"), privacy)}) {
+        const QList<QPair<int, QList<int>>> terms = {{4, {3, 4}},    {4, {1, 2}}, {3, {2}}, {7, {2, 3, 4, 7}},
+                                                     {4, {2, 3, 4}}, {2, {}},     {1, {1}}, {3, {2}}};
+        const QList<QPair<int, QList<int>>> privacy = {{3, {3}},          {1, {}},  {1, {}},  {3, {3}},
+                                                       {6, {2, 4, 5, 6}}, {1, {1}}, {3, {2}}, {4, {4}},
+                                                       {4, {2}},          {1, {1}}, {1, {1}}, {2, {}}};
+        for (const auto& [kind, expected] :
+             {qMakePair(QStringLiteral("terms"), terms), qMakePair(QStringLiteral("privacy"), privacy)}) {
             QMetaObject::invokeMethod(ui.window, "openLegal", Q_ARG(QVariant, kind));
             const QVariantList sections = legalPage(ui)->property("sections").toList();
             QCOMPARE(sections.size(), expected.size());

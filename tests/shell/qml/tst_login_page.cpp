@@ -85,7 +85,8 @@ private slots:
         if (how == QLatin1String("button")) {
             ui->click(ui->item(QStringLiteral("loginButton")));
         } else {
-            ui->item(how == QLatin1String("password") ? QStringLiteral("passwordField") : QStringLiteral("accountField"))
+            ui->item(how == QLatin1String("password") ? QStringLiteral("passwordField")
+                                                      : QStringLiteral("accountField"))
                 ->forceActiveFocus();
             QTest::keyClick(ui->window, Qt::Key_Return);
         }
@@ -128,10 +129,12 @@ private slots:
     void updateOfferKeepsThePage()
     {
         const QJsonObject entry{{"channel", "pc-win"}, {"track", "website"}, {"oem", "official"},
-                                {"version", "0.2.0"}, {"url", "{package}"}, {"sha256", "{sha256}"}};
+                                {"version", "0.2.0"},  {"url", "{package}"}, {"sha256", "{sha256}"}};
         const QString settings = QStringLiteral("http://127.0.0.1:%1/__sim/update").arg(sim.userPort());
         QVERIFY(SimProcess::post(settings, QJsonDocument(QJsonObject{{"entries", QJsonArray{entry}}}).toJson(),
-                                 "application/json").status == 200);
+                                 "application/json")
+                    .status
+                == 200);
         qputenv("KV_PC_MANIFEST_URL",
                 QStringLiteral("http://127.0.0.1:%1/client-update/version.json").arg(sim.userPort()).toLocal8Bit());
         auto ui = windowOnSim();
@@ -285,10 +288,12 @@ private slots:
             QVERIFY2(ui.item(QLatin1String(name))->isVisible(), name);
         QVERIFY(!ui.item(QStringLiteral("dialogConfirm"))->isVisible());
         QVERIFY(!ui.item(QStringLiteral("dialogAgree"))->isVisible());
-        QCOMPARE(ui.item(QStringLiteral("dialogPassword"))->property("placeholderText").toString(), QStringLiteral("新密码"));
+        QCOMPARE(ui.item(QStringLiteral("dialogPassword"))->property("placeholderText").toString(),
+                 QStringLiteral("新密码"));
 
         // A click inside the dialog keeps it; one on the dim area closes it.
-        QTest::mouseClick(ui.window, Qt::LeftButton, Qt::NoModifier, dialog->mapToScene(QPointF(dialog->width() - 6, 6)).toPoint());
+        QTest::mouseClick(ui.window, Qt::LeftButton, Qt::NoModifier,
+                          dialog->mapToScene(QPointF(dialog->width() - 6, 6)).toPoint());
         QCOMPARE(page->property("authDialog").toString(), QStringLiteral("forgot"));
         QTest::mouseClick(ui.window, Qt::LeftButton, Qt::NoModifier, QPoint(ui.window->width() - 10, 10));
         QCOMPARE(page->property("authDialog").toString(), QString());

@@ -68,9 +68,12 @@ private slots:
     {
         QTest::addColumn<QString>("asked");
         QTest::addColumn<QString>("kind");
-        QTest::newRow("privacy") << "privacy" << "privacy";
-        QTest::newRow("terms") << "terms" << "terms";
-        QTest::newRow("anything else") << "faq" << "terms";
+        QTest::newRow("privacy") << "privacy"
+                                 << "privacy";
+        QTest::newRow("terms") << "terms"
+                               << "terms";
+        QTest::newRow("anything else") << "faq"
+                                       << "terms";
     }
 
     void legalOpener()

@@ -95,7 +95,8 @@ private slots:
         QVERIFY(ui);
         QCOMPARE(ui->item(QStringLiteral("settingsDataDir"))->property("text").toString(),
                  QDir::cleanPath(qEnvironmentVariable("KV_PC_DATA")));
-        QCOMPARE(ui->item(QStringLiteral("settingsVersion"))->property("text").toString(), QStringLiteral("V0.1.7 · theme/mode"));
+        QCOMPARE(ui->item(QStringLiteral("settingsVersion"))->property("text").toString(),
+                 QStringLiteral("V0.1.7 · theme/mode"));
         ui->click(ui->item(QStringLiteral("settingsPrivacyLink")));
         QCOMPARE(ui->window->property("legalKind").toString(), QStringLiteral("privacy"));
     }

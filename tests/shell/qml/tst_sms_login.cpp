@@ -53,10 +53,11 @@ void type(const ShellWindow& ui, const char* field, const QString& text)
 class TestSmsLogin : public QObject {
     Q_OBJECT
 
-    SimProcess sim{{.staff = {{kStaffTel, QStringLiteral("staff-pw")}},
-                    .customers = {{kCustomerTel, QStringLiteral("cust-pw")}, {QStringLiteral("alice"), QStringLiteral("a-pw")}},
-                    .devices = 4,
-                    .fixedPorts = true}};
+    SimProcess sim{
+        {.staff = {{kStaffTel, QStringLiteral("staff-pw")}},
+         .customers = {{kCustomerTel, QStringLiteral("cust-pw")}, {QStringLiteral("alice"), QStringLiteral("a-pw")}},
+         .devices = 4,
+         .fixedPorts = true}};
 
     QJsonObject lastCode(const QString& tel)
     {
@@ -70,7 +71,8 @@ class TestSmsLogin : public QObject {
     bool smsSettings(const QJsonObject& settings)
     {
         const QString url = QStringLiteral("http://127.0.0.1:%1/__sim/sms").arg(sim.adminPort());
-        return SimProcess::post(url, QJsonDocument(settings).toJson(), "application/json").json.value("code").toInt(-1) == 0;
+        return SimProcess::post(url, QJsonDocument(settings).toJson(), "application/json").json.value("code").toInt(-1)
+            == 0;
     }
 
     // Asks for a code and waits for the last reply of the request.
@@ -108,15 +110,48 @@ private slots:
         QTest::addColumn<QString>("toast");
         QTest::addColumn<QString>("status");
 
-        QTest::newRow("code, 10 characters") << "code" << " 1380000000 " << "" << "" << "请输入正确手机号" << "";
-        QTest::newRow("login, 10 characters") << "login" << "1380000000" << "" << "123456" << "" << "填写手机号和验证码";
-        QTest::newRow("login, no code") << "login" << kCustomerTel << "" << "  " << "" << "填写手机号和验证码";
-        QTest::newRow("login, no credential yet") << "login" << kCustomerTel << "" << "123456" << "" << "请先获取验证码";
-        QTest::newRow("register, no password") << "register" << kNewTel << "" << "123456" << "请填写手机号、密码和验证码" << "";
-        QTest::newRow("register, 10 characters") << "register" << "1370000000" << "pw" << "123456" << "请填写手机号、密码和验证码" << "";
-        QTest::newRow("register, no credential yet") << "register" << kNewTel << "pw" << "123456" << "请先获取验证码" << "";
-        QTest::newRow("reset, no code") << "reset" << kCustomerTel << "pw" << "" << "请填写手机号、新密码和验证码" << "";
-        QTest::newRow("reset, no credential yet") << "reset" << kCustomerTel << "pw" << "123456" << "请先获取验证码" << "";
+        QTest::newRow("code, 10 characters") << "code"
+                                             << " 1380000000 "
+                                             << ""
+                                             << ""
+                                             << "请输入正确手机号"
+                                             << "";
+        QTest::newRow("login, 10 characters") << "login"
+                                              << "1380000000"
+                                              << ""
+                                              << "123456"
+                                              << ""
+                                              << "填写手机号和验证码";
+        QTest::newRow("login, no code") << "login" << kCustomerTel << ""
+                                        << "  "
+                                        << ""
+                                        << "填写手机号和验证码";
+        QTest::newRow("login, no credential yet") << "login" << kCustomerTel << ""
+                                                  << "123456"
+                                                  << ""
+                                                  << "请先获取验证码";
+        QTest::newRow("register, no password") << "register" << kNewTel << ""
+                                               << "123456"
+                                               << "请填写手机号、密码和验证码"
+                                               << "";
+        QTest::newRow("register, 10 characters") << "register"
+                                                 << "1370000000"
+                                                 << "pw"
+                                                 << "123456"
+                                                 << "请填写手机号、密码和验证码"
+                                                 << "";
+        QTest::newRow("register, no credential yet") << "register" << kNewTel << "pw"
+                                                     << "123456"
+                                                     << "请先获取验证码"
+                                                     << "";
+        QTest::newRow("reset, no code") << "reset" << kCustomerTel << "pw"
+                                        << ""
+                                        << "请填写手机号、新密码和验证码"
+                                        << "";
+        QTest::newRow("reset, no credential yet") << "reset" << kCustomerTel << "pw"
+                                                  << "123456"
+                                                  << "请先获取验证码"
+                                                  << "";
     }
 
     void fieldChecks()
@@ -173,7 +208,8 @@ private slots:
         const QJsonArray captcha = sim.requests(QStringLiteral("auth/code"));
         QCOMPARE(captcha.size(), 1);
         QCOMPARE(captcha.first().toObject().value("method").toString(), QStringLiteral("GET"));
-        QVERIFY2(!hasClientHeaders(captcha.first().toObject()), qPrintable(QJsonDocument(captcha.first().toObject()).toJson()));
+        QVERIFY2(!hasClientHeaders(captcha.first().toObject()),
+                 qPrintable(QJsonDocument(captcha.first().toObject()).toJson()));
         const QJsonObject sent = sim.requests(QStringLiteral("mobile/getPhoneCode")).first().toObject();
         QVERIFY(hasClientHeaders(sent));
         QCOMPARE(formValue(sent, QStringLiteral("code")), QStringLiteral("7351"));
@@ -195,8 +231,9 @@ private slots:
         QStringList steps;
         for (const QJsonValue& r : sim.requests())
             steps << r.toObject().value("route").toString() + u'@' + r.toObject().value("backend").toString();
-        QCOMPARE(steps, QStringList({"auth/code@admin", "mobile/getPhoneCode@admin", "auth/code@user",
-                                     "mobile/getPhoneCode@user"}));
+        QCOMPARE(steps,
+                 QStringList(
+                     {"auth/code@admin", "mobile/getPhoneCode@admin", "auth/code@user", "mobile/getPhoneCode@user"}));
         QCOMPARE(lastCode(kCustomerTel).value("backend").toString(), QStringLiteral("user"));
     }
 

@@ -12,7 +12,10 @@
 
 namespace {
 
-QVariant token(const ThemeManager& theme, const char* name) { return theme.property(name); }
+QVariant token(const ThemeManager& theme, const char* name)
+{
+    return theme.property(name);
+}
 
 void writeThemeSettings(const QString& mode, bool follow)
 {
@@ -26,7 +29,10 @@ QString storedMode()
     return QSettings(settingsFilePath(), QSettings::IniFormat).value(QStringLiteral("theme/mode")).toString();
 }
 
-QTimer* clockTimer(const ThemeManager& theme) { return theme.findChild<QTimer*>(); }
+QTimer* clockTimer(const ThemeManager& theme)
+{
+    return theme.findChild<QTimer*>();
+}
 
 }  // namespace
 
@@ -41,7 +47,9 @@ private slots:
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QColor>("dark");
         QTest::addColumn<QColor>("light");
-        auto row = [](const char* name, QColor dark, QColor light) { QTest::newRow(name) << QByteArray(name) << dark << light; };
+        auto row = [](const char* name, QColor dark, QColor light) {
+            QTest::newRow(name) << QByteArray(name) << dark << light;
+        };
         row("pageBg", QColor("#263445"), QColor("#F5F2EB"));
         row("cardBg", QColor("#1E2530"), QColor("#FFFFFF"));
         row("surface2", QColor("#262E3C"), QColor("#FFF7ED"));
@@ -109,9 +117,9 @@ private slots:
     {
         ThemeManager theme;
         const QList<QPair<const char*, int>> sizes = {
-            {"fontTitle", 20}, {"fontSection", 16}, {"fontBody", 14}, {"fontCaption", 12}, {"fontMini", 12},
-            {"radiusCard", 12}, {"radiusControl", 8}, {"radiusPill", 16}, {"hControl", 32}, {"hBar", 56},
-            {"hNav", 40}, {"pagePad", 18}, {"pageGap", 12}, {"cardPad", 17}};
+            {"fontTitle", 20},  {"fontSection", 16},  {"fontBody", 14},   {"fontCaption", 12}, {"fontMini", 12},
+            {"radiusCard", 12}, {"radiusControl", 8}, {"radiusPill", 16}, {"hControl", 32},    {"hBar", 56},
+            {"hNav", 40},       {"pagePad", 18},      {"pageGap", 12},    {"cardPad", 17}};
         for (const auto& [name, value] : sizes)
             QCOMPARE(token(theme, name).toInt(), value);
     }
@@ -120,14 +128,22 @@ private slots:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("Night") << "Night" << "dark";
-        QTest::newRow("暗夜") << "暗夜" << "dark";
-        QTest::newRow("unlisted word") << "sepia" << "dark";
-        QTest::newRow("empty") << "" << "dark";
-        QTest::newRow("dawn in capitals with blanks") << "  DAWN " << "light";
-        QTest::newRow("day") << "day" << "light";
-        QTest::newRow("白昼") << "白昼" << "light";
-        QTest::newRow("Light") << "Light" << "light";
+        QTest::newRow("Night") << "Night"
+                               << "dark";
+        QTest::newRow("暗夜") << "暗夜"
+                              << "dark";
+        QTest::newRow("unlisted word") << "sepia"
+                                       << "dark";
+        QTest::newRow("empty") << ""
+                               << "dark";
+        QTest::newRow("dawn in capitals with blanks") << "  DAWN "
+                                                      << "light";
+        QTest::newRow("day") << "day"
+                             << "light";
+        QTest::newRow("白昼") << "白昼"
+                              << "light";
+        QTest::newRow("Light") << "Light"
+                               << "light";
     }
 
     void setModeSpellings()

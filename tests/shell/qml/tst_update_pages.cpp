@@ -23,9 +23,9 @@ class TestUpdatePages : public QObject {
     // The manifest's one entry for this client; length: whether the package is sent with its size.
     void manifest(const QString& minVersion, const QString& url, bool length = true)
     {
-        const QJsonObject entry{{"channel", "pc-win"}, {"track", "website"}, {"oem", "official"},
-                                {"min_version", minVersion}, {"version", "0.2.0"}, {"url", url},
-                                {"notes", "修复投屏卡顿"}, {"sha256", "{sha256}"}};
+        const QJsonObject entry{{"channel", "pc-win"},       {"track", "website"},  {"oem", "official"},
+                                {"min_version", minVersion}, {"version", "0.2.0"},  {"url", url},
+                                {"notes", "修复投屏卡顿"},   {"sha256", "{sha256}"}};
         const QString settings = QStringLiteral("http://127.0.0.1:%1/__sim/update").arg(sim.userPort());
         const QJsonObject body{{"entries", QJsonArray{entry}}, {"length", length}};
         QVERIFY(SimProcess::post(settings, QJsonDocument(body).toJson(), "application/json").status == 200);
@@ -74,9 +74,10 @@ private slots:
     void forcedPageFromALoginReply()
     {
         manifest(QStringLiteral("0.1.0"), QStringLiteral("{package}"), false);
-        const QString packageUrl = QStringLiteral("http://127.0.0.1:%1/client-update/kv-pc-update.zip").arg(sim.userPort());
-        const QJsonObject body{{"code", 1200}, {"msg", "请更新"},
-                               {"data", QJsonObject{{"min_version", "0.3.0"}, {"url", packageUrl}}}};
+        const QString packageUrl =
+            QStringLiteral("http://127.0.0.1:%1/client-update/kv-pc-update.zip").arg(sim.userPort());
+        const QJsonObject body{
+            {"code", 1200}, {"msg", "请更新"}, {"data", QJsonObject{{"min_version", "0.3.0"}, {"url", packageUrl}}}};
         QVERIFY(sim.addFault({{"route", "admin/login"}, {"body", body}}));
         ShellWindow ui;
         ui.app.setAdvancedOpen(true);

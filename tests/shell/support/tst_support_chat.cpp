@@ -19,13 +19,13 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
-#include <QScopeGuard>
 
 #include <unistd.h>
 
@@ -111,15 +111,19 @@ class TestSupportChat : public QObject {
         return app;
     }
 
-    bool waitSent(AppController& app) { return QTest::qWaitFor([&] { return !app.csBusy(); }, 10000); }
+    bool waitSent(AppController& app)
+    {
+        return QTest::qWaitFor([&] { return !app.csBusy(); }, 10000);
+    }
 
     // What the desktop was asked to do (platform/sys writes it down in place of doing it).
     QString sysRecordPath() const { return files.filePath(QStringLiteral("sys-record.txt")); }
     QStringList sysRecord() const
     {
         QFile file(sysRecordPath());
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                                              : QStringList();
+        return file.open(QIODevice::ReadOnly)
+            ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+            : QStringList();
     }
 
     QJsonArray uploads(qint64 since) { return sim.requests(QStringLiteral("cs/upload"), since); }
@@ -165,14 +169,16 @@ private slots:
                  QStringLiteral("屏幕黑了"));
         // The desk's answer comes with a later tick of the 4 s poll.
         const qint64 mineId = mine.value(QStringLiteral("id")).toLongLong();
-        QTRY_VERIFY_WITH_TIMEOUT(app->csMessages().last().toMap().value(QStringLiteral("id")).toLongLong() > mineId, 15000);
-        QCOMPARE(app->csMessages().last().toMap().value(QStringLiteral("fromRole")).toString(), QStringLiteral("agent"));
+        QTRY_VERIFY_WITH_TIMEOUT(app->csMessages().last().toMap().value(QStringLiteral("id")).toLongLong() > mineId,
+                                 15000);
+        QCOMPARE(app->csMessages().last().toMap().value(QStringLiteral("fromRole")).toString(),
+                 QStringLiteral("agent"));
 
         app->closeCsDesk();
         QVERIFY(!app->csOpen());
         QCOMPARE(app->csLink(), QStringLiteral("idle"));
         const int polls = sim.requests(QStringLiteral("cs/poll")).size();
-        QTest::qWait(4500); // a closed desk does not poll: nothing to wait for but the missing tick
+        QTest::qWait(4500);  // a closed desk does not poll: nothing to wait for but the missing tick
         QCOMPARE(sim.requests(QStringLiteral("cs/poll")).size(), polls);
     }
 
@@ -192,13 +198,34 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("kind");
-        QTest::newRow("typed image path") << "type" << "shot.png" << "image/png" << "image";
-        QTest::newRow("typed txt path") << "type" << "log.txt" << "text/plain" << "file";
-        QTest::newRow("file URL, capital suffix") << "url" << "SHOT.PNG" << "image/png" << "image";
-        QTest::newRow("chooser") << "choose" << "picked.txt" << "text/plain" << "file";
-        QTest::newRow("pasted file URL") << "pasteUrl" << "copied.jpg" << "image/jpeg" << "image";
-        QTest::newRow("pasted path text") << "pasteText" << "path.txt" << "text/plain" << "file";
-        QTest::newRow("pasted image") << "pasteImage" << "" << "image/png" << "image";
+        QTest::newRow("typed image path") << "type"
+                                          << "shot.png"
+                                          << "image/png"
+                                          << "image";
+        QTest::newRow("typed txt path") << "type"
+                                        << "log.txt"
+                                        << "text/plain"
+                                        << "file";
+        QTest::newRow("file URL, capital suffix") << "url"
+                                                  << "SHOT.PNG"
+                                                  << "image/png"
+                                                  << "image";
+        QTest::newRow("chooser") << "choose"
+                                 << "picked.txt"
+                                 << "text/plain"
+                                 << "file";
+        QTest::newRow("pasted file URL") << "pasteUrl"
+                                         << "copied.jpg"
+                                         << "image/jpeg"
+                                         << "image";
+        QTest::newRow("pasted path text") << "pasteText"
+                                          << "path.txt"
+                                          << "text/plain"
+                                          << "file";
+        QTest::newRow("pasted image") << "pasteImage"
+                                      << ""
+                                      << "image/png"
+                                      << "image";
     }
     void attachmentsGoUp()
     {
@@ -245,17 +272,24 @@ private slots:
         QCOMPARE(part.value(QStringLiteral("contentType")).toString(), type);
         const QString sentName = part.value(QStringLiteral("fileName")).toString();
         if (name.isEmpty()) {
-            QVERIFY2(QRegularExpression(QStringLiteral("^kv-cs-paste-\\d+\\.png$")).match(sentName).hasMatch(), qPrintable(sentName));
-            QVERIFY(QFile::exists(QDir::tempPath() + QLatin1Char('/') + sentName)); // kept after the upload
+            QVERIFY2(QRegularExpression(QStringLiteral("^kv-cs-paste-\\d+\\.png$")).match(sentName).hasMatch(),
+                     qPrintable(sentName));
+            QVERIFY(QFile::exists(QDir::tempPath() + QLatin1Char('/') + sentName));  // kept after the upload
         } else {
             QCOMPARE(sentName, name);
             QCOMPARE(part.value(QStringLiteral("size")).toInteger(), content.size());
         }
         const QJsonObject request = got.first().toObject();
-        QCOMPARE(request.value(QStringLiteral("query")).toArray().first().toArray().at(0).toString(), QStringLiteral("token"));
-        QVERIFY(request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("authorization")).toString().startsWith(QLatin1String("Bearer ")));
+        QCOMPARE(request.value(QStringLiteral("query")).toArray().first().toArray().at(0).toString(),
+                 QStringLiteral("token"));
+        QVERIFY(request.value(QStringLiteral("headers"))
+                    .toObject()
+                    .value(QStringLiteral("authorization"))
+                    .toString()
+                    .startsWith(QLatin1String("Bearer ")));
         QVERIFY(request.value(QStringLiteral("headers")).toObject().contains(QStringLiteral("token")));
-        QCOMPARE(request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("x-kv-channel")).toString(), QStringLiteral("pc-win"));
+        QCOMPARE(request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("x-kv-channel")).toString(),
+                 QStringLiteral("pc-win"));
         const QVariantMap shown = app->csMessages().last().toMap();
         QCOMPARE(shown.value(QStringLiteral("kind")).toString(), kind);
         QCOMPARE(shown.value(QStringLiteral("fileName")).toString(), sentName);
@@ -270,7 +304,8 @@ private slots:
         QTest::addColumn<bool>("upload");
         const QString existing = writeFile(files.filePath(QStringLiteral("exists.png")), pngBytes());
         QTest::newRow("file URL of an existing file") << QUrl::fromLocalFile(existing).toString() << true;
-        QTest::newRow("file URL of a missing file") << QUrl::fromLocalFile(files.filePath(QStringLiteral("gone.png"))).toString() << false;
+        QTest::newRow("file URL of a missing file")
+            << QUrl::fromLocalFile(files.filePath(QStringLiteral("gone.png"))).toString() << false;
         QTest::newRow("name without a separator") << QStringLiteral("here.txt") << false;
         QTest::newRow("two-line text") << existing + QStringLiteral("\n看这个") << false;
     }
@@ -324,7 +359,16 @@ private slots:
         QVERIFY(waitSent(*app));
         if (toast.isEmpty()) {
             QCOMPARE(uploads(since).size(), 1);
-            QCOMPARE(uploads(since).first().toObject().value(QStringLiteral("parts")).toArray().first().toObject().value(QStringLiteral("size")).toInteger(), size);
+            QCOMPARE(uploads(since)
+                         .first()
+                         .toObject()
+                         .value(QStringLiteral("parts"))
+                         .toArray()
+                         .first()
+                         .toObject()
+                         .value(QStringLiteral("size"))
+                         .toInteger(),
+                     size);
         } else {
             QCOMPARE(toasts.size(), 1);
             QCOMPARE(app->toast(), toast);
@@ -340,7 +384,8 @@ private slots:
         QTest::addColumn<QString>("toast");
         QTest::newRow("missing") << QStringLiteral("nope.png") << QStringLiteral("文件不存在");
         QTest::newRow("empty path") << QString() << QStringLiteral("文件不存在");
-        QTest::newRow("wrong type before the size") << QStringLiteral("empty.pdf") << QStringLiteral("只允许图片或 txt");
+        QTest::newRow("wrong type before the size")
+            << QStringLiteral("empty.pdf") << QStringLiteral("只允许图片或 txt");
         QTest::newRow("unreadable") << QStringLiteral("locked.txt") << QStringLiteral("无法读取文件");
     }
     void fileChecks()
@@ -373,7 +418,8 @@ private slots:
         QFETCH(QString, name);
         auto app = openDesk();
         QVERIFY(app);
-        const QString path = writeFile(files.filePath(name), name.endsWith(QLatin1String(".txt")) ? "note" : pngBytes());
+        const QString path =
+            writeFile(files.filePath(name), name.endsWith(QLatin1String(".txt")) ? "note" : pngBytes());
         QVERIFY(!path.isEmpty());
         const qint64 since = lastSeq();
         app->sendCsFile(path);
@@ -390,8 +436,10 @@ private slots:
         const auto reply = [](std::initializer_list<int> ids) {
             QJsonArray messages;
             for (int id : ids)
-                messages.append(QJsonObject{{"id", id}, {"fromRole", "agent"}, {"kind", "text"}, {"body", QString::number(id)}});
-            return QString::fromUtf8(QJsonDocument(QJsonObject{{"code", 0}, {"data", QJsonObject{{"messages", messages}}}}).toJson());
+                messages.append(
+                    QJsonObject{{"id", id}, {"fromRole", "agent"}, {"kind", "text"}, {"body", QString::number(id)}});
+            return QString::fromUtf8(
+                QJsonDocument(QJsonObject{{"code", 0}, {"data", QJsonObject{{"messages", messages}}}}).toJson());
         };
         QVERIFY(sim.addFault({{"route", "cs/poll"}, {"body", reply({4})}, {"times", 1}}));
         QVERIFY(sim.addFault({{"route", "cs/poll"}, {"body", reply({7, 5, 8})}, {"times", 1}}));
@@ -400,7 +448,8 @@ private slots:
         QCOMPARE(messageIds(*app), (QList<qint64>{4}));
         QTRY_COMPARE_WITH_TIMEOUT(messageIds(*app), (QList<qint64>{4, 7, 8}), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(sim.requests(QStringLiteral("cs/poll")).size(), 3, 10000);
-        QCOMPARE(formValue(sim.requests(QStringLiteral("cs/poll")).last().toObject(), QStringLiteral("after_id")), QStringLiteral("8"));
+        QCOMPARE(formValue(sim.requests(QStringLiteral("cs/poll")).last().toObject(), QStringLiteral("after_id")),
+                 QStringLiteral("8"));
     }
 
     void sendBetweenTwoPolls()
@@ -479,7 +528,8 @@ private slots:
         QTest::addColumn<QByteArray>("saved");
         QTest::newRow("JSON code 404") << QJsonObject() << QStringLiteral("附件不存在") << QByteArray();
         QTest::newRow("JSON code 200") << QJsonObject{{"body", "{\"code\":200,\"msg\":\"ok\"}"}}
-                                       << QStringLiteral("已保存到下载：reply.txt") << QByteArray("{\"code\":200,\"msg\":\"ok\"}");
+                                       << QStringLiteral("已保存到下载：reply.txt")
+                                       << QByteArray("{\"code\":200,\"msg\":\"ok\"}");
         QTest::newRow("empty body") << QJsonObject{{"raw", ""}} << QStringLiteral("空文件") << QByteArray();
         QTest::newRow("transport error") << QJsonObject{{"status", 500}} << QStringLiteral("下载失败") << QByteArray();
     }
@@ -492,7 +542,7 @@ private slots:
         QVERIFY(app);
         const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
         QDir(downloads).removeRecursively();
-        qint64 id = 999999; // no such attachment
+        qint64 id = 999999;  // no such attachment
         if (!fault.isEmpty()) {
             fault.insert("route", "cs/file");
             QVERIFY(sim.addFault(fault));
@@ -528,7 +578,8 @@ private slots:
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
         app->downloadCsFile(id, QStringLiteral("a/b:c.txt"));
         QTRY_VERIFY(!app->toast().isEmpty());
-        const QRegularExpressionMatch renamed = QRegularExpression(QStringLiteral("^已保存到下载：a_b_c-(\\d+)\\.txt$")).match(app->toast());
+        const QRegularExpressionMatch renamed =
+            QRegularExpression(QStringLiteral("^已保存到下载：a_b_c-(\\d+)\\.txt$")).match(app->toast());
         QVERIFY2(renamed.hasMatch(), qPrintable(app->toast()));
         QVERIFY(renamed.captured(1).toLongLong() >= before);
         const QStringList saved = QDir(downloads).entryList(QDir::Files, QDir::Name);
@@ -566,13 +617,20 @@ private slots:
         QTest::addColumn<QString>("who");
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("text, no token") << "none" << "text" << QStringLiteral("请先登录");
-        QTest::newRow("file, no token") << "none" << "file" << QStringLiteral("请先登录");
-        QTest::newRow("open, no token") << "none" << "open" << QStringLiteral("请先登录");
-        QTest::newRow("text, staff") << "staff" << "text" << QStringLiteral("仅个人账号可发消息");
-        QTest::newRow("file, staff") << "staff" << "file" << QStringLiteral("仅个人账号可发附件");
-        QTest::newRow("chooser, staff") << "staff" << "pick" << QStringLiteral("仅个人账号可发附件");
-        QTest::newRow("paste, staff") << "staff" << "paste" << QString();
+        QTest::newRow("text, no token") << "none"
+                                        << "text" << QStringLiteral("请先登录");
+        QTest::newRow("file, no token") << "none"
+                                        << "file" << QStringLiteral("请先登录");
+        QTest::newRow("open, no token") << "none"
+                                        << "open" << QStringLiteral("请先登录");
+        QTest::newRow("text, staff") << "staff"
+                                     << "text" << QStringLiteral("仅个人账号可发消息");
+        QTest::newRow("file, staff") << "staff"
+                                     << "file" << QStringLiteral("仅个人账号可发附件");
+        QTest::newRow("chooser, staff") << "staff"
+                                        << "pick" << QStringLiteral("仅个人账号可发附件");
+        QTest::newRow("paste, staff") << "staff"
+                                      << "paste" << QString();
     }
     void refusals()
     {
@@ -590,7 +648,7 @@ private slots:
         else if (action == QLatin1String("file"))
             app->sendCsFile(path);
         else if (action == QLatin1String("pick"))
-            app->pickCsFile(); // no dialog opens: it would block here
+            app->pickCsFile();  // no dialog opens: it would block here
         else if (action == QLatin1String("open"))
             app->openCsDesk();
         else
@@ -598,7 +656,7 @@ private slots:
         QCOMPARE(app->toast(), toast);
         QVERIFY(!app->csBusy());
         QVERIFY(!app->csOpen());
-        QTest::qWait(200); // anything sent would be recorded by now
+        QTest::qWait(200);  // anything sent would be recorded by now
         for (const QJsonValue& r : sim.requests(QString(), since))
             QVERIFY2(!r.toObject().value(QStringLiteral("route")).toString().startsWith(QLatin1String("cs/")),
                      qPrintable(r.toObject().value(QStringLiteral("route")).toString()));
@@ -612,7 +670,7 @@ private slots:
         QVERIFY(app->csOpen());
         QCOMPARE(app->toast(), QStringLiteral("客服窗面向租机用户；员工请用合作商「找总部」"));
         QCOMPARE(app->csLink(), QStringLiteral("idle"));
-        QTest::qWait(4500); // one timer tick: it polls nothing for staff
+        QTest::qWait(4500);  // one timer tick: it polls nothing for staff
         QCOMPARE(sim.requests(QStringLiteral("cs/poll")).size(), 0);
         QCOMPARE(app->csLink(), QStringLiteral("idle"));
     }
@@ -675,9 +733,18 @@ private slots:
         const qint64 since = lastSeq();
         QVERIFY(app->pasteCsAttachment());
         QVERIFY(waitSent(*app));
-        const QString name = uploads(since).first().toObject().value(QStringLiteral("parts")).toArray().first().toObject().value(QStringLiteral("fileName")).toString();
+        const QString name = uploads(since)
+                                 .first()
+                                 .toObject()
+                                 .value(QStringLiteral("parts"))
+                                 .toArray()
+                                 .first()
+                                 .toObject()
+                                 .value(QStringLiteral("fileName"))
+                                 .toString();
         const QFile::Permissions perms = QFile::permissions(QDir::tempPath() + QLatin1Char('/') + name);
-        QCOMPARE(perms & ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner), QFile::Permissions());
+        QCOMPARE(perms & ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
+                 QFile::Permissions());
     }
 
     // An attachment picture that fails to load leaves its URL in a warning: never with the token.
@@ -697,11 +764,12 @@ private slots:
             QQmlEngine engine;
             QObject::connect(&engine, &QQmlEngine::warnings, &appendQmlWarnings);
             QQmlComponent component(&engine);
-            component.setData("import QtQuick\nImage { asynchronous: true; cache: true; source: \"" + url.toUtf8() + "\" }", QUrl());
+            component.setData(
+                "import QtQuick\nImage { asynchronous: true; cache: true; source: \"" + url.toUtf8() + "\" }", QUrl());
             std::unique_ptr<QObject> image(component.create());
             QVERIFY2(image, qPrintable(component.errorString()));
-            QTRY_COMPARE(image->property("status").toInt(), 3); // Image.Error
-            QTest::qWait(100); // the warning follows the status change
+            QTRY_COMPARE(image->property("status").toInt(), 3);  // Image.Error
+            QTest::qWait(100);  // the warning follows the status change
         }
         dup2(savedErr, STDERR_FILENO);
         close(savedErr);

@@ -38,7 +38,10 @@ QString startupLogText()
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-QColor colorOf(QQuickItem* item, const char* property) { return item->property(property).value<QColor>(); }
+QColor colorOf(QQuickItem* item, const char* property)
+{
+    return item->property(property).value<QColor>();
+}
 
 }  // namespace
 
@@ -51,7 +54,8 @@ class TestSupportDrawer : public QObject {
 
     // The shell window signed in, with the QML engine's warnings going to the start-up log as the
     // program sends them.
-    std::unique_ptr<ShellWindow> signedIn(const QString& user, const QString& pass, const QString& theme = QStringLiteral("dark"))
+    std::unique_ptr<ShellWindow> signedIn(const QString& user, const QString& pass,
+                                          const QString& theme = QStringLiteral("dark"))
     {
         auto ui = std::make_unique<ShellWindow>();
         ui->theme.setMode(theme);
@@ -72,7 +76,8 @@ class TestSupportDrawer : public QObject {
         return ui;
     }
 
-    std::unique_ptr<ShellWindow> openDesk(const QString& user = kCustomer, const QString& pass = QStringLiteral("cust-pw"),
+    std::unique_ptr<ShellWindow> openDesk(const QString& user = kCustomer,
+                                          const QString& pass = QStringLiteral("cust-pw"),
                                           const QString& theme = QStringLiteral("dark"))
     {
         auto ui = signedIn(user, pass, theme);
@@ -128,8 +133,7 @@ private slots:
         QVERIFY(ui);
         QVERIFY(!startupLogText().contains(QStringLiteral("SupportDrawer.qml")));
         QTRY_VERIFY(message(*ui, early));
-        QVERIFY(ui->item(QStringLiteral("rail_support"))->property("active").toBool()
-                || ui->app.csOpen());
+        QVERIFY(ui->item(QStringLiteral("rail_support"))->property("active").toBool() || ui->app.csOpen());
 
         type(*ui, QStringLiteral("屏幕黑了"));
         QTest::keyClick(ui->window, Qt::Key_Return, Qt::ShiftModifier);
@@ -139,12 +143,14 @@ private slots:
         QTest::keyClick(ui->window, Qt::Key_Return);
         QCOMPARE(ui->item(QStringLiteral("csInput"))->property("text").toString(), QString());
         QTRY_COMPARE(sim.requests(QStringLiteral("cs/send")).size(), 1);
-        QCOMPARE(formValue(sim.requests(QStringLiteral("cs/send")).first().toObject(), QStringLiteral("body")), QStringLiteral("屏幕黑了"));
+        QCOMPARE(formValue(sim.requests(QStringLiteral("cs/send")).first().toObject(), QStringLiteral("body")),
+                 QStringLiteral("屏幕黑了"));
 
         // The desk's answer comes with a later poll and the list follows it to the end.
         const int shown = ui->app.csMessages().size();
         QTRY_VERIFY_WITH_TIMEOUT(ui->app.csMessages().size() > shown, 15000);
-        QCOMPARE(ui->app.csMessages().last().toMap().value(QStringLiteral("fromRole")).toString(), QStringLiteral("agent"));
+        QCOMPARE(ui->app.csMessages().last().toMap().value(QStringLiteral("fromRole")).toString(),
+                 QStringLiteral("agent"));
         QTRY_VERIFY(list(*ui)->property("atYEnd").toBool());
 
         // "发送" sends the field's text as well.
@@ -186,7 +192,7 @@ private slots:
         QQuickItem* bubble = kvtest::findItem(message(*ui, picture), QStringLiteral("csImageBubble"));
         QVERIFY(bubble);
         QQuickItem* image = kvtest::findItem(bubble, QStringLiteral("csPicture"));
-        QTRY_COMPARE(image->property("status").toInt(), 1); // Image.Ready
+        QTRY_COMPARE(image->property("status").toInt(), 1);  // Image.Ready
         QVERIFY(image->width() <= 220 && image->height() <= 200);
 
         QTRY_VERIFY(list(*ui)->property("atYEnd").toBool());
@@ -234,9 +240,14 @@ private slots:
         // A "file" message without a file is a text bubble; a picture that cannot load leaves its URL
         // in a warning, never with the token.
         const QJsonArray odd{
-            QJsonObject{{"id", 90001}, {"fromRole", "agent"}, {"kind", "file"}, {"body", "说明在这里"}, {"hasFile", false}},
-            QJsonObject{{"id", 90002}, {"fromRole", "agent"}, {"kind", "image"}, {"body", "gone.png"},
-                        {"fileName", "gone.png"}, {"hasFile", true}}};
+            QJsonObject{
+                {"id", 90001}, {"fromRole", "agent"}, {"kind", "file"}, {"body", "说明在这里"}, {"hasFile", false}},
+            QJsonObject{{"id", 90002},
+                        {"fromRole", "agent"},
+                        {"kind", "image"},
+                        {"body", "gone.png"},
+                        {"fileName", "gone.png"},
+                        {"hasFile", true}}};
         QTemporaryFile errFile;
         QVERIFY(errFile.open());
         const int savedErr = dup(STDERR_FILENO);
@@ -244,8 +255,8 @@ private slots:
         QVERIFY(sim.addFault({{"route", "cs/poll"}, {"data", QJsonObject{{"messages", odd}}}, {"times", 1}}));
         QTRY_VERIFY_WITH_TIMEOUT(message(*ui, 90002), 10000);
         QQuickItem* broken = kvtest::findItem(message(*ui, 90002), QStringLiteral("csPicture"));
-        QTRY_COMPARE(broken->property("status").toInt(), 3); // Image.Error
-        QTest::qWait(200); // the warning follows the status change
+        QTRY_COMPARE(broken->property("status").toInt(), 3);  // Image.Error
+        QTest::qWait(200);  // the warning follows the status change
         dup2(savedErr, STDERR_FILENO);
         close(savedErr);
         QVERIFY(kvtest::findItem(message(*ui, 90001), QStringLiteral("csTextBubble")));
@@ -255,7 +266,8 @@ private slots:
         const QString errors = QString::fromLocal8Bit(errFile.readAll());
         const QString secret = QUrlQuery(QUrl(ui->app.csFileUrl(1))).queryItemValue(QStringLiteral("token"));
         QVERIFY(!secret.isEmpty());
-        QVERIFY2(startupLogText().contains(QStringLiteral("id=90002&token=***")), qPrintable(startupLogText().right(800)));
+        QVERIFY2(startupLogText().contains(QStringLiteral("id=90002&token=***")),
+                 qPrintable(startupLogText().right(800)));
         QVERIFY(!startupLogText().contains(secret));
         QVERIFY(!errors.contains(secret));
         qunsetenv("KV_SYS_RECORD");
@@ -277,7 +289,11 @@ private slots:
         // Idle: a faint amber border and a grey dot.
         const QColor amber = ui->theme.primary();
         QCOMPARE(colorOf(ui->item(QStringLiteral("csStatusDot")), "color"), ui->theme.textSecondary());
-        const QColor border = ui->item(QStringLiteral("supportPanel"))->property("border").value<QObject*>()->property("color").value<QColor>();
+        const QColor border = ui->item(QStringLiteral("supportPanel"))
+                                  ->property("border")
+                                  .value<QObject*>()
+                                  ->property("color")
+                                  .value<QColor>();
         QCOMPARE(border.rgb(), amber.rgb());
         QVERIFY(border.alphaF() < 0.5);
     }
@@ -288,7 +304,9 @@ private slots:
         QVERIFY(ui);
         QQuickItem* panel = ui->item(QStringLiteral("supportPanel"));
         QQuickItem* dot = ui->item(QStringLiteral("csStatusDot"));
-        const auto border = [panel] { return panel->property("border").value<QObject*>()->property("color").value<QColor>(); };
+        const auto border = [panel] {
+            return panel->property("border").value<QObject*>()->property("color").value<QColor>();
+        };
         QCOMPARE(border(), ui->theme.success());
         QCOMPARE(colorOf(dot, "color"), ui->theme.success());
 
@@ -329,11 +347,12 @@ private slots:
             QQuickItem* image = kvtest::findItem(message(*ui, picture), QStringLiteral("csPicture"));
             QTRY_COMPARE(image->property("status").toInt(), 1);
             QTRY_VERIFY(list(*ui)->property("atYEnd").toBool());
-            QTest::qWait(300); // the open and scroll animations end
+            QTest::qWait(300);  // the open and scroll animations end
             const QImage shot = ui->window->grabWindow();
             QVERIFY(shot.save(folder + QStringLiteral("/support-drawer-%1.png").arg(looks[i])));
             QQuickItem* panel = ui->item(QStringLiteral("supportPanel"));
-            panelFace[i] = shot.pixelColor(panel->mapToScene(QPointF(panel->width() / 2, 24)).toPoint() + QPoint(60, 0));
+            panelFace[i] =
+                shot.pixelColor(panel->mapToScene(QPointF(panel->width() / 2, 24)).toPoint() + QPoint(60, 0));
             QCOMPARE(panelFace[i], ui->theme.cardBg());
         }
         QVERIFY(panelFace[0] != panelFace[1]);

@@ -23,7 +23,10 @@ struct ThumbSim {
             return false;
         token = sim.staffToken(QStringLiteral("ops"), QStringLiteral("staff-pw"));
         gatewayBase = SimProcess::get(sim.adminBase() + QStringLiteral("/admin/stream_config.json"))
-                          .json.value(QStringLiteral("data")).toObject().value(QStringLiteral("gatewayBaseUrl")).toString();
+                          .json.value(QStringLiteral("data"))
+                          .toObject()
+                          .value(QStringLiteral("gatewayBaseUrl"))
+                          .toString();
         return !token.isEmpty() && !gatewayBase.isEmpty();
     }
 
@@ -32,8 +35,10 @@ struct ThumbSim {
     // Replaces the gateway's settings (missing members take their defaults) and forgets what it served.
     bool setGateway(const QJsonObject& settings)
     {
-        return SimProcess::post(inspectUrl(), QJsonDocument(settings).toJson(), "application/json").json
-                   .value(QStringLiteral("code")).toInt(-1) == 0;
+        return SimProcess::post(inspectUrl(), QJsonDocument(settings).toJson(), "application/json")
+                   .json.value(QStringLiteral("code"))
+                   .toInt(-1)
+            == 0;
     }
 
     QJsonObject report() const { return SimProcess::get(inspectUrl()).json.value(QStringLiteral("data")).toObject(); }
@@ -57,7 +62,8 @@ struct ThumbSim {
         int n = 0;
         for (const QJsonValue& v : report().value(QStringLiteral("served")).toArray()) {
             const QJsonObject e = v.toObject();
-            n += e.value(QStringLiteral("sbid")).toString() == sbid && e.value(QStringLiteral("kind")).toString() == kind
+            n += e.value(QStringLiteral("sbid")).toString() == sbid
+                && e.value(QStringLiteral("kind")).toString() == kind
                 && e.value(QStringLiteral("status")).toInt() == status;
         }
         return n;
@@ -66,11 +72,13 @@ struct ThumbSim {
     QStringList deviceIds(int count) const
     {
         QStringList ids;
-        const QJsonObject reply = SimProcess::post(sim.adminBase() + QStringLiteral("/ops.device.list.json"),
-                                                   "page=1&pagesize=200", "application/x-www-form-urlencoded",
-                                                   {{"token", token.toUtf8()}}).json;
+        const QJsonObject reply =
+            SimProcess::post(sim.adminBase() + QStringLiteral("/ops.device.list.json"), "page=1&pagesize=200",
+                             "application/x-www-form-urlencoded", {{"token", token.toUtf8()}})
+                .json;
         const QJsonValue data = reply.value(QStringLiteral("data"));
-        const QJsonArray list = data.isArray() ? data.toArray() : data.toObject().value(QStringLiteral("list")).toArray();
+        const QJsonArray list =
+            data.isArray() ? data.toArray() : data.toObject().value(QStringLiteral("list")).toArray();
         for (const QJsonValue& row : list) {
             if (ids.size() == count)
                 break;
@@ -85,7 +93,10 @@ struct ThumbSim {
         return SimProcess::post(sim.adminBase() + QStringLiteral("/screen/thumb.sign"),
                                 "sbid=" + sbid.toUtf8() + "&scale=15", "application/x-www-form-urlencoded",
                                 {{"token", token.toUtf8()}})
-            .json.value(QStringLiteral("data")).toObject().value(QStringLiteral("url")).toString();
+            .json.value(QStringLiteral("data"))
+            .toObject()
+            .value(QStringLiteral("url"))
+            .toString();
     }
 
     QString streamUrl(const QString& sbid) const { return gatewayBase + u'/' + streamPathOf(signedPath(sbid)); }

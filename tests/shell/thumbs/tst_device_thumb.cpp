@@ -2,9 +2,9 @@
 // stream from kv-sim, the maintenance hold (placeholder, not the last frame) and a probe-confirmed
 // device that never shows a still.
 #include "app/AppController.h"
+#include "app/qml_setup.h"
 #include "core/ThemeManager.h"
 #include "core/data_paths.h"
-#include "app/qml_setup.h"
 #include "thumb_sim.h"
 
 #include <QFile>
@@ -100,14 +100,19 @@ private slots:
         QTest::addColumn<QString>("probe");
         QTest::addColumn<int>("height");
         QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("hint"); // empty: no second line
+        QTest::addColumn<QString>("hint");  // empty: no second line
         QTest::addColumn<qreal>("logoShare");
         QTest::addColumn<int>("spacing");
-        QTest::newRow("no picture, tall") << "" << 200 << "暂无画面" << "设备未输出画面，可能正在启动中。" << 0.28 << 8;
-        QTest::newRow("probe 严重") << " 严重 " << 200 << "维护中" << "设备维护中，请联系客服。" << 0.28 << 8;
-        QTest::newRow("under 110 high") << "掉线" << 100 << "维护中" << "设备维护中，请联系客服。" << 0.32 << 4;
-        QTest::newRow("under 96 high") << "" << 90 << "暂无画面" << "" << 0.32 << 4;
-        QTest::newRow("other severity") << "轻微" << 200 << "暂无画面" << "设备未输出画面，可能正在启动中。" << 0.28 << 8;
+        QTest::newRow("no picture, tall") << "" << 200 << "暂无画面"
+                                          << "设备未输出画面，可能正在启动中。" << 0.28 << 8;
+        QTest::newRow("probe 严重") << " 严重 " << 200 << "维护中"
+                                    << "设备维护中，请联系客服。" << 0.28 << 8;
+        QTest::newRow("under 110 high") << "掉线" << 100 << "维护中"
+                                        << "设备维护中，请联系客服。" << 0.32 << 4;
+        QTest::newRow("under 96 high") << "" << 90 << "暂无画面"
+                                       << "" << 0.32 << 4;
+        QTest::newRow("other severity") << "轻微" << 200 << "暂无画面"
+                                        << "设备未输出画面，可能正在启动中。" << 0.28 << 8;
     }
 
     void placeholder()
@@ -137,7 +142,7 @@ private slots:
     // stream is given up.
     void liveThenHeldForMaintenance()
     {
-        QVERIFY(thumbs.setGateway({{"ttlSeconds", 22}})); // renewed 5 s after signing
+        QVERIFY(thumbs.setGateway({{"ttlSeconds", 22}}));  // renewed 5 s after signing
         QVERIFY(loadScene(true));
         const QString id = app->deviceModel()->idAt(0);
         tile->setProperty("sbid", id);
@@ -160,7 +165,7 @@ private slots:
 
     void probeConfirmedNeverShowsStill()
     {
-        QVERIFY(thumbs.setGateway({{"stallAfter", 0}})); // streams that never send a part
+        QVERIFY(thumbs.setGateway({{"stallAfter", 0}}));  // streams that never send a part
         QVERIFY(loadScene(true));
         const QString id = app->deviceModel()->idAt(1);
         tile->setProperty("probeSeverity", QStringLiteral("严重"));
@@ -168,7 +173,7 @@ private slots:
         // Past the 800 ms still delay the still is fetched and ready, yet stays hidden.
         QTRY_VERIFY_WITH_TIMEOUT(thumbs.served(id, QStringLiteral("still"), 200) >= 1, 10000);
         QQuickItem* still = part(QStringLiteral("thumbStill"));
-        QTRY_COMPARE(still->property("status").toInt(), 1); // Image.Ready
+        QTRY_COMPARE(still->property("status").toInt(), 1);  // Image.Ready
         QVERIFY(!still->isVisible());
         QVERIFY(part(QStringLiteral("thumbPlaceholder"))->isVisible());
         QCOMPARE(part(QStringLiteral("thumbTitle"))->property("text").toString(), QStringLiteral("维护中"));

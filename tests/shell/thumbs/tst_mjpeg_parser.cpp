@@ -104,8 +104,8 @@ private slots:
         malformed += partOf(payload(3));
         QTest::newRow("malformed parts between good ones") << malformed << Parts{payload(1), payload(2), payload(3)};
 
-        QByteArray spaced = "--b\r\nContent-Length:    " + QByteArray::number(payload(4).size()) + "  \r\nX-Other: 1\r\n\r\n"
-            + payload(4) + "\r\n\r\n\r\n" + partOf(payload(5));
+        QByteArray spaced = "--b\r\nContent-Length:    " + QByteArray::number(payload(4).size())
+            + "  \r\nX-Other: 1\r\n\r\n" + payload(4) + "\r\n\r\n\r\n" + partOf(payload(5));
         QTest::newRow("blanks around the length, other headers, extra line ends")
             << spaced << Parts{payload(4), payload(5)};
 
@@ -122,10 +122,13 @@ private slots:
         QFETCH(Parts, expected);
         for (const auto& [name, sizes] : chunkings()) {
             if (stream.size() > 1024 * 1024 && sizes == QList<qsizetype>{1})
-                continue; // the same cuts as 7 bytes, a thousand times slower
+                continue;  // the same cuts as 7 bytes, a thousand times slower
             const Parts got = feedInChunks(stream, sizes);
-            QVERIFY2(got == expected, qPrintable(QStringLiteral("chunking %1: %2 parts, expected %3")
-                                                      .arg(name).arg(got.size()).arg(expected.size())));
+            QVERIFY2(got == expected,
+                     qPrintable(QStringLiteral("chunking %1: %2 parts, expected %3")
+                                    .arg(name)
+                                    .arg(got.size())
+                                    .arg(expected.size())));
         }
     }
 

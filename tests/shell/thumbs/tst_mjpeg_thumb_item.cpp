@@ -48,12 +48,14 @@ class TestMjpegThumbItem : public QObject {
     bool showsPictures(MjpegThumbItem* item, int count, int timeoutMs)
     {
         QList<QImage> seen;
-        return QTest::qWaitFor([&] {
-            const QImage now = picture(item);
-            if (!seen.contains(now))
-                seen << now;
-            return seen.size() >= count + 1; // the first grab may be the empty item
-        }, timeoutMs);
+        return QTest::qWaitFor(
+            [&] {
+                const QImage now = picture(item);
+                if (!seen.contains(now))
+                    seen << now;
+                return seen.size() >= count + 1;  // the first grab may be the empty item
+            },
+            timeoutMs);
     }
 
 private slots:
@@ -87,8 +89,8 @@ private slots:
     {
         for (int i = 0; i < 23; ++i)
             addItem(thumbs.streamUrl(ids[i]));
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(items.begin(), items.begin() + 20, [](auto& it) { return it->hasFrame(); }),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(items.begin(), items.begin() + 20, [](auto& it) { return it->hasFrame(); }), 20000);
         QCOMPARE(thumbs.totalOpenStreams(), 20);
         for (int i = 20; i < 23; ++i) {
             QVERIFY(!items[i]->hasFrame());
@@ -121,7 +123,7 @@ private slots:
         MjpegThumbItem* item = addItem(thumbs.streamUrl(ids[2]));
         QTRY_VERIFY_WITH_TIMEOUT(item->hasFrame(), 10000);
         QVERIFY(showsPictures(item, 3, 10000));
-        QCOMPARE(thumbs.served(ids[2], QStringLiteral("stream"), 200), 1); // never needed a reconnect
+        QCOMPARE(thumbs.served(ids[2], QStringLiteral("stream"), 200), 1);  // never needed a reconnect
     }
 
     void refusedSignatureRetriesLater_data()

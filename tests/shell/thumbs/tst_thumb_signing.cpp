@@ -64,7 +64,7 @@ private slots:
         auto app = staff();
         QVERIFY(app);
         const QString id = app->deviceModel()->idAt(0);
-        QTRY_VERIFY(app->thumbRev() > 0); // the configuration is in
+        QTRY_VERIFY(app->thumbRev() > 0);  // the configuration is in
         // Asked at login, and once more when the device list comes first; never with the session.
         const QJsonArray config = thumbs.sim.requests(QStringLiteral("admin/stream_config.json"));
         QVERIFY(!config.isEmpty());
@@ -87,7 +87,8 @@ private slots:
         const QString stream = app->thumbUrl(id);
         const QString still = app->thumbStillUrl(id);
         QVERIFY2(stream.startsWith(thumbs.gatewayBase + QStringLiteral("/stream/") + id + u'?'), qPrintable(stream));
-        QVERIFY2(still.startsWith(thumbs.gatewayBase + QStringLiteral("/phone-snapshot/") + id + u'?'), qPrintable(still));
+        QVERIFY2(still.startsWith(thumbs.gatewayBase + QStringLiteral("/phone-snapshot/") + id + u'?'),
+                 qPrintable(still));
         QVERIFY(stream.endsWith(rev) && still.endsWith(rev));
         QCOMPARE(app->thumbUrl(QStringLiteral("  ") + id + u' '), stream);
         QVERIFY(app->thumbUrl(QString()).isEmpty());

@@ -105,8 +105,8 @@ private slots:
         // Points relative to card 0's top left corner; the cell margin is 10 px all round.
         QTest::newRow("box over two cards replaces the selection")
             << QList<int>{5} << QPointF(-8, -8) << QPointF(160, 90) << false << QList<int>{0, 1};
-        QTest::newRow("touching an edge counts") << QList<int>{3} << QPointF(-10, -10) << QPointF(0, 0) << false
-                                                 << QList<int>{0};
+        QTest::newRow("touching an edge counts")
+            << QList<int>{3} << QPointF(-10, -10) << QPointF(0, 0) << false << QList<int>{0};
         QTest::newRow("the margin never counts and an empty box clears")
             << QList<int>{3} << QPointF(-10, -10) << QPointF(-1, -1) << false << QList<int>{};
         QTest::newRow("ctrl adds") << QList<int>{5} << QPointF(-8, -8) << QPointF(160, 90) << true
@@ -153,13 +153,15 @@ private slots:
 
         // Portrait md card: 128 wide, screen 228 high, caption 44 below it.
         QTest::newRow("portrait caption toggles") << "portrait" << QPointF(30, 250) << true << false;
-        QTest::newRow("portrait caption right end toggles for staff") << "portrait" << QPointF(124, 250) << true << false;
+        QTest::newRow("portrait caption right end toggles for staff")
+            << "portrait" << QPointF(124, 250) << true << false;
         QTest::newRow("portrait screen opens the viewer") << "portrait" << QPointF(60, 120) << false << true;
         QTest::newRow("portrait menu button neither") << "portrait" << QPointF(109, 16) << false << false;
         // Landscape md card: 220 wide, 104 high, side bar the rightmost 36 px.
         QTest::newRow("landscape side bar top toggles") << "landscape" << QPointF(200, 2) << true << false;
         QTest::newRow("landscape side bar bottom toggles") << "landscape" << QPointF(215, 102) << true << false;
-        QTest::newRow("landscape menu button left of the side bar") << "landscape" << QPointF(165, 16) << false << false;
+        QTest::newRow("landscape menu button left of the side bar")
+            << "landscape" << QPointF(165, 16) << false << false;
         QTest::newRow("landscape screen opens the viewer") << "landscape" << QPointF(80, 60) << false << true;
     }
 
@@ -214,8 +216,7 @@ private slots:
         // The table's check box of the first line toggles that device.
         QQuickItem* check = topmost(wall->root(), QStringLiteral("tableCheck"));
         QVERIFY(check);
-        QTest::mouseClick(wall->view.get(), Qt::LeftButton, Qt::NoModifier,
-                          check->mapToScene(QPointF(7, 7)).toPoint());
+        QTest::mouseClick(wall->view.get(), Qt::LeftButton, Qt::NoModifier, check->mapToScene(QPointF(7, 7)).toPoint());
         QTRY_COMPARE(selection(), ids({1, 2}));
 
         wall->clickChip(QStringLiteral("画面"));
@@ -232,12 +233,18 @@ private slots:
         QTest::addColumn<int>("height");
         QTest::addColumn<int>("screen");
 
-        QTest::newRow("sm portrait") << "sm" << "portrait" << 105 << 215 << 151;
-        QTest::newRow("md portrait") << "md" << "portrait" << 148 << 292 << 228;
-        QTest::newRow("lg portrait") << "lg" << "portrait" << 212 << 405 << 341;
-        QTest::newRow("sm landscape") << "sm" << "landscape" << 167 << 82 << 62;
-        QTest::newRow("md landscape") << "md" << "landscape" << 240 << 124 << 104;
-        QTest::newRow("lg landscape") << "lg" << "landscape" << 350 << 185 << 165;
+        QTest::newRow("sm portrait") << "sm"
+                                     << "portrait" << 105 << 215 << 151;
+        QTest::newRow("md portrait") << "md"
+                                     << "portrait" << 148 << 292 << 228;
+        QTest::newRow("lg portrait") << "lg"
+                                     << "portrait" << 212 << 405 << 341;
+        QTest::newRow("sm landscape") << "sm"
+                                      << "landscape" << 167 << 82 << 62;
+        QTest::newRow("md landscape") << "md"
+                                      << "landscape" << 240 << 124 << 104;
+        QTest::newRow("lg landscape") << "lg"
+                                      << "landscape" << 350 << 185 << 165;
     }
 
     void cardGeometry()
@@ -352,11 +359,13 @@ private slots:
         const auto visit = [&](auto&& self, QQuickItem* it) -> void {
             if (it->objectName() == QLatin1String("tableLine") && it->isVisible()) {
                 const QString severity = it->property("probeSeverity").toString().trimmed();
-                const bool offline = QStringList{QStringLiteral("掉线"), QStringLiteral("严重"), QStringLiteral("重大")}
-                                         .contains(severity);
+                const bool offline =
+                    QStringList{QStringLiteral("掉线"), QStringLiteral("严重"), QStringLiteral("重大")}.contains(
+                        severity);
                 offlineSeen += offline;
                 QQuickItem* probe = findItem(it, QStringLiteral("tableProbe"));
-                QCOMPARE(probe->property("text").toString(), offline ? QStringLiteral("维护中") : QStringLiteral("正常"));
+                QCOMPARE(probe->property("text").toString(),
+                         offline ? QStringLiteral("维护中") : QStringLiteral("正常"));
                 ++checked;
             }
             for (QQuickItem* child : it->childItems())

@@ -74,12 +74,13 @@ private slots:
             return QVariantMap{{"id", id}, {"name", name}, {"count", count}, {"ids", QStringList()}};
         };
         QTest::newRow("an empty backend folder, then one known only from rows")
-            << QVariantList{QVariantMap{{"id", 0}, {"label", "常用（未分组）"}}, QVariantMap{{"id", 7}, {"label", "空的"}}}
+            << QVariantList{QVariantMap{{"id", 0}, {"label", "常用（未分组）"}},
+                            QVariantMap{{"id", 7}, {"label", "空的"}}}
             << QVariantList{folder(0, "常用（未分组）", 2), folder(9, "行里的", 3)}
             << QStringList{"0 常用（未分组） 2", "7 空的 0", "9 行里的 3"};
         QTest::newRow("a backend folder without a label takes the rows' name")
-            << QVariantList{QVariantMap{{"id", 9}}} << QVariantList{folder(0, "常用（未分组）", 0), folder(9, "行里的", 3)}
-            << QStringList{"9 行里的 3"};
+            << QVariantList{QVariantMap{{"id", 9}}}
+            << QVariantList{folder(0, "常用（未分组）", 0), folder(9, "行里的", 3)} << QStringList{"9 行里的 3"};
         QTest::newRow("nothing at all") << QVariantList{} << QVariantList{} << QStringList{"0 常用（未分组） 0"};
     }
 
@@ -110,16 +111,43 @@ private slots:
         QTest::addColumn<QString>("lease");
         QTest::addColumn<bool>("urgent");
 
-        const auto day = [](int n) { return QDate::currentDate().addDays(n).toString(QStringLiteral("yyyy-MM-dd 10:00:00")); };
-        QTest::newRow("room shown") << "iPhone" << "A1" << day(5) << "iPhone (A1)" << "iPhone" << "剩 5 天" << true;
-        QTest::newRow("常用 never shown") << "iPhone" << "常用" << day(8) << "iPhone" << "iPhone" << "剩 8 天" << false;
-        QTest::newRow("room inside the name") << "A1-iPhone" << "A1" << "-" << "A1-iPhone" << "A1-iPhone" << "—" << false;
-        QTest::newRow("#id name") << "#2001" << "—" << day(0) << "#2001" << "" << "今日到期" << true;
-        QTest::newRow("no name") << "" << "" << day(-1) << "2001" << "" << "已到期" << true;
+        const auto day = [](int n) {
+            return QDate::currentDate().addDays(n).toString(QStringLiteral("yyyy-MM-dd 10:00:00"));
+        };
+        QTest::newRow("room shown") << "iPhone"
+                                    << "A1" << day(5) << "iPhone (A1)"
+                                    << "iPhone"
+                                    << "剩 5 天" << true;
+        QTest::newRow("常用 never shown") << "iPhone"
+                                          << "常用" << day(8) << "iPhone"
+                                          << "iPhone"
+                                          << "剩 8 天" << false;
+        QTest::newRow("room inside the name") << "A1-iPhone"
+                                              << "A1"
+                                              << "-"
+                                              << "A1-iPhone"
+                                              << "A1-iPhone"
+                                              << "—" << false;
+        QTest::newRow("#id name") << "#2001"
+                                  << "—" << day(0) << "#2001"
+                                  << ""
+                                  << "今日到期" << true;
+        QTest::newRow("no name") << ""
+                                 << "" << day(-1) << "2001"
+                                 << ""
+                                 << "已到期" << true;
         // 17 characters: longer than 16, so cut to the first 10.
-        QTest::newRow("long text without a date") << "x" << "" << "按月续费的长期套餐用户（企业版本）" << "x" << "x"
+        QTest::newRow("long text without a date") << "x"
+                                                  << ""
+                                                  << "按月续费的长期套餐用户（企业版本）"
+                                                  << "x"
+                                                  << "x"
                                                   << "按月续费的长期套餐用" << false;
-        QTest::newRow("16 characters stay whole") << "x" << "" << "按月续费的长期套餐用户（企业版）" << "x" << "x"
+        QTest::newRow("16 characters stay whole") << "x"
+                                                  << ""
+                                                  << "按月续费的长期套餐用户（企业版）"
+                                                  << "x"
+                                                  << "x"
                                                   << "按月续费的长期套餐用户（企业版）" << false;
     }
 
@@ -134,9 +162,13 @@ private slots:
         QFETCH(bool, urgent);
 
         QQmlComponent component(wall->view->engine(), QUrl(QStringLiteral("qrc:/KvPc/DeviceTreeRow.qml")));
-        std::unique_ptr<QObject> row(component.createWithInitialProperties(
-            {{"page", QVariant::fromValue<QObject*>(wall->root())}, {"deviceId", "2001"}, {"name", name}, {"room", room},
-             {"status", status}}, wall->view->rootContext()));
+        std::unique_ptr<QObject> row(
+            component.createWithInitialProperties({{"page", QVariant::fromValue<QObject*>(wall->root())},
+                                                   {"deviceId", "2001"},
+                                                   {"name", name},
+                                                   {"room", room},
+                                                   {"status", status}},
+                                                  wall->view->rootContext()));
         QVERIFY2(row, qPrintable(component.errorString()));
         QCOMPARE(row->property("title").toString(), title);
         QCOMPARE(row->property("nick").toString(), nick);

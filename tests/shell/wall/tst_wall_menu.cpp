@@ -48,8 +48,9 @@ class TestWallMenu : public QObject {
         QStringList ids;
         for (const QVariant& row : menu()->property("model").toList()) {
             const QVariantMap entry = row.toMap();
-            ids << (entry.contains(QStringLiteral("header")) ? QStringLiteral("[") + entry.value(QStringLiteral("header")).toString() + QStringLiteral("]")
-                                                            : entry.value(QStringLiteral("id")).toString());
+            ids << (entry.contains(QStringLiteral("header"))
+                        ? QStringLiteral("[") + entry.value(QStringLiteral("header")).toString() + QStringLiteral("]")
+                        : entry.value(QStringLiteral("id")).toString());
         }
         return ids;
     }
@@ -128,9 +129,9 @@ private slots:
         QTest::addColumn<QString>("scope");
         QTest::addColumn<QStringList>("entries");
 
-        const QStringList common{"cast", "[控制]", "home", "tasks", "reconnect", "reboot", "net", "probe", "[机况]",
-                                 "machine", "prefs", "ini", "anjian", "[快捷]", "select", "copy", "snap", "[应用]",
-                                 "install", "run", "uninstall", "myapps", "[运维]"};
+        const QStringList common{"cast",   "[控制]",  "home",    "tasks", "reconnect", "reboot", "net",    "probe",
+                                 "[机况]", "machine", "prefs",   "ini",   "anjian",    "[快捷]", "select", "copy",
+                                 "snap",   "[应用]",  "install", "run",   "uninstall", "myapps", "[运维]"};
         QTest::newRow("leased") << "leased" << (common + QStringList{"remark"});
         QTest::newRow("idle") << "idle" << (common + QStringList{"opssell", "opsrepair", "opsgroup", "remark"});
     }
@@ -141,7 +142,8 @@ private slots:
         QFETCH(QStringList, entries);
 
         wall->root()->setProperty("staffScope", scope);
-        wall->root()->setProperty("focusOpsGroup", scope == QLatin1String("idle") ? wall->devices()->opsGroupAt(0) : -1);
+        wall->root()->setProperty("focusOpsGroup",
+                                  scope == QLatin1String("idle") ? wall->devices()->opsGroupAt(0) : -1);
         const auto idleRow = [&](bool idle) {
             for (int row = 0; row < wall->devices()->rowCount(); ++row)
                 if (wall->devices()->leaseIdleAt(row) == idle)
@@ -196,7 +198,8 @@ private slots:
         clickIn(confirm, QStringLiteral("确认初始化"));
         QTRY_VERIFY(!confirm->property("visible").toBool());
         QVERIFY(!wall->root()->property("initConfirmOpen").toBool());
-        QTRY_COMPARE(recordedIds(sim.requests(QStringLiteral("device.init.json"))), (QList<QStringList>{sorted({b, c, d})}));
+        QTRY_COMPARE(recordedIds(sim.requests(QStringLiteral("device.init.json"))),
+                     (QList<QStringList>{sorted({b, c, d})}));
     }
 
     void confirmationsCloseWithoutAction_data()
@@ -204,10 +207,14 @@ private slots:
         QTest::addColumn<QString>("confirm");
         QTest::addColumn<QString>("flag");
         QTest::addColumn<bool>("escape");
-        QTest::newRow("initialisation, Escape") << "initConfirm" << "initConfirmOpen" << true;
-        QTest::newRow("initialisation, press outside") << "initConfirm" << "initConfirmOpen" << false;
-        QTest::newRow("sale, Escape") << "sellConfirm" << "sellConfirmOpen" << true;
-        QTest::newRow("sale, press outside") << "sellConfirm" << "sellConfirmOpen" << false;
+        QTest::newRow("initialisation, Escape") << "initConfirm"
+                                                << "initConfirmOpen" << true;
+        QTest::newRow("initialisation, press outside") << "initConfirm"
+                                                       << "initConfirmOpen" << false;
+        QTest::newRow("sale, Escape") << "sellConfirm"
+                                      << "sellConfirmOpen" << true;
+        QTest::newRow("sale, press outside") << "sellConfirm"
+                                             << "sellConfirmOpen" << false;
     }
 
     void confirmationsCloseWithoutAction()

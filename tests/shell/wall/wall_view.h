@@ -3,8 +3,8 @@
 // helpers in the wall's own coordinates.
 
 #include "app/AppController.h"
-#include "core/ThemeManager.h"
 #include "app/qml_setup.h"
+#include "core/ThemeManager.h"
 #include "quick_items.h"
 #include "sim_process.h"
 
@@ -89,10 +89,7 @@ struct WallView {
 
     int cellW() const { return root()->property("wallCellW").toInt(); }
     int cellH() const { return root()->property("wallCellH").toInt(); }
-    int columns() const
-    {
-        return std::max(1, int(item(QStringLiteral("wallGrid"))->width()) / cellW());
-    }
+    int columns() const { return std::max(1, int(item(QStringLiteral("wallGrid"))->width()) / cellW()); }
     QString idAt(int index) { return wall()->idAt(index); }
 };
 

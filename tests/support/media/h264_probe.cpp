@@ -12,10 +12,10 @@ namespace kvtest {
 namespace {
 
 // NAL payloads, emulation prevention bytes removed, for each start code.
-std::vector<QByteArray> nalPayloads(const QByteArray &unit)
+std::vector<QByteArray> nalPayloads(const QByteArray& unit)
 {
     std::vector<QByteArray> out;
-    const auto *d = reinterpret_cast<const quint8 *>(unit.constData());
+    const auto* d = reinterpret_cast<const quint8*>(unit.constData());
     const qsizetype n = unit.size();
     std::vector<qsizetype> starts;
     for (qsizetype i = 0; i + 3 <= n; ++i) {
@@ -43,7 +43,7 @@ std::vector<QByteArray> nalPayloads(const QByteArray &unit)
     return out;
 }
 
-quint64 bigEndian(const char *p)
+quint64 bigEndian(const char* p)
 {
     quint64 v = 0;
     for (int i = 0; i < 8; ++i)
@@ -51,21 +51,21 @@ quint64 bigEndian(const char *p)
     return v;
 }
 
-} // namespace
+}  // namespace
 
-std::set<int> nalTypes(const QByteArray &unit)
+std::set<int> nalTypes(const QByteArray& unit)
 {
     std::set<int> types;
-    for (const QByteArray &nal : nalPayloads(unit)) {
+    for (const QByteArray& nal : nalPayloads(unit)) {
         if (!nal.isEmpty())
             types.insert(nal.at(0) & 0x1f);
     }
     return types;
 }
 
-std::optional<CaptureStamp> captureStamp(const QByteArray &unit)
+std::optional<CaptureStamp> captureStamp(const QByteArray& unit)
 {
-    for (const QByteArray &nal : nalPayloads(unit)) {
+    for (const QByteArray& nal : nalPayloads(unit)) {
         // header, payload type 5, size 32, UUID, time, frame
         if (nal.size() < 3 + 32 || (nal.at(0) & 0x1f) != 6 || nal.at(1) != 5 || nal.at(2) != 32)
             continue;
@@ -78,7 +78,7 @@ std::optional<CaptureStamp> captureStamp(const QByteArray &unit)
 
 H264Probe::H264Probe()
 {
-    const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     ctx_ = avcodec_alloc_context3(codec);
     ctx_->flags |= AV_CODEC_FLAG_LOW_DELAY;
     ctx_->thread_count = 1;
@@ -94,7 +94,7 @@ H264Probe::~H264Probe()
     avcodec_free_context(&ctx_);
 }
 
-H264Probe::Result H264Probe::decode(const QByteArray &unit)
+H264Probe::Result H264Probe::decode(const QByteArray& unit)
 {
     Result r;
     av_packet_unref(packet_);
@@ -112,4 +112,4 @@ H264Probe::Result H264Probe::decode(const QByteArray &unit)
     return r;
 }
 
-} // namespace kvtest
+}  // namespace kvtest

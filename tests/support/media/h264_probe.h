@@ -15,35 +15,35 @@ struct AVPacket;
 namespace kvtest {
 
 // Types of the NAL units after each start code.
-std::set<int> nalTypes(const QByteArray &unit);
+std::set<int> nalTypes(const QByteArray& unit);
 
 struct CaptureStamp {
     qint64 captureUs = 0;
     quint64 frame = 0;
 };
 // The capture-time SEI of kv-sim (user data unregistered, UUID "KVSIM-CAPTURE-TS"), if present.
-std::optional<CaptureStamp> captureStamp(const QByteArray &unit);
+std::optional<CaptureStamp> captureStamp(const QByteArray& unit);
 
 class H264Probe {
 public:
     H264Probe();
     ~H264Probe();
-    H264Probe(const H264Probe &) = delete;
-    H264Probe &operator=(const H264Probe &) = delete;
+    H264Probe(const H264Probe&) = delete;
+    H264Probe& operator=(const H264Probe&) = delete;
 
     struct Result {
-        bool accepted = false; // avcodec_send_packet took it
-        int frames = 0;        // pictures that came out
+        bool accepted = false;  // avcodec_send_packet took it
+        int frames = 0;  // pictures that came out
         int width = 0;
         int height = 0;
         bool damaged = false;  // a picture came out flagged as concealed or corrupt
     };
-    Result decode(const QByteArray &unit);
+    Result decode(const QByteArray& unit);
 
 private:
-    AVCodecContext *ctx_ = nullptr;
-    AVFrame *frame_ = nullptr;
-    AVPacket *packet_ = nullptr;
+    AVCodecContext* ctx_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    AVPacket* packet_ = nullptr;
 };
 
-} // namespace kvtest
+}  // namespace kvtest

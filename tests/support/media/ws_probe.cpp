@@ -7,7 +7,7 @@ WsProbe::~WsProbe()
     close();
 }
 
-bool WsProbe::connect(const QString &url, std::string &error)
+bool WsProbe::connect(const QString& url, std::string& error)
 {
     if (!ws_.connect(url.toStdString(), error))
         return false;
@@ -24,7 +24,7 @@ bool WsProbe::connect(const QString &url, std::string &error)
     return true;
 }
 
-bool WsProbe::sendText(const QByteArray &text)
+bool WsProbe::sendText(const QByteArray& text)
 {
     std::string error;
     return ws_.sendText(text.toStdString(), error);
@@ -37,7 +37,7 @@ void WsProbe::close()
         thread_.join();
 }
 
-std::optional<WsProbe::Message> WsProbe::next(const std::function<bool(const Message &)> &match,
+std::optional<WsProbe::Message> WsProbe::next(const std::function<bool(const Message&)>& match,
                                               std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(mutex_);
@@ -58,12 +58,12 @@ std::optional<WsProbe::Message> WsProbe::next(const std::function<bool(const Mes
 
 std::optional<WsProbe::Message> WsProbe::nextText(std::chrono::milliseconds timeout)
 {
-    return next([](const Message &m) { return !m.binary && !m.bytes.isEmpty(); }, timeout);
+    return next([](const Message& m) { return !m.binary && !m.bytes.isEmpty(); }, timeout);
 }
 
 std::optional<WsProbe::Message> WsProbe::nextBinary(std::chrono::milliseconds timeout)
 {
-    return next([](const Message &m) { return m.binary; }, timeout);
+    return next([](const Message& m) { return m.binary; }, timeout);
 }
 
 bool WsProbe::waitEnded(std::chrono::milliseconds timeout)
@@ -72,4 +72,4 @@ bool WsProbe::waitEnded(std::chrono::milliseconds timeout)
     return cv_.wait_for(lock, timeout, [this] { return ended_; });
 }
 
-} // namespace kvtest
+}  // namespace kvtest

@@ -27,12 +27,12 @@ public:
     WsProbe() = default;
     ~WsProbe();
 
-    bool connect(const QString &url, std::string &error);
-    bool sendText(const QByteArray &text);
+    bool connect(const QString& url, std::string& error);
+    bool sendText(const QByteArray& text);
     void close();
 
     // The next message that matches, waiting up to the time-out; messages before it are consumed.
-    std::optional<Message> next(const std::function<bool(const Message &)> &match,
+    std::optional<Message> next(const std::function<bool(const Message&)>& match,
                                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
     std::optional<Message> nextText(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     std::optional<Message> nextBinary(std::chrono::milliseconds timeout = std::chrono::seconds(10));
@@ -48,4 +48,4 @@ private:
     bool ended_ = false;
 };
 
-} // namespace kvtest
+}  // namespace kvtest

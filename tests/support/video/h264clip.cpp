@@ -9,7 +9,7 @@ namespace kvtest {
 
 ClipEncoder::ClipEncoder(int width, int height)
 {
-    const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
     if (!codec)
         return;
     ctx_ = avcodec_alloc_context3(codec);
@@ -33,7 +33,7 @@ ClipEncoder::~ClipEncoder()
     avcodec_free_context(&ctx_);
 }
 
-Unit ClipEncoder::encode(const Yuv &colour, bool idr, bool marker)
+Unit ClipEncoder::encode(const Yuv& colour, bool idr, bool marker)
 {
     Unit unit;
     if (!ctx_)
@@ -43,7 +43,7 @@ Unit ClipEncoder::encode(const Yuv &colour, bool idr, bool marker)
     frame->pict_type = idr ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     if (avcodec_send_frame(ctx_, frame.get()) < 0)
         return unit;
-    AVPacket *packet = av_packet_alloc();
+    AVPacket* packet = av_packet_alloc();
     // Zero latency: the packet of this picture comes out at once.
     if (avcodec_receive_packet(ctx_, packet) == 0)
         unit.assign(packet->data, packet->data + packet->size);
@@ -51,7 +51,7 @@ Unit ClipEncoder::encode(const Yuv &colour, bool idr, bool marker)
     return unit;
 }
 
-std::vector<Unit> splitNalUnits(const Unit &unit)
+std::vector<Unit> splitNalUnits(const Unit& unit)
 {
     std::vector<std::size_t> starts;
     for (std::size_t i = 0; i + 3 <= unit.size(); ++i) {
@@ -68,4 +68,4 @@ std::vector<Unit> splitNalUnits(const Unit &unit)
     return nals;
 }
 
-} // namespace kvtest
+}  // namespace kvtest

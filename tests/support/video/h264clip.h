@@ -18,19 +18,19 @@ class ClipEncoder {
 public:
     ClipEncoder(int width, int height);
     ~ClipEncoder();
-    ClipEncoder(const ClipEncoder &) = delete;
-    ClipEncoder &operator=(const ClipEncoder &) = delete;
+    ClipEncoder(const ClipEncoder&) = delete;
+    ClipEncoder& operator=(const ClipEncoder&) = delete;
 
     bool isOpen() const { return ctx_ != nullptr; }
     // The access unit of one picture; the first is always an IDR.
-    Unit encode(const Yuv &colour, bool idr = false, bool marker = false);
+    Unit encode(const Yuv& colour, bool idr = false, bool marker = false);
 
 private:
-    AVCodecContext *ctx_ = nullptr;
+    AVCodecContext* ctx_ = nullptr;
     std::int64_t pts_ = 0;
 };
 
 // The NAL units of an access unit, each with its start code.
-std::vector<Unit> splitNalUnits(const Unit &unit);
+std::vector<Unit> splitNalUnits(const Unit& unit);
 
-} // namespace kvtest
+}  // namespace kvtest

@@ -13,7 +13,7 @@ namespace kvtest {
 
 class RecordingSurface : public kv::video::VideoSurface {
 public:
-    bool show(const QImage &picture) override
+    bool show(const QImage& picture) override
     {
         std::lock_guard lock(mutex_);
         if (keepAll_)
@@ -59,4 +59,4 @@ private:
     bool accept_ = true;
 };
 
-} // namespace kvtest
+}  // namespace kvtest

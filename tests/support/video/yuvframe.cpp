@@ -6,7 +6,7 @@
 
 namespace kvtest {
 
-FramePtr makeFrame(AVPixelFormat format, int width, int height, const Yuv &colour, bool marker)
+FramePtr makeFrame(AVPixelFormat format, int width, int height, const Yuv& colour, bool marker)
 {
     FramePtr frame(av_frame_alloc());
     frame->format = format;
@@ -23,7 +23,7 @@ FramePtr makeFrame(AVPixelFormat format, int width, int height, const Yuv &colou
     for (int y = 0; y < height / 2; ++y) {
         for (int x = 0; x < width / 2; ++x) {
             const bool marked = marker && x < width / 8 && y < height / 8;
-            const Yuv &c = marked ? kWhite : colour;
+            const Yuv& c = marked ? kWhite : colour;
             if (format == AV_PIX_FMT_NV12) {
                 frame->data[1][y * frame->linesize[1] + 2 * x] = uint8_t(c.u);
                 frame->data[1][y * frame->linesize[1] + 2 * x + 1] = uint8_t(c.v);
@@ -36,11 +36,11 @@ FramePtr makeFrame(AVPixelFormat format, int width, int height, const Yuv &colou
     return frame;
 }
 
-bool near(unsigned pixel, const QColor &expected, int tolerance)
+bool near(unsigned pixel, const QColor& expected, int tolerance)
 {
     const QColor got = QColor::fromRgb(pixel);
     return std::abs(got.red() - expected.red()) <= tolerance && std::abs(got.green() - expected.green()) <= tolerance
-           && std::abs(got.blue() - expected.blue()) <= tolerance;
+        && std::abs(got.blue() - expected.blue()) <= tolerance;
 }
 
-} // namespace kvtest
+}  // namespace kvtest

@@ -14,13 +14,13 @@ extern "C" {
 namespace kvtest {
 
 struct FrameDeleter {
-    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
 };
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 
 struct Yuv {
     int y, u, v;
-    QColor rgb; // what the colour should look like on screen
+    QColor rgb;  // what the colour should look like on screen
 };
 
 // BT.601 limited range.
@@ -31,9 +31,9 @@ inline const Yuv kBlack{16, 128, 128, QColor(0, 0, 0)};
 inline const Yuv kWhite{235, 128, 128, QColor(255, 255, 255)};
 
 // format: YUV420P, YUVJ420P or NV12.
-FramePtr makeFrame(AVPixelFormat format, int width, int height, const Yuv &colour, bool marker = false);
+FramePtr makeFrame(AVPixelFormat format, int width, int height, const Yuv& colour, bool marker = false);
 
 // Channel-wise distance of a pixel from the expected colour is at most tolerance.
-bool near(unsigned pixel, const QColor &expected, int tolerance = 8);
+bool near(unsigned pixel, const QColor& expected, int tolerance = 8);
 
-} // namespace kvtest
+}  // namespace kvtest

@@ -166,13 +166,17 @@ private slots:
         app().groupSelected();
         QTRY_COMPARE_WITH_TIMEOUT(app().groupInfo(), QStringLiteral("1 台跟机已进房"), 10000);
         QVERIFY(eventually([&] { return relaySockets(firstRoom, true) == 0; }));
-        const QString secondRoom = group.sim()
-                                       .inspect(QStringLiteral("relay_sockets"))
-                                       .last()
-                                       .toObject()
-                                       .value(QStringLiteral("room"))
-                                       .toString();
-        QVERIFY(secondRoom != firstRoom);
+        // The old room's sockets may close before the new room's first one connects.
+        QString secondRoom;
+        QVERIFY(eventually([&] {
+            secondRoom = group.sim()
+                             .inspect(QStringLiteral("relay_sockets"))
+                             .last()
+                             .toObject()
+                             .value(QStringLiteral("room"))
+                             .toString();
+            return !secondRoom.isEmpty() && secondRoom != firstRoom;
+        }));
         QVERIFY(eventually([&] { return relaySockets(secondRoom, true) == 2; }));
 
         // The same room again: each viewer connects anew.

@@ -118,6 +118,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < kTiles; ++i)
         ids << controller.deviceModel()->idAt(i);
 
+    // The shell's types first, so the counting tile registered after them is the one the scene makes.
+    registerShellQmlTypes();
     qmlRegisterType<CountingThumb>("KvPc", 1, 0, "MjpegThumb");
     QQmlApplicationEngine engine;
     QQuickWindow* window = kvtest::loadShellScene(

@@ -44,7 +44,8 @@ private slots:
                          {QStringLiteral("--user"), QStringLiteral("ops"), QStringLiteral("--pass"),
                           QStringLiteral("staff-pw"), QStringLiteral("--open-sbid"), other});
         QVERIFY(otherShell.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(otherViewerLog(other).contains("ctl sent websocket/connect"), 20000);
+        // A whole shell and its viewer start first: slow under the sanitizers.
+        QTRY_VERIFY_WITH_TIMEOUT(otherViewerLog(other).contains("ctl sent websocket/connect"), 60000);
         // Alone in its shell's group.
         QVERIFY(otherViewerLog(other).contains("peer cache seeded n=0"));
 

@@ -55,6 +55,7 @@ void AppController::uploadPkgFile(const QString& shelf, const QString& profile)
         reply->deleteLater();
         setBusy(false);
         const ApiResult result = judgeReply(reply, QStringLiteral("上传失败"));
+        handleForceUpdateReply(result.json);
         if (!result.ok) {
             showToast(result.error);
             return;

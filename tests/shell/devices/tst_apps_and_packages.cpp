@@ -331,7 +331,7 @@ private slots:
         file.remove();
     }
 
-    void code1200OnTheUploadIsAFailure()
+    void code1200OnTheUploadEntersForcedUpdate()
     {
         auto app = signedIn();
         QVERIFY(app);
@@ -346,6 +346,7 @@ private slots:
         app->uploadPkgFile(QStringLiteral("mine"), QString());
         QTRY_COMPARE(app->toast(), QStringLiteral("客户端版本过低"));
         QVERIFY(!app->busy());
+        QVERIFY(app->forceUpdate());
     }
 
     void installByKeyOnEveryRoothideTarget()

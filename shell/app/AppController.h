@@ -377,6 +377,10 @@ private:
                             bool auth);
     void addClientHeaders(class QNetworkRequest& request, bool auth) const;
     void sendLoginRequest(const QString& password, bool asUser);
+    // The forced-update check that comes first in a login reply; true when it ended the login.
+    bool loginStoppedForUpdate(const QJsonObject& reply);
+    // A refused or failed login: busy ends and the status line says why.
+    void showLoginFailure(bool transferFailed, const QString& error);
     // Fetches the manifest and hands its entry for this client's distribution to chosen (null when the
     // fetch failed or no entry matches).
     void fetchManifestEntry(std::function<void(const QJsonObject* entry)> chosen);

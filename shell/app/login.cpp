@@ -47,12 +47,8 @@ void AppController::sendLoginRequest(const QString& password, bool asUser)
     connect(reply, &QNetworkReply::finished, this, [this, reply, password, asUser, base, roleText] {
         reply->deleteLater();
         const QJsonObject json = replyObject(reply->readAll());
-        handleForceUpdateReply(json);
-        if (m_forceUpdate) {
-            setBusy(false);
-            setStatusText(QStringLiteral("请更新客户端"));
+        if (loginStoppedForUpdate(json))
             return;
-        }
         const bool transferFailed = reply->error() != QNetworkReply::NoError;
         QString sessionToken;
         QString error;
@@ -61,15 +57,30 @@ void AppController::sendLoginRequest(const QString& password, bool asUser)
                 sendLoginRequest(password, true);
                 return;
             }
-            setBusy(false);
-            if (transferFailed)
-                setStatusText(QStringLiteral("登录失败，请检查账号或网络"));
-            else
-                setStatusText(error.isEmpty() ? QStringLiteral("账号或密码错误") : error);
+            showLoginFailure(transferFailed, error);
             return;
         }
         applyLoginSession(roleText, base, sessionToken);
     });
+}
+
+bool AppController::loginStoppedForUpdate(const QJsonObject& reply)
+{
+    handleForceUpdateReply(reply);
+    if (!m_forceUpdate)
+        return false;
+    setBusy(false);
+    setStatusText(QStringLiteral("请更新客户端"));
+    return true;
+}
+
+void AppController::showLoginFailure(bool transferFailed, const QString& error)
+{
+    setBusy(false);
+    if (transferFailed)
+        setStatusText(QStringLiteral("登录失败，请检查账号或网络"));
+    else
+        setStatusText(error.isEmpty() ? QStringLiteral("账号或密码错误") : error);
 }
 
 void AppController::applyLoginSession(const QString& role, const QString& base, const QString& sessionToken)

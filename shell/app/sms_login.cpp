@@ -138,21 +138,13 @@ void AppController::loginWithSms(const QString& tel, const QString& telCode)
     connect(reply, &QNetworkReply::finished, this, [this, reply, base] {
         reply->deleteLater();
         const QJsonObject json = replyObject(reply->readAll());
-        handleForceUpdateReply(json);
-        if (m_forceUpdate) {
-            setBusy(false);
-            setStatusText(QStringLiteral("请更新客户端"));
+        if (loginStoppedForUpdate(json))
             return;
-        }
         const bool transferFailed = reply->error() != QNetworkReply::NoError;
         QString sessionToken;
         QString error;
         if (transferFailed || !parseLoginToken(json, &sessionToken, &error)) {
-            setBusy(false);
-            if (transferFailed)
-                setStatusText(QStringLiteral("登录失败，请检查账号或网络"));
-            else
-                setStatusText(error.isEmpty() ? QStringLiteral("账号或密码错误") : error);
+            showLoginFailure(transferFailed, error);
             return;
         }
         applyLoginSession(smsLoginRole(base), base, sessionToken);

@@ -1,11 +1,11 @@
 #include "platform/sys/reveal_file.h"
 
+#include "platform/sys/open_folder.h"
 #include "platform/sys/sys_record.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QFileInfo>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -35,7 +35,7 @@ bool revealFile(const std::string& path)
     const QString file = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
     if (showInFileManager(file))
         return true;
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {QFileInfo(file).absolutePath()});
+    return openFolder(QFileInfo(file).absolutePath().toStdString(), nullptr);
 }
 
 }  // namespace kv::sys

@@ -106,6 +106,8 @@ WatchUsage watchChild(WatchRun watch)
     if (!usage.total.ok && usage.error.empty())
         usage.error = usage.total.error;
     else if (usage.error.empty() && !measured)
-        usage.error = firstFrame == Clock::time_point{} ? "ended before its first frame" : "ended while measured";
+        usage.error =
+            std::string(firstFrame == Clock::time_point{} ? "ended before its first frame" : "ended while measured")
+            + " (exit " + std::to_string(usage.total.exitCode) + ")";
     return usage;
 }

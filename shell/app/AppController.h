@@ -141,8 +141,8 @@ public:
     QNetworkReply* getJson(const QString& path, const QUrlQuery& query, bool auth);
     QNetworkReply* postForm(const QString& base, const QString& path, const QUrlQuery& query, bool auth);
     QNetworkReply* putForm(const QString& path, const QUrlQuery& query, bool auth);
-    // A GET with no client headers and no token.
-    QNetworkReply* getBare(const QString& url);
+    // A GET with no client headers and no token; accept, when given, is its only "Accept".
+    QNetworkReply* getBare(const QString& url, const QByteArray& accept = {});
     // POSTs one form-data part "file" to apiBase + path (path begins with "/"), with the query item
     // token first, then query's items, the client and both authorisation headers.
     QNetworkReply* postMultipart(const QString& path, const QUrlQuery& query, const QString& fileName,
@@ -235,6 +235,11 @@ public:
     Q_INVOKABLE bool privacyHeld(const QString& sbid) const;
     Q_INVOKABLE void refreshThumbs();
     void refreshStreamConfig();
+
+    // ---- Device fleet: snapshots ----
+    // A full-size still of the device saved as 截图/<id>-<time>.jpg beside the program, then shown in
+    // the file manager; asks for the gateway's configuration first when none is known.
+    Q_INVOKABLE void snapshotDevice(const QString& sbid);
     QVariantList deviceGroups() const { return m_deviceGroups; }
     QVariantList opsGroups() const { return m_opsGroups; }
 
@@ -420,6 +425,9 @@ private:
     QString signedThumbPath(const QString& sbid);
     QString signedSnapshotUrl(const QString& sbid, const QString& width);
     QString tileUrl(const QString& sbid, bool stream);
+    // Signs the device's still at scale 100, past the tiles' cache, and fetches it.
+    void startSnapshotCapture(const QString& sbid);
+    void fetchSnapshotPicture(const QString& sbid, const QString& url);
     bool isPersonalSession() const;
     void setCommerceHint(const QString& text);
     void setCanBuyDevice(bool on);

@@ -235,6 +235,7 @@ public:
     Q_INVOKABLE bool privacyHeld(const QString& sbid) const;
     Q_INVOKABLE void refreshThumbs();
     void refreshStreamConfig();
+    QString streamConfigPath() const;  // by role; the tiles ask without the token, snapshots with it
 
     // ---- Device fleet: snapshots ----
     // A full-size still of the device saved as 截图/<id>-<time>.jpg beside the program, then shown in
@@ -414,6 +415,8 @@ private:
     void setGroupInfo(const QString& text);
     void fetchDevicePage();
     void parseDeviceList(const QJsonDocument& doc);
+    // "client/<action>" for personal accounts, "screen/<action>" otherwise: the signing routes.
+    QString signPath(const QString& action) const;
     // Asks for a signed picture URL, one request per key at a time: posts sbid and field to
     // "client/<action>" for personal accounts, "screen/<action>" otherwise. done gets the reply's
     // object and the signed URL, empty when the signing failed.

@@ -39,18 +39,13 @@ void AppController::snapshotDevice(const QString& sbid)
         return;
     }
     // Unlike the tiles' configuration, this one carries the session token.
-    const QString path = m_role == QLatin1String("user") ? QStringLiteral("client/stream_config")
-                                                         : QStringLiteral("admin/stream_config.json");
-    QNetworkReply* reply = getJson(path, QUrlQuery(), true);
+    QNetworkReply* reply = getJson(streamConfigPath(), QUrlQuery(), true);
     connect(reply, &QNetworkReply::finished, this, [this, reply, s, session = m_sessionSerial] {
         reply->deleteLater();
         if (session != m_sessionSerial)
             return;
         if (reply->error() == QNetworkReply::NoError) {
-            const QJsonObject data = replyObject(reply->readAll()).value(QStringLiteral("data")).toObject();
-            QString base = jsonToString(data.value(QStringLiteral("gatewayBaseUrl"))).trimmed();
-            while (base.endsWith(QLatin1Char('/')))
-                base.chop(1);
+            const QString base = gatewayBaseOf(replyObject(reply->readAll()).value(QStringLiteral("data")).toObject());
             if (!base.isEmpty())
                 thumbGatewayBase = base;
         }
@@ -70,9 +65,7 @@ void AppController::startSnapshotCapture(const QString& sbid)
     QUrlQuery form;
     addFormField(form, QStringLiteral("sbid"), sbid);
     addFormField(form, QStringLiteral("scale"), QStringLiteral("100"));
-    const QString path = (m_role == QLatin1String("user") ? QStringLiteral("client/") : QStringLiteral("screen/"))
-        + QStringLiteral("thumb.sign");
-    QNetworkReply* reply = postForm(m_apiBase, path, form, true);
+    QNetworkReply* reply = postForm(m_apiBase, signPath(QStringLiteral("thumb.sign")), form, true);
     connect(reply, &QNetworkReply::finished, this, [this, reply, sbid, session = m_sessionSerial] {
         reply->deleteLater();
         if (session != m_sessionSerial)

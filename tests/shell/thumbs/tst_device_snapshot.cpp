@@ -4,6 +4,7 @@
 // refusal with its toast and no file. The test program's own folder is the program folder.
 #include "devices/snapshot_rules.h"
 #include "recorded_request.h"
+#include "signed_in_controller.h"
 #include "thumb_sim.h"
 #include "wall_view.h"
 
@@ -64,14 +65,9 @@ class TestDeviceSnapshot : public QObject {
 
     std::unique_ptr<AppController> signIn(const QString& user, const QString& password)
     {
-        auto app = std::make_unique<AppController>();
-        app->setAdvancedOpen(true);
-        app->setApiBase(thumbs.sim.adminBase());
-        app->setUsername(user);
-        app->login(password);
-        if (!QTest::qWaitFor([&] { return app->deviceModel()->rowCount() > 0; }, 15000))
-            return nullptr;
-        return app;
+        return signedInController(
+            thumbs.sim, user, password,
+            [](const AppController& app) { return app.statusText().contains(QStringLiteral("台设备")); }, 15000);
     }
 
     // A staff session whose two configuration requests (at login and with the device list) failed:

@@ -252,16 +252,33 @@ private slots:
         QCOMPARE(alice->deviceModel()->indexOfId(outgoing.first()), -1);
     }
 
+    // A refused swap keeps the selection and starts no reload.
+    void swapRefusedByTheBackend_data()
+    {
+        QTest::addColumn<bool>("faultRule");  // else a targeted swap to a leased device
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("fault rule with a msg") << true << QStringLiteral("客户设备锁定中");
+        QTest::newRow("incoming device leased") << false << QStringLiteral("不是可换入的空闲设备");
+    }
+
     void swapRefusedByTheBackend()
     {
+        QFETCH(bool, faultRule);
+        QFETCH(QString, toast);
+
         reload(*staff);
         const QStringList outgoing = leasedOf(QStringLiteral("bob"), 1);
-        QVERIFY(!outgoing.isEmpty());
+        const QStringList taken = leasedOf(QStringLiteral("alice"), 1);
+        QVERIFY(!outgoing.isEmpty() && !taken.isEmpty());
         selectOnly(*staff, outgoing);
         QVERIFY(sim.reset());
-        QVERIFY(sim.addFault({{"route", "apiphone.multswitch.json"}, {"code", 500}, {"msg", "客户设备锁定中"}}));
-        QCOMPARE(toastOf(*staff, [&] { staff->adminSwitch(true, QString()); }), QStringLiteral("客户设备锁定中"));
+        if (faultRule)
+            QVERIFY(sim.addFault({{"route", "apiphone.multswitch.json"}, {"code", 500}, {"msg", toast}}));
+        const QString got =
+            toastOf(*staff, [&] { staff->adminSwitch(faultRule, faultRule ? QString() : taken.first()); });
+        QVERIFY2(got.contains(toast), qPrintable(got));
         QCOMPARE(staff->deviceModel()->selectedIds(), outgoing);
+        QCOMPARE(sim.requests(QStringLiteral("apiphone.multswitch.json")).size(), 1);
         QCOMPARE(sim.requests(QStringLiteral("ops.device.list.json")).size(), 0);
         QVERIFY(sim.reset());
     }
@@ -452,6 +469,17 @@ private slots:
         }
         QCOMPARE(sorted(model.selectedIds()), sorted(ids));
         QVERIFY(sim.reset());
+    }
+
+    // Pool states check no role in the shell; kv-sim refuses a customer's.
+    void customerStateRefusedByTheBackend()
+    {
+        reload(*alice);
+        selectOnly(*alice, {alice->deviceModel()->idAt(0)});
+        QVERIFY(sim.reset());
+        QCOMPARE(toastOf(*alice, [&] { alice->setOpsStateSelected(20); }), QStringLiteral("当前账号无权访问该接口"));
+        QCOMPARE(sim.requests(QStringLiteral("apiphone.opsstate.json")).size(), 1);
+        QCOMPARE(sim.requests(QStringLiteral("client/device_list")).size(), 0);
     }
 };
 

@@ -1,6 +1,7 @@
 // Folders, work groups, names, loans and transfers end to end: two customers and a staff account
 // driving controllers against kv-sim, each change followed by the reloads that show it.
 #include "app/AppController.h"
+#include "recorded_request.h"
 #include "sim_process.h"
 
 #include <QJsonArray>
@@ -12,15 +13,7 @@ using kvtest::SimProcess;
 
 namespace {
 
-using Fields = QList<QPair<QString, QString>>;
-
-Fields formOf(const QJsonValue& request)
-{
-    Fields fields;
-    for (const QJsonValue& pair : request.toObject().value(QStringLiteral("form")).toArray())
-        fields.append({pair.toArray().at(0).toString(), pair.toArray().at(1).toString()});
-    return fields;
-}
+using Fields = kvtest::RecordedFields;
 
 // Method and route of each business request, in the order kv-sim took them.
 QStringList routesOf(const QJsonArray& requests)
@@ -109,7 +102,7 @@ private slots:
                  QStringLiteral("已授权"));
         const QJsonArray lent = sim.requests(QStringLiteral("user/authto"));
         QCOMPARE(lent.size(), 1);
-        QCOMPARE(formOf(lent.first()),
+        QCOMPARE(kvtest::recordedForm(lent.first()),
                  (Fields{{"ids", id}, {"sbids", id}, {"user", "bob"}, {"dty", "4"}, {"val", "24"}, {"agree", "1"}}));
         QTRY_COMPARE(alice->authPeerOf(id), QStringLiteral("bob"));
         reload(*bob);
@@ -158,7 +151,7 @@ private slots:
         QCOMPARE(changed(*staff, [&] { staff->setDeviceRemark(id, QStringLiteral("待检")); }),
                  QStringLiteral("备注已更新"));
         QTRY_COMPARE(staff->deviceModel()->nameAt(staff->deviceModel()->indexOfId(id)), QStringLiteral("待检"));
-        QCOMPARE(formOf(sim.requests(QStringLiteral("apiphone.setremark.json")).last()),
+        QCOMPARE(kvtest::recordedForm(sim.requests(QStringLiteral("apiphone.setremark.json")).last()),
                  (Fields{{"ids", id}, {"remark", "待检"}}));
     }
 
@@ -197,7 +190,7 @@ private slots:
         QTRY_COMPARE(
             routesOf(sim.requests()),
             (QStringList{"POST client/device_list", "GET client/device_list", "GET client/group", "GET client/group"}));
-        QCOMPARE(formOf(sim.requests(QStringLiteral("client/device_list")).first()),
+        QCOMPARE(kvtest::recordedForm(sim.requests(QStringLiteral("client/device_list")).first()),
                  (Fields{{"groupId", QString::number(folder)},
                          {"groupid", QString::number(folder)},
                          {"devList", id},

@@ -1,6 +1,7 @@
 // The staff's device operations driven through AppController against kv-sim: swaps, probes, network
 // lookups and pool states, what each sends, what it refuses to send and what the reload shows.
 #include "app/AppController.h"
+#include "recorded_request.h"
 #include "signed_in_controller.h"
 #include "sim_process.h"
 
@@ -13,15 +14,7 @@ using kvtest::SimProcess;
 
 namespace {
 
-using Fields = QList<QPair<QString, QString>>;
-
-Fields formOf(const QJsonValue& request)
-{
-    Fields fields;
-    for (const QJsonValue& pair : request.toObject().value(QStringLiteral("form")).toArray())
-        fields.append({pair.toArray().at(0).toString(), pair.toArray().at(1).toString()});
-    return fields;
-}
+using Fields = kvtest::RecordedFields;
 
 // Rows written "id:holder": an empty holder is an idle device, a blank one a lease without a name.
 QList<DeviceRow> craftedRows(const QStringList& specs)
@@ -209,7 +202,7 @@ private slots:
                  QStringLiteral("已随机换同型号 · 2 台"));
         const QJsonArray sent = sim.requests(QStringLiteral("apiphone.multswitch.json"));
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(formOf(sent.first()),
+        QCOMPARE(kvtest::recordedForm(sent.first()),
                  (Fields{{"user", "alice"}, {"oids", outgoing.join(u',')}, {"mode", "same_cate"}}));
         QCOMPARE(staff->deviceModel()->selectedIds(), QStringList());
         QTRY_VERIFY(staff->deviceModel()->leaseIdleAt(staff->deviceModel()->indexOfId(outgoing.first())));
@@ -241,7 +234,7 @@ private slots:
         QVERIFY(sim.reset());
         QCOMPARE(toastOf(*staff, [&] { staff->adminSwitch(false, QStringLiteral(" %1 ").arg(idle.first())); }),
                  QStringLiteral("已换到 %1").arg(idle.first()));
-        QCOMPARE(formOf(sim.requests(QStringLiteral("apiphone.multswitch.json")).first()),
+        QCOMPARE(kvtest::recordedForm(sim.requests(QStringLiteral("apiphone.multswitch.json")).first()),
                  (Fields{{"user", "alice"}, {"oids", outgoing.first()}, {"cids", idle.first()}}));
         QCOMPARE(staff->deviceModel()->selectedIds(), QStringList());
         const DeviceListModel& model = *staff->deviceModel();
@@ -394,7 +387,7 @@ private slots:
         else
             QCOMPARE(got, toast);
         QCOMPARE(staff->statusText(), status.isEmpty() ? QStringLiteral("—") : status);
-        QCOMPARE(formOf(sim.requests(QStringLiteral("ops.device.network.json")).first()),
+        QCOMPARE(kvtest::recordedForm(sim.requests(QStringLiteral("ops.device.network.json")).first()),
                  (Fields{{"ids", ids.join(u',')}}));
         QVERIFY(sim.reset());
     }
@@ -417,7 +410,7 @@ private slots:
         QVERIFY(toast.wait(10000));
         QCOMPARE(staff->toast(), QStringLiteral("探测已下发 · 2 台"));
         const QString joined = offline.join(u',');
-        QCOMPARE(formOf(sim.requests(QStringLiteral("ops.device_probe.recheck.json")).first()),
+        QCOMPARE(kvtest::recordedForm(sim.requests(QStringLiteral("ops.device_probe.recheck.json")).first()),
                  (Fields{{"ids", joined}, {"id", joined}, {"sbids", joined}}));
         for (const QString& id : offline)
             QTRY_COMPARE(model.rowAt(model.indexOfId(id)).probeSeverity, QStringLiteral("正常"));
@@ -459,7 +452,7 @@ private slots:
         QVERIFY(!staff->busy());
         QVERIFY(toasts.wait(10000));
         QCOMPARE(staff->toast(), toast);
-        QCOMPARE(formOf(sim.requests(QStringLiteral("apiphone.opsstate.json")).first()),
+        QCOMPARE(kvtest::recordedForm(sim.requests(QStringLiteral("apiphone.opsstate.json")).first()),
                  (Fields{{"sbids", ids.join(u',')}, {"OpsState", QString::number(state)}}));
         if (!label.isEmpty()) {
             for (const QString& id : ids)

@@ -69,17 +69,6 @@ class TestStaffDeviceOps : public QObject {
             QTest::qWaitFor([&] { return !app.busy() && app.statusText().contains(QStringLiteral("台设备")); }, 10000));
     }
 
-    // Runs the operation and gives its toast once it and any reload it starts are done.
-    static QString toastOf(AppController& app, const std::function<void()>& operation)
-    {
-        QSignalSpy toast(&app, &AppController::toastChanged);
-        operation();
-        if (!toast.wait(10000))
-            return QStringLiteral("(no toast)");
-        QTest::qWaitFor([&] { return !app.busy(); }, 10000);
-        return app.toast();
-    }
-
     // kv-sim's own record of each device (the shell does not keep the model).
     QHash<QString, QJsonObject> simRecords()
     {
@@ -198,7 +187,7 @@ private slots:
         const QHash<QString, QJsonObject> before = simRecords();
         selectOnly(*staff, outgoing + idleDevices(1));
         QVERIFY(sim.reset());
-        QCOMPARE(toastOf(*staff, [&] { staff->adminSwitch(true, QStringLiteral("ignored")); }),
+        QCOMPARE(kvtest::toastAfter(*staff, [&] { staff->adminSwitch(true, QStringLiteral("ignored")); }),
                  QStringLiteral("已随机换同型号 · 2 台"));
         const QJsonArray sent = sim.requests(QStringLiteral("apiphone.multswitch.json"));
         QCOMPARE(sent.size(), 1);
@@ -232,8 +221,9 @@ private slots:
         QVERIFY(!outgoing.isEmpty() && !idle.isEmpty());
         selectOnly(*staff, outgoing);
         QVERIFY(sim.reset());
-        QCOMPARE(toastOf(*staff, [&] { staff->adminSwitch(false, QStringLiteral(" %1 ").arg(idle.first())); }),
-                 QStringLiteral("已换到 %1").arg(idle.first()));
+        QCOMPARE(
+            kvtest::toastAfter(*staff, [&] { staff->adminSwitch(false, QStringLiteral(" %1 ").arg(idle.first())); }),
+            QStringLiteral("已换到 %1").arg(idle.first()));
         QCOMPARE(kvtest::recordedForm(sim.requests(QStringLiteral("apiphone.multswitch.json")).first()),
                  (Fields{{"user", "alice"}, {"oids", outgoing.first()}, {"cids", idle.first()}}));
         QCOMPARE(staff->deviceModel()->selectedIds(), QStringList());
@@ -268,7 +258,7 @@ private slots:
         if (faultRule)
             QVERIFY(sim.addFault({{"route", "apiphone.multswitch.json"}, {"code", 500}, {"msg", toast}}));
         const QString got =
-            toastOf(*staff, [&] { staff->adminSwitch(faultRule, faultRule ? QString() : taken.first()); });
+            kvtest::toastAfter(*staff, [&] { staff->adminSwitch(faultRule, faultRule ? QString() : taken.first()); });
         QVERIFY2(got.contains(toast), qPrintable(got));
         QCOMPARE(staff->deviceModel()->selectedIds(), outgoing);
         QCOMPARE(sim.requests(QStringLiteral("apiphone.multswitch.json")).size(), 1);
@@ -378,7 +368,7 @@ private slots:
         if (!data.isEmpty())
             QVERIFY(sim.addFault({{"route", "ops.device.network.json"},
                                   {"data", QJsonDocument::fromJson("[" + data + "]").array().first()}}));
-        const QString got = toastOf(*staff, [&] { staff->queryNetworkSelected(); });
+        const QString got = kvtest::toastAfter(*staff, [&] { staff->queryNetworkSelected(); });
         if (toast.isEmpty())
             QVERIFY2(QRegularExpression(QStringLiteral("^网络 · 10(\\.\\d+){3} · [a-z0-9]+\\.edge\\.kv-sim:\\d+$"))
                          .match(got)
@@ -470,7 +460,8 @@ private slots:
         reload(*alice);
         selectOnly(*alice, {alice->deviceModel()->idAt(0)});
         QVERIFY(sim.reset());
-        QCOMPARE(toastOf(*alice, [&] { alice->setOpsStateSelected(20); }), QStringLiteral("当前账号无权访问该接口"));
+        QCOMPARE(kvtest::toastAfter(*alice, [&] { alice->setOpsStateSelected(20); }),
+                 QStringLiteral("当前账号无权访问该接口"));
         QCOMPARE(sim.requests(QStringLiteral("apiphone.opsstate.json")).size(), 1);
         QCOMPARE(sim.requests(QStringLiteral("client/device_list")).size(), 0);
     }

@@ -222,19 +222,34 @@ private slots:
         }
     }
 
+    // Opened by the wall's "安装" chip.
     void mixedBatchOnlyShowsTheHint()
     {
-        QVERIFY(openPkgPick({takeDevice(true), takeDevice(false)}));
+        ui->app.navigate(QStringLiteral("devices"));
+        QVERIFY(ui->waitItem(QStringLiteral("wallToolbar")));
+        ui->app.deviceModel()->selectIds({takeDevice(true), takeDevice(false)}, false);
+        QVERIFY(settle());
+        QQuickItem* chip = findText(ui->item(QStringLiteral("wallToolbar")), QStringLiteral("安装"));
+        QVERIFY(chip);
+        QSignalSpy kind(&ui->app, &AppController::pkgJbChanged);
+        ui->click(chip);
         QObject* dialog = pkgPick();
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QVERIFY(kind.wait());
+        QTRY_VERIFY(!ui->app.busy() && !ui->app.pkgRows().isEmpty());
         QVERIFY(ui->app.pkgJbMixed());
         QCOMPARE(listed(dialog, "key"), (QStringList{kRootful, kRoothide, kUnknownKind}));
         QVERIFY(clickRow(dialog, "key", kRootful));
         QVERIFY(clickChip(dialog, QStringLiteral("安装到已勾选")));
         QCOMPARE(ui->app.toast(), QStringLiteral("这批里有根和隐根混在一起，拆开再装。"));
         QVERIFY(dialog->property("visible").toBool());
-        QTest::qWait(300);
+        // A request sent after the click has its answer: an install would have been sent before it.
+        QSignalSpy rows(&ui->app, &AppController::pkgRowsChanged);
+        QVERIFY(clickChip(dialog, QStringLiteral("刷新")));
+        QVERIFY(rows.wait());
         QVERIFY(sim.requests(QStringLiteral("client/install_app")).isEmpty());
         QVERIFY(sim.requests(QStringLiteral("client/install_plugin")).isEmpty());
+        ui->app.navigate(QStringLiteral("home"));
     }
 
     void appPickerRunsAndGuardsProtectedApps()

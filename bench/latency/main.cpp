@@ -105,7 +105,7 @@ void printRow(const char* what, const std::vector<double>& v)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int seconds = intOption(argc, argv, "--seconds", 10);
+    const int seconds = intOption(argc, argv, "--seconds", 20);
     kvcast::CastConfig config;
     config.width = intOption(argc, argv, "--w", 1080);
     config.height = intOption(argc, argv, "--h", 1920);

@@ -266,6 +266,12 @@ public:
     QString pkgJbHint() const { return m_pkgJbHint; }
     int pkgJbType() const { return m_pkgJbType; }
 
+    // ---- Device fleet: staff device operations ----
+    Q_INVOKABLE void adminSwitch(bool randomSame, const QString& incomingId);
+    Q_INVOKABLE void probeRecheckSelected();
+    Q_INVOKABLE void queryNetworkSelected();
+    Q_INVOKABLE void setOpsStateSelected(int state);
+
     // ---- Cast link and group sync ----
     QString groupInfo() const { return m_groupInfo; }
     int openCastCount() const { return castProcesses.size(); }
@@ -401,6 +407,9 @@ private:
     // or the fallback.
     void sendFleetChange(bool busy, const std::function<QNetworkReply*()>& send, const QString& success,
                          const QString& fallback, ChangeFailure failure, std::function<void()> done);
+    // The same, with the reply's object handed to succeeded in place of the success toast.
+    void sendFleetChange(bool busy, const std::function<QNetworkReply*()>& send, const QString& fallback,
+                         ChangeFailure failure, std::function<void(const QJsonObject& reply)> succeeded);
     void selectForCastCommand(const QString& id);
     void startWindowSync();
     // Sync off: the room and the group text go with it.

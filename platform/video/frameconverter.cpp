@@ -47,16 +47,43 @@ bool isPlanar420(int format)
     return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
 }
 
-int alignedRow(int bytes)
-{
-    return (bytes + kRowAlign - 1) & ~(kRowAlign - 1);
-}
+// A planar 4:2:0 picture kept between frames, rows on 64-byte boundaries so that libswscale keeps
+// its SIMD paths.
+struct Planar420 {
+    std::uint8_t* data[4] = {};
+    int linesize[4] = {};
+    QSize size;  // of the luma plane
 
-// vector storage is only 16-byte aligned; planes start on a 64-byte boundary.
-std::uint8_t* alignedStart(std::vector<std::uint8_t>& storage)
+    // The picture read by the next pass, with the colour details of the one it came from.
+    FrameConverter::Source asSource(const FrameConverter::Source& colour, int format) const
+    {
+        FrameConverter::Source source = colour;
+        source.size = size;
+        source.format = format;
+        for (int i = 0; i < 4; ++i) {
+            source.data[i] = data[i];
+            source.linesize[i] = linesize[i];
+        }
+        return source;
+    }
+};
+
+// Lays the picture out in storage, grown as needed.
+Planar420 planar420In(std::vector<std::uint8_t>& storage, QSize luma)
 {
-    return reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(storage.data()) + kRowAlign - 1)
-                                           & ~std::uintptr_t(kRowAlign - 1));
+    const auto aligned = [](int bytes) { return (bytes + kRowAlign - 1) & ~(kRowAlign - 1); };
+    const QSize chroma((luma.width() + 1) / 2, (luma.height() + 1) / 2);
+    const int lumaStride = aligned(luma.width());
+    const int chromaStride = aligned(chroma.width());
+    const std::size_t lumaBytes = std::size_t(lumaStride) * std::size_t(luma.height());
+    const std::size_t chromaBytes = std::size_t(chromaStride) * std::size_t(chroma.height());
+    storage.resize(lumaBytes + 2 * chromaBytes + kRowAlign);
+    // vector storage is only 16-byte aligned.
+    auto* base = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(storage.data()) + kRowAlign - 1)
+                                                 & ~std::uintptr_t(kRowAlign - 1));
+    return {.data = {base, base + lumaBytes, base + lumaBytes + chromaBytes, nullptr},
+            .linesize = {lumaStride, chromaStride, chromaStride, 0},
+            .size = luma};
 }
 
 // Runs one pass of libswscale. Range and coefficients are set only when they change: setting them
@@ -121,50 +148,24 @@ bool FrameConverter::scale(const AVFrame& frame, std::uint8_t* dst, int dstStrid
 
 FrameConverter::Source FrameConverter::halved(const Source& frame)
 {
+    const Planar420 half = planar420In(m_halved, QSize((frame.size.width() + 1) / 2, (frame.size.height() + 1) / 2));
     // The frame's chroma planes are as large as its halved luma plane.
-    const QSize luma((frame.size.width() + 1) / 2, (frame.size.height() + 1) / 2);
-    const QSize chroma((luma.width() + 1) / 2, (luma.height() + 1) / 2);
-    const int lumaStride = alignedRow(luma.width());
-    const int chromaStride = alignedRow(chroma.width());
-    const std::size_t lumaBytes = std::size_t(lumaStride) * std::size_t(luma.height());
-    const std::size_t chromaBytes = std::size_t(chromaStride) * std::size_t(chroma.height());
-    m_halved.resize(lumaBytes + 2 * chromaBytes + kRowAlign);
-    std::uint8_t* base = alignedStart(m_halved);
-    std::uint8_t* planes[3] = {base, base + lumaBytes, base + lumaBytes + chromaBytes};
-    halvePlane(frame.data[0], frame.linesize[0], frame.size.width(), frame.size.height(), planes[0], lumaStride);
-    for (int i = 1; i < 3; ++i)
-        halvePlane(frame.data[i], frame.linesize[i], luma.width(), luma.height(), planes[i], chromaStride);
-    Source half = frame;
-    half.size = luma;
     for (int i = 0; i < 3; ++i) {
-        half.data[i] = planes[i];
-        half.linesize[i] = i == 0 ? lumaStride : chromaStride;
+        const QSize plane = i == 0 ? frame.size : half.size;
+        halvePlane(frame.data[i], frame.linesize[i], plane.width(), plane.height(), half.data[i], half.linesize[i]);
     }
-    return half;
+    // The format stays: a YUVJ format implies the full range.
+    return half.asSource(frame, frame.format);
 }
 
 bool FrameConverter::scaleThroughYuv(const Source& source, std::uint8_t* dst, int dstStride, QSize size)
 {
-    const QSize chroma((size.width() + 1) / 2, (size.height() + 1) / 2);
-    const int lumaStride = alignedRow(size.width());
-    const int chromaStride = alignedRow(chroma.width());
-    const std::size_t lumaBytes = std::size_t(lumaStride) * std::size_t(size.height());
-    const std::size_t chromaBytes = std::size_t(chromaStride) * std::size_t(chroma.height());
-    yuv_.resize(lumaBytes + 2 * chromaBytes + kRowAlign);
-    std::uint8_t* base = alignedStart(yuv_);
-    std::uint8_t* yuv[4] = {base, base + lumaBytes, base + lumaBytes + chromaBytes, nullptr};
-    int yuvStrides[4] = {lumaStride, chromaStride, chromaStride, 0};
-    if (!runStage(shrink_, source, yuv, yuvStrides, size, AV_PIX_FMT_YUV420P))
+    const Planar420 shrunk = planar420In(yuv_, size);
+    if (!runStage(shrink_, source, shrunk.data, shrunk.linesize, size, AV_PIX_FMT_YUV420P))
         return false;
-    Source shrunk{
-        .size = size, .format = AV_PIX_FMT_YUV420P, .colorspace = source.colorspace, .fullRange = source.fullRange};
-    for (int i = 0; i < 3; ++i) {
-        shrunk.data[i] = yuv[i];
-        shrunk.linesize[i] = yuvStrides[i];
-    }
     std::uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
     int strides[4] = {dstStride, 0, 0, 0};
-    return runStage(toBgra_, shrunk, planes, strides, size, AV_PIX_FMT_BGRA);
+    return runStage(toBgra_, shrunk.asSource(source, AV_PIX_FMT_YUV420P), planes, strides, size, AV_PIX_FMT_BGRA);
 }
 
 bool FrameConverter::convert(const AVFrame& frame, Rotation rotation, std::uint8_t* dst, int dstStride, QSize outSize)

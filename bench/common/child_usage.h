@@ -24,8 +24,12 @@ struct ChildRun {
 };
 
 ChildUsage runChild(const ChildRun& run);
+// Several children at once, each measured on its own (and each ended at its own limit).
+std::vector<ChildUsage> runChildren(const std::vector<ChildRun>& runs);
 
 // CPU time (user + system) of this whole process so far.
 double processCpuSeconds();
+// The same of another running process (from /proc); -1 when it cannot be read.
+double processCpuSecondsOf(long pid);
 // Peak resident memory of this process so far.
 long processPeakRssKb();

@@ -9,7 +9,8 @@
 // Functions report failure as false (or null) and an error code; no exception leaves them.
 // A session and its connections may be used from any number of threads; one Request belongs
 // to one thread at a time. A WebSocket takes one send and one receive at the same time, from
-// different threads, and close() from any thread, which also ends a receive that is waiting.
+// different threads, and close() from any thread, which also ends a receive that is waiting. It has
+// no thread of its own: its I/O runs on the threads that call it (a receive reads on its own thread).
 #pragma once
 
 #include <chrono>

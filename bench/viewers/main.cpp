@@ -22,6 +22,7 @@ namespace {
 
 constexpr std::array<int, 3> kCounts{1, 5, 10};
 constexpr int kMaxViewers = 10;
+constexpr quint64 kFleetSeed = 1019;
 
 int intOption(int argc, char** argv, const char* name, int fallback)
 {
@@ -59,6 +60,15 @@ int decodedFrames(const QString& logPath)
             frames += line.mid(at + 5, line.indexOf(' ', at + 5) - at - 5).toInt();
     }
     return frames;
+}
+
+QByteArray logTail(const QString& logPath)
+{
+    QFile f(logPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return "(no log)";
+    const QByteArray log = f.readAll();
+    return log.right(2000);
 }
 
 // One run's figures, per viewer.
@@ -125,8 +135,9 @@ public:
             const ChildUsage& u = usages[std::size_t(i)];
             const int decoded = decodedFrames(logs[i]);
             if (!u.ok || decoded == 0) {
-                std::fprintf(stderr, "viewer %d of %d: %s, %d frames decoded\n", i + 1, count,
-                             u.ok ? "ran" : u.error.c_str(), decoded);
+                std::fprintf(stderr, "viewer %d of %d: %s (exit %d), %d frames decoded; the end of its log:\n%s\n",
+                             i + 1, count, u.ok ? "ran" : u.error.c_str(), u.exitCode, decoded,
+                             logTail(logs[i]).constData());
                 return false;
             }
             cpu += u.cpuSeconds;
@@ -157,7 +168,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int seconds = intOption(argc, argv, "--seconds", 10);
     const int rounds = intOption(argc, argv, "--rounds", 3);
-    kvtest::SimProcess sim({.staff = {{"bench", "bench-pw"}}, .devices = kMaxViewers});
+    // A fleet of its own seed: tests that end the viewers of their devices find viewers by device id.
+    kvtest::SimProcess sim({.staff = {{"bench", "bench-pw"}}, .devices = kMaxViewers, .seed = kFleetSeed});
     if (!sim.start()) {
         std::fprintf(stderr, "kv-sim: %s\n", qPrintable(sim.errorString()));
         return 1;

@@ -250,24 +250,35 @@ private slots:
         QTRY_COMPARE(echo.clientCloseCode.load(), 1000);
     }
 
+    void sendAndReceiveRunTogether_data()
+    {
+        QTest::addColumn<int>("padding");
+        QTest::newRow("short messages") << 0;
+        // Sends long enough to be under way when a receive ends, which then hands the I/O over.
+        QTest::newRow("long messages") << 200 * 1024;
+    }
+
+    // Either thread may be running the socket's I/O for the other: every message arrives, in order.
     void sendAndReceiveRunTogether()
     {
+        QFETCH(int, padding);
         EchoServer echo;
         std::error_code ec;
         auto ws = upgrade(*session, "127.0.0.1", echo.server.port(), false, ec);
         QVERIFY(ws);
         constexpr int count = 200;
+        const std::string pad = pattern(std::size_t(padding));
         auto receiver = std::async(std::launch::async, [&] {
             int seen = 0;
             std::string message;
             WsBufferType type{};
             std::error_code rec;
-            while (seen < count && receiveWhole(*ws, message, type, rec) && message == std::to_string(seen))
+            while (seen < count && receiveWhole(*ws, message, type, rec) && message == std::to_string(seen) + pad)
                 ++seen;
             return seen;
         });
         for (int i = 0; i < count; ++i)
-            QVERIFY(ws->send(WsBufferType::Utf8Message, std::to_string(i), ec));
+            QVERIFY(ws->send(WsBufferType::BinaryMessage, std::to_string(i) + pad, ec));
         QCOMPARE(receiver.wait_for(kGuard), std::future_status::ready);
         QCOMPARE(receiver.get(), count);
         QVERIFY(ws->close(1000, {}, ec));

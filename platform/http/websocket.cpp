@@ -139,7 +139,7 @@ bool finishRead(WsCore& core, const ReadResult& r, WsBufferType& type, std::erro
         ec.clear();
         return true;
     }
-    // The whole message's buffer is full: the message is longer than its limit.
+    // readWhole() stopped a message longer than its limit.
     if (r.ec == websocket::error::buffer_overflow) {
         ec = Error::messageTooBig;
         return false;

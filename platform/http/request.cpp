@@ -1,6 +1,7 @@
 // One HTTP request on a connection of its own: connect, write, read the whole response.
 #include "platform/http/ws_core.h"
 
+#include <boost/asio/use_future.hpp>
 #include <boost/beast/http.hpp>
 
 #include <optional>

@@ -31,6 +31,8 @@ public:
             return "KV_HTTP_EXTRA_CA holds no usable certificate";
         case Error::bodyTooLarge:
             return "response body over the limit";
+        case Error::messageTooBig:
+            return "WebSocket message over the limit";
         }
         return "unknown error";
     }

@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <signal.h>
 #include <spawn.h>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -45,8 +47,13 @@ ChildUsage runChild(const ChildRun& run)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (run.outputFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, run.outputFd, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, run.outputFd, STDERR_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
     const auto started = std::chrono::steady_clock::now();
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -55,6 +62,8 @@ ChildUsage runChild(const ChildRun& run)
         usage.error = run.argv[0] + ": " + std::strerror(spawned);
         return usage;
     }
+    if (run.onStart)
+        run.onStart(pid);
     int status = 0;
     rusage ru{};
     for (;;) {
@@ -86,6 +95,26 @@ double processCpuSeconds()
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     return seconds(ru.ru_utime) + seconds(ru.ru_stime);
+}
+
+double processCpuSecondsOf(long pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return -1;
+    // The command name in parentheses may hold blanks; utime and stime are fields 14 and 15.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(line.substr(close + 2));
+    std::string skipped;
+    for (int field = 3; field < 14; ++field)
+        fields >> skipped;
+    unsigned long long user = 0, system = 0;
+    if (!(fields >> user >> system))
+        return -1;
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
 }
 
 long processPeakRssKb()

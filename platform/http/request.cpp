@@ -111,7 +111,7 @@ net::awaitable<beast::error_code> runExchange(std::shared_ptr<SessionCore> sessi
             co_return ec;
         co_return co_await exchangeOn(stream, x);
     }
-    beast::ssl_stream<beast::tcp_stream> stream(executor, session->tls);
+    beast::ssl_stream<beast::tcp_stream> stream(executor, session->trustedTls());
     if (auto ec = co_await connectTcp(beast::get_lowest_layer(stream), x.endpoint, x.limits.connect))
         co_return ec;
     if (auto ec = co_await handshakeTls(stream, x.endpoint, x.limits.connect))

@@ -17,7 +17,7 @@ WsCore::WsCore(std::shared_ptr<SessionCore> sessionCore, bool secure)
     : session(std::move(sessionCore))
 {
     if (secure)
-        tls = std::make_unique<Tls>(ioc, session->tls);
+        tls = std::make_unique<Tls>(ioc, session->trustedTls());
     else
         plain = std::make_unique<Plain>(ioc);
 }

@@ -1,6 +1,5 @@
 #include "platform/video/frameconverter.h"
 
-#include "platform/video/halve.h"
 #include "platform/video/rotate.h"
 
 extern "C" {
@@ -25,6 +24,18 @@ int swsColorspace(const AVFrame& frame)
         return SWS_CS_BT2020;
     default:
         return SWS_CS_DEFAULT;  // BT.601, also for streams that do not say
+    }
+}
+
+YuvMatrix matrixOf(int swsColorspace)
+{
+    switch (swsColorspace) {
+    case SWS_CS_ITU709:
+        return kBt709;
+    case SWS_CS_BT2020:
+        return kBt2020;
+    default:
+        return kBt601;
     }
 }
 
@@ -135,8 +146,13 @@ bool FrameConverter::scale(const AVFrame& frame, std::uint8_t* dst, int dstStrid
         source.data[i] = frame.data[i];
         source.linesize[i] = frame.linesize[i];
     }
-    if (isPlanar420(frame.format) && 2 * size.width() <= frame.width && 2 * size.height() <= frame.height)
-        source = halved(source);
+    if (isPlanar420(frame.format) && Yuv420ToBgra::handles(source.size, size)) {
+        const Yuv420ToBgra::Picture picture{.data = {frame.data[0], frame.data[1], frame.data[2]},
+                                            .linesize = {frame.linesize[0], frame.linesize[1], frame.linesize[2]},
+                                            .size = source.size};
+        m_fused.convert(picture, matrixOf(source.colorspace), source.fullRange != 0, dst, dstStride, size);
+        return true;
+    }
     // Scaling straight to BGRA leaves libswscale's SIMD paths at odd output widths (about four times
     // the cost); scaling in YUV and converting unscaled afterwards keeps them.
     if (size.width() % 2 != 0)
@@ -144,18 +160,6 @@ bool FrameConverter::scale(const AVFrame& frame, std::uint8_t* dst, int dstStrid
     std::uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
     int strides[4] = {dstStride, 0, 0, 0};
     return runStage(direct_, source, planes, strides, size, AV_PIX_FMT_BGRA);
-}
-
-FrameConverter::Source FrameConverter::halved(const Source& frame)
-{
-    const Planar420 half = planar420In(m_halved, QSize((frame.size.width() + 1) / 2, (frame.size.height() + 1) / 2));
-    // The frame's chroma planes are as large as its halved luma plane.
-    for (int i = 0; i < 3; ++i) {
-        const QSize plane = i == 0 ? frame.size : half.size;
-        halvePlane(frame.data[i], frame.linesize[i], plane.width(), plane.height(), half.data[i], half.linesize[i]);
-    }
-    // The format stays: a YUVJ format implies the full range.
-    return half.asSource(frame, frame.format);
 }
 
 bool FrameConverter::scaleThroughYuv(const Source& source, std::uint8_t* dst, int dstStride, QSize size)

@@ -1,9 +1,10 @@
-// Software frame to BGRA picture: pixel format conversion and scaling with libswscale, plus the
-// quarter turn that libswscale cannot do. A 4:2:0 frame shown at half its size or less is first
-// halved in each plane (halve.h), so libswscale reads a quarter of the samples.
+// Software frame to BGRA picture: pixel format conversion and scaling, plus the quarter turn that
+// libswscale cannot do. A planar 4:2:0 frame shown smaller than its size takes our own one pass
+// (yuv420_to_bgra.h); every other case takes libswscale.
 #pragma once
 
 #include "platform/video/video.h"
+#include "platform/video/yuv420_to_bgra.h"
 
 #include <QSize>
 
@@ -31,7 +32,7 @@ public:
         int fullRange = -1;
     };
 
-    // What a libswscale pass reads: the frame's planes or the halved copy of them.
+    // What a libswscale pass reads.
     struct Source {
         const std::uint8_t* data[4] = {};
         int linesize[4] = {};
@@ -44,8 +45,6 @@ public:
 private:
     bool scale(const AVFrame& frame, std::uint8_t* dst, int dstStride, QSize size);
     bool scaleThroughYuv(const Source& source, std::uint8_t* dst, int dstStride, QSize size);
-    // The frame's planes halved into m_halved.
-    Source halved(const Source& frame);
 
     Stage direct_;
     Stage shrink_;  // to planar YUV at the output size
@@ -54,8 +53,7 @@ private:
     std::vector<std::uint8_t> yuv_;
     // Scaled but not yet turned picture of the rotated path, kept between frames.
     std::vector<std::uint32_t> unturned_;
-    // The halved planes of the last frame shown at half its size or less, kept between frames.
-    std::vector<std::uint8_t> m_halved;
+    Yuv420ToBgra m_fused;
 };
 
 }  // namespace kv::video

@@ -509,6 +509,7 @@ private:
     QString appPickSbid;
     quint64 m_appListSerial = 0;  // only the newest app list fills appRows
     quint64 m_pkgListSerial = 0;  // only the newest shelf or review list fills pkgRows
+    int m_pkgListsInFlight = 0;  // shelf and review lists sent and not yet answered
     quint64 m_pkgJbSerial = 0;  // only the newest jailbreak reply sets the kind
     QString m_pkgShelf = QStringLiteral("public");
     bool m_pkgJbMixed = false;

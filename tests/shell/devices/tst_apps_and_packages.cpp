@@ -7,6 +7,8 @@
 #include "signed_in_controller.h"
 #include "sim_process.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,6 +84,20 @@ class TestAppsAndPackages : public QObject {
     bool waitIdle(AppController& app)
     {
         return QTest::qWaitFor([&] { return !app.busy(); }, 10000);
+    }
+
+    // The paths of the controller's replies as they finish (a reply is gone soon after).
+    static std::shared_ptr<QStringList> answeredPaths(AppController& app)
+    {
+        auto paths = std::make_shared<QStringList>();
+        QObject::connect(app.findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished, &app,
+                         [paths](QNetworkReply* reply) { *paths << reply->url().path(); });
+        return paths;
+    }
+
+    static bool answered(const QStringList& paths, const QString& route)
+    {
+        return std::any_of(paths.cbegin(), paths.cend(), [&](const QString& path) { return path.endsWith(route); });
     }
 
 private slots:
@@ -192,6 +208,36 @@ private slots:
         QTest::qWait(1200);
         QCOMPARE(app->pkgRows().size(), 2);
         QCOMPARE(app->pkgRows().first().toMap().value(QStringLiteral("status")).toInt(), 1);
+    }
+
+    void repliesOfAnEndedSessionChangeNothing()
+    {
+        auto app = signedIn();
+        QVERIFY(app);
+        QVERIFY(sim.addFault({{"route", "client/get_apps"}, {"delayMs", 600}, {"times", 1}}));
+        QVERIFY(sim.addFault({{"route", "client/pkgs"}, {"delayMs", 600}, {"times", 1}}));
+        const auto finished = answeredPaths(*app);
+        app->refreshDeviceApps(app->deviceModel()->idAt(0));
+        app->refreshPkgShelf(QStringLiteral("public"));
+        QTRY_COMPARE(sim.requests(QStringLiteral("client/pkgs")).size(), 1);
+        app->logout();
+        QTRY_VERIFY(answered(*finished, QStringLiteral("client/get_apps"))
+                    && answered(*finished, QStringLiteral("client/pkgs")));
+        QVERIFY(app->appRows().isEmpty());
+        QVERIFY(app->pkgRows().isEmpty());
+    }
+
+    void staffReviewListEndsTheShelfsBusyState()
+    {
+        auto app = signedIn(QStringLiteral("ops"), QStringLiteral("staff-pw"));
+        QVERIFY(app);
+        QVERIFY(sim.addFault({{"route", "pkgs/list.json"}, {"delayMs", 600}, {"times", 1}}));
+        const auto finished = answeredPaths(*app);
+        app->refreshPkgShelf(QStringLiteral("public"));
+        app->refreshPkgAudit();  // staff have no review list: the rows empty at once
+        QTRY_VERIFY(answered(*finished, QStringLiteral("pkgs/list.json")));
+        QVERIFY(app->pkgRows().isEmpty());
+        QVERIFY(!app->busy());
     }
 
     void jailbreakKindOfTheBatch()

@@ -95,9 +95,9 @@ class TestAppsAndPackages : public QObject {
         return paths;
     }
 
-    static bool answered(const QStringList& paths, const QString& route)
+    static qsizetype answered(const QStringList& paths, const QString& route)
     {
-        return std::any_of(paths.cbegin(), paths.cend(), [&](const QString& path) { return path.endsWith(route); });
+        return std::count_if(paths.cbegin(), paths.cend(), [&](const QString& path) { return path.endsWith(route); });
     }
 
 private slots:
@@ -174,11 +174,12 @@ private slots:
         app->uninstallAppSelected(QStringLiteral("com.tencent.xin"));
         QTRY_COMPARE(sim.requests(QStringLiteral("client/uninstall_app")).size(), 1);
         QVERIFY(sim.addFault({{"route", "client/get_apps"}, {"delayMs", 800}, {"times", 1}}));
+        const auto finished = answeredPaths(*app);
         app->refreshDeviceApps(first);
         app->refreshDeviceApps(second);
-        QTRY_COMPARE(sim.requests(QStringLiteral("client/get_apps")).size(), 2);
-        QTRY_VERIFY(!app->busy());
-        QTest::qWait(1000);  // the held first list arrives now and must change nothing
+        // The held first list arrives last and must change nothing.
+        QTRY_COMPARE(answered(*finished, QStringLiteral("client/get_apps")), 2);
+        QVERIFY(!app->busy());
         QVERIFY(!bundlesOf(app->appRows()).contains(QStringLiteral("com.tencent.xin")));
     }
 
@@ -196,16 +197,16 @@ private slots:
                  QStringLiteral("roothide_deb"));
 
         // A shelf asked for behind a slow review list wins, and so does a review list behind a shelf.
+        const auto finished = answeredPaths(*app);
         QVERIFY(sim.addFault({{"route", "client/pkg_audit"}, {"delayMs", 800}, {"times", 1}}));
         app->refreshPkgAudit();
         app->refreshPkgShelf(QStringLiteral("mine"));
-        QTRY_COMPARE(sim.requests(QStringLiteral("client/pkg_audit")).size(), 1);
-        QTest::qWait(1200);
+        QTRY_COMPARE(answered(*finished, QStringLiteral("client/pkg_audit")), 1);
         QCOMPARE(keysOf(app->pkgRows()), QStringList{"pkgs/mine/tool.ipa"});
         QVERIFY(sim.addFault({{"route", "client/pkgs"}, {"delayMs", 800}, {"times", 1}}));
         app->refreshPkgShelf(QStringLiteral("public"));
         app->refreshPkgAudit();
-        QTest::qWait(1200);
+        QTRY_COMPARE(answered(*finished, QStringLiteral("client/pkgs")), 2);
         QCOMPARE(app->pkgRows().size(), 2);
         QCOMPARE(app->pkgRows().first().toMap().value(QStringLiteral("status")).toInt(), 1);
     }
@@ -221,8 +222,8 @@ private slots:
         app->refreshPkgShelf(QStringLiteral("public"));
         QTRY_COMPARE(sim.requests(QStringLiteral("client/pkgs")).size(), 1);
         app->logout();
-        QTRY_VERIFY(answered(*finished, QStringLiteral("client/get_apps"))
-                    && answered(*finished, QStringLiteral("client/pkgs")));
+        QTRY_VERIFY(answered(*finished, QStringLiteral("client/get_apps")) == 1
+                    && answered(*finished, QStringLiteral("client/pkgs")) == 1);
         QVERIFY(app->appRows().isEmpty());
         QVERIFY(app->pkgRows().isEmpty());
     }
@@ -235,7 +236,7 @@ private slots:
         const auto finished = answeredPaths(*app);
         app->refreshPkgShelf(QStringLiteral("public"));
         app->refreshPkgAudit();  // staff have no review list: the rows empty at once
-        QTRY_VERIFY(answered(*finished, QStringLiteral("pkgs/list.json")));
+        QTRY_COMPARE(answered(*finished, QStringLiteral("pkgs/list.json")), 1);
         QVERIFY(app->pkgRows().isEmpty());
         QVERIFY(!app->busy());
     }

@@ -23,7 +23,8 @@
 
 namespace {
 
-constexpr double kTargetRatio = 1.5;
+constexpr double kLoadTargetRatio = 1.0;
+constexpr double kToggleGrowthTarget = 1.5;
 constexpr int kToggles = 1000;
 constexpr int kToggleRuns = 5;
 constexpr int kShellToggleRuns = 3;
@@ -32,7 +33,7 @@ const QString kStaffName = QStringLiteral("bench-ops");
 
 struct Options {
     int devices = 10000;
-    int reps = 3;
+    int reps = 5;
 };
 
 // A fresh password per run: the stand-in learns it from its private config, nothing is built in.
@@ -65,9 +66,9 @@ Options readOptions(const QCoreApplication& app)
     parser.addHelpOption();
     const QCommandLineOption devices(
         QStringLiteral("devices"), QStringLiteral("Fleet size served by kv-sim, default 10000."), QStringLiteral("N"));
-    const QCommandLineOption reps(QStringLiteral("reps"),
-                                  QStringLiteral("Repetitions of each timed step (best kept), default 3."),
-                                  QStringLiteral("N"));
+    const QCommandLineOption reps(
+        QStringLiteral("reps"),
+        QStringLiteral("Rounds of each timed step (load: median, model work: best), default 5."), QStringLiteral("N"));
     parser.addOptions({devices, reps});
     parser.process(app);
     Options options;
@@ -146,7 +147,7 @@ int main(int argc, char** argv)
 
     // Alternate the two so that a slow moment of the machine falls on both alike; the first bare
     // round also opens its connection, as the login did for the shell.
-    Span shellBest, bareBest;
+    SpanSeries shellRounds, bareRounds;
     for (int i = 0; i <= options.reps; ++i) {
         const Span bareSpan = measure([&] {
             bare.start();
@@ -156,13 +157,13 @@ int main(int argc, char** argv)
         if (bare.running() || !bare.errorString().isEmpty())
             return fail(bare.running() ? QStringLiteral("bare fetch timed out") : bare.errorString());
         if (i > 0)
-            bareBest.keepBest(bareSpan);
+            bareRounds.add(bareSpan);
         if (i == options.reps)
             break;
         const std::optional<Span> shellSpan = shell.reload();
         if (!shellSpan)
             return fail(shell.errorString());
-        shellBest.keepBest(*shellSpan);
+        shellRounds.add(*shellSpan);
     }
     if (bare.elements() != options.devices)
         return fail(QStringLiteral("the bare fetch saw %1 elements, not %2").arg(bare.elements()).arg(options.devices));
@@ -200,20 +201,27 @@ int main(int argc, char** argv)
 
     const qint64 modelExtra = work.sortRemain + work.sortName + work.roomGroups + work.folderGroups;
     const auto ratio = [](qint64 a, qint64 b) { return double(a) / double(b); };
-    const auto verdict = [&](double r) { return r <= kTargetRatio ? "met" : "NOT met"; };
+    const auto verdict = [](double r, double target) { return r <= target ? "met" : "NOT met"; };
+    const Span shellLoad = shellRounds.median();
+    const Span bareLoad = bareRounds.median();
     const double devices = options.devices;
-    line("bench-fleet: %d devices from kv-sim as staff, %d pages, best of %d", options.devices, bare.pages(),
-         options.reps);
+    line("bench-fleet: %d devices from kv-sim as staff, %d pages, %d rounds (model work: best of them)",
+         options.devices, bare.pages(), options.reps);
     std::printf("\n");
-    line("fleet load, all pages (refreshDevices until \"N 台设备\" / the same pages parsed with QJsonDocument)");
-    line("                                shell model   bare parse    ratio   target <= %.2fx", kTargetRatio);
-    line("  wall clock                    %8.1f ms   %8.1f ms   %5.2fx   %s", toMs(shellBest.wallNs),
-         toMs(bareBest.wallNs), ratio(shellBest.wallNs, bareBest.wallNs),
-         verdict(ratio(shellBest.wallNs, bareBest.wallNs)));
-    line("  GUI-thread CPU                %8.1f ms   %8.1f ms   %5.2fx   %s", toMs(shellBest.cpuNs),
-         toMs(bareBest.cpuNs), ratio(shellBest.cpuNs, bareBest.cpuNs), verdict(ratio(shellBest.cpuNs, bareBest.cpuNs)));
-    line("  wall, with the sorts and groups below %8.1f ms          %5.2fx", toMs(shellBest.wallNs + modelExtra),
-         ratio(shellBest.wallNs + modelExtra, bareBest.wallNs));
+    line("fleet load, all pages (refreshDevices until \"N 台设备\" / the same pages parsed with QJsonDocument), "
+         "median of %d interleaved rounds",
+         shellRounds.size());
+    line("                                shell model   bare parse    ratio   target <= %.2fx", kLoadTargetRatio);
+    line("  wall clock                    %8.1f ms   %8.1f ms   %5.2fx   %s", toMs(shellLoad.wallNs),
+         toMs(bareLoad.wallNs), ratio(shellLoad.wallNs, bareLoad.wallNs),
+         verdict(ratio(shellLoad.wallNs, bareLoad.wallNs), kLoadTargetRatio));
+    line("  GUI-thread CPU                %8.1f ms   %8.1f ms   %5.2fx   %s", toMs(shellLoad.cpuNs),
+         toMs(bareLoad.cpuNs), ratio(shellLoad.cpuNs, bareLoad.cpuNs),
+         verdict(ratio(shellLoad.cpuNs, bareLoad.cpuNs), kLoadTargetRatio));
+    line("  whole-process CPU             %8.1f ms   %8.1f ms   %5.2fx", toMs(shellLoad.processCpuNs),
+         toMs(bareLoad.processCpuNs), ratio(shellLoad.processCpuNs, bareLoad.processCpuNs));
+    line("  wall, with the sorts and groups below %8.1f ms          %5.2fx", toMs(shellLoad.wallNs + modelExtra),
+         ratio(shellLoad.wallNs + modelExtra, bareLoad.wallNs));
     line("  first load, login included    %8.1f ms (GUI-thread CPU %.1f ms)", toMs(firstLoad->wallNs),
          toMs(firstLoad->cpuNs));
     std::printf("\n");
@@ -245,7 +253,8 @@ int main(int argc, char** argv)
     }
     line("                      1,000 devices   10,000 devices   10k / 1k   target");
     line("  whole shell         %9.0f ns   %10.0f ns    %6.2fx   <= %.2fx %s, <= %.1f ms at 10k %s", *shellSmall,
-         *shellLarge, *shellLarge / *shellSmall, kTargetRatio, verdict(*shellLarge / *shellSmall), kShellToggleTargetMs,
+         *shellLarge, *shellLarge / *shellSmall, kToggleGrowthTarget,
+         verdict(*shellLarge / *shellSmall, kToggleGrowthTarget), kShellToggleTargetMs,
          *shellLarge / 1e6 <= kShellToggleTargetMs ? "met" : "NOT met");
     line("  model alone         %9.0f ns   %10.0f ns", toggleSmall, toggleLarge);
     line("  shell / model       %9.1fx   %10.1fx", *shellSmall / toggleSmall, *shellLarge / toggleLarge);

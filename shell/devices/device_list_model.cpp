@@ -117,8 +117,11 @@ void DeviceListModel::reindex()
 
 void DeviceListModel::setDevices(QList<DeviceRow> devices)
 {
+    // When no row carries a flag, none is carried over, and the lookups by id are skipped.
+    const bool anyFlag = m_selectedCount > 0 || m_onWallCount > 0
+        || std::any_of(rows.cbegin(), rows.cend(), [](const DeviceRow& r) { return r.castOpen; });
     for (DeviceRow& row : devices) {
-        const int old = firstRowOfId.value(row.deviceId, -1);
+        const int old = anyFlag ? firstRowOfId.value(row.deviceId, -1) : -1;
         row.selected = old >= 0 && rows[old].selected;
         row.onWall = old >= 0 && rows[old].onWall;
         row.castOpen = old >= 0 && rows[old].castOpen;

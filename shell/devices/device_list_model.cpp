@@ -98,6 +98,7 @@ void DeviceListModel::sortRows()
 
 void DeviceListModel::reindex()
 {
+    m_wallTally.reset();
     firstRowOfId.clear();
     firstRowOfId.reserve(rows.size());
     m_selectedCount = 0;
@@ -236,6 +237,7 @@ void DeviceListModel::setOnWallRow(int row, bool on, Changes& changes)
     if (r.onWall == on)
         return;
     r.onWall = on;
+    m_wallTally.onWallChanged(row, on);
     m_onWallCount += on ? 1 : -1;
     if (r.selected)
         m_onWallSelectedCount += on ? 1 : -1;
@@ -589,6 +591,27 @@ QVariantList DeviceListModel::roomGroups() const
                                {QStringLiteral("ids"), members}});
     }
     return out;
+}
+
+const WallTally& DeviceListModel::wallTally() const
+{
+    if (!m_wallTally.built())
+        m_wallTally.build(rows, firstRowOfId);
+    return m_wallTally;
+}
+
+int DeviceListModel::folderWallState(int folderId) const
+{
+    return wallTally().folderState(folderId);
+}
+
+int DeviceListModel::sharingWallState(const QString& mode) const
+{
+    if (mode == QLatin1String("granted"))
+        return wallTally().sharingState(WallTally::Granted);
+    if (mode == QLatin1String("received"))
+        return wallTally().sharingState(WallTally::Received);
+    return WallTally::NoneOn;
 }
 
 template <typename Keep>

@@ -105,9 +105,10 @@ void DeviceListModel::reindex()
     m_onWallCount = 0;
     m_onWallSelectedCount = 0;
     m_selectedRows.clear();
+    // From the last row up, so that an id repeated keeps its first row, with one lookup per row.
+    for (int r = int(rows.size()) - 1; r >= 0; --r)
+        firstRowOfId.insert(rows[r].deviceId, r);
     for (int r = 0; r < rows.size(); ++r) {
-        if (!firstRowOfId.contains(rows[r].deviceId))
-            firstRowOfId.insert(rows[r].deviceId, r);
         m_selectedCount += rows[r].selected;
         m_onWallCount += rows[r].onWall;
         m_onWallSelectedCount += rows[r].onWall && rows[r].selected;

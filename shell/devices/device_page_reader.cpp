@@ -11,6 +11,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -58,6 +59,25 @@ private:
     std::array<std::vector<Key>, 16> m_byLength;
 };
 
+// The texts of one page that repeat (rooms, labels, models, severities) made once and shared by
+// every row that holds them: fewer allocations now, less memory for as long as the rows live.
+class TextCache {
+public:
+    QString text(std::string_view raw)
+    {
+        if (raw.size() > kLongest)
+            return QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+        auto it = m_texts.find(raw);
+        if (it == m_texts.end())
+            it = m_texts.emplace(raw, QString::fromUtf8(raw.data(), qsizetype(raw.size()))).first;
+        return it->second;
+    }
+
+private:
+    static constexpr size_t kLongest = 24;
+    std::unordered_map<std::string_view, QString> m_texts;
+};
+
 // A member as the scanner found it: strings and numbers with what they hold, containers by kind only.
 struct Member {
     enum Kind : quint8 { Absent, String, Number, True, False, Null, Array, Object };
@@ -66,20 +86,20 @@ struct Member {
     std::string_view raw;  // a string's bytes between the quotes
     double number = 0;
 
-    QString text() const
+    QString text(TextCache& cache) const
     {
         if (kind == String)
-            return escaped ? unescaped() : QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+            return escaped ? unescaped() : cache.text(raw);
         return kind == Number ? jsonToString(QJsonValue(number)) : QString();
     }
 
     // The value a full parse gives: a number that is whole is an integer there too, and for what the
     // record rules ask of it (a number, a flag, a text) an empty container is any container.
-    QJsonValue value() const
+    QJsonValue value(TextCache& cache) const
     {
         switch (kind) {
         case String:
-            return QJsonValue(text());
+            return QJsonValue(text(cache));
         case Number:
             return QJsonValue(number);
         case True:
@@ -147,21 +167,27 @@ private:
 // The members of one device object that the record rules read.
 class ScannedFields {
 public:
+    explicit ScannedFields(TextCache& cache)
+        : m_cache(cache)
+    {
+    }
+
     Member& operator[](Key key) { return m_members[key]; }
     Member& groupId() { return m_groupId; }
     Member& groupName() { return m_groupName; }
 
     bool contains(Key key) const { return m_members[key].kind != Member::Absent; }
-    QString text(Key key) const { return m_members[key].text(); }
-    QJsonValue value(Key key) const { return m_members[key].value(); }
+    QString text(Key key) const { return m_members[key].text(m_cache); }
+    QJsonValue value(Key key) const { return m_members[key].value(m_cache); }
     std::optional<GroupFolder> group() const
     {
         if (m_members[KeyGroup].kind != Member::Object)
             return std::nullopt;
-        return GroupFolder{m_groupId.value().toInt(), m_groupName.text()};
+        return GroupFolder{m_groupId.value(m_cache).toInt(), m_groupName.text(m_cache)};
     }
 
 private:
+    TextCache& m_cache;
     std::array<Member, KeyCount> m_members;
     Member m_groupId;
     Member m_groupName;
@@ -470,7 +496,7 @@ private:
     bool device(DevicePage& page)
     {
         static const KeyLookup keys;
-        ScannedFields fields;
+        ScannedFields fields(m_texts);
         const bool ok = members(4, [&](std::string_view name) {
             const std::optional<Key> key = keys.find(name);
             if (!key)
@@ -504,6 +530,7 @@ private:
     const char* const m_begin;
     const char* m_p;
     const char* const m_end;
+    TextCache m_texts;
 };
 
 }  // namespace

@@ -1,11 +1,16 @@
 // bench-decode: the viewer's decode-and-present path (VideoPipeline and its presenter into an
-// offscreen surface) on a 1080x1920 libx264 clip, against `ffmpeg -threads 1 -i clip -f null -` on
-// the same clip. CPU time, best of the repetitions, printed side by side as ratios.
+// offscreen surface of the window's size) on a 1080x1920 libx264 clip, against the same libavcodec
+// send/receive loop on the same access units in this process (the main peer), and against
+// `ffmpeg -threads 1 -f null` on the clip with its start-up (a run that stops after one frame)
+// subtracted. CPU time; medians of interleaved repeats after one warm-up round, the order of the
+// paths turning by one each repeat.
 //
 //   bench-decode [--seconds S] [--reps N]
 #include "access_units.h"
+#include "bare_decode.h"
 #include "child_usage.h"
 #include "clip_maker.h"
+#include "median.h"
 
 #include "cast/video/videopipeline.h"
 
@@ -16,41 +21,63 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
+#include <functional>
 
 namespace {
 
-// Where the pictures go: kept as a window keeps its last one, never drawn.
+// Where the pictures go: kept as a window keeps its last one, never drawn. Its display size is the
+// window's, as the video child reports it, so the presenter scales to it in its one pass.
 class OffscreenSurface : public kv::video::VideoSurface {
 public:
+    explicit OffscreenSurface(QSize size)
+        : m_size(size)
+    {
+    }
     bool show(const QImage& picture) override
     {
-        last_ = picture;
+        m_last = picture;
         return true;
     }
+    QSize displaySize() const override { return m_size; }
 
 private:
-    QImage last_;
+    const QSize m_size;
+    QImage m_last;
 };
 
-struct ViewerFigure {
-    double cpuSeconds = std::numeric_limits<double>::max();
-    std::uint64_t frames = 0;
-};
-
-ViewerFigure runViewerPath(const std::vector<AccessUnit>& units, int width, int height)
+double viewerPathCpu(const std::vector<AccessUnit>& units, QSize window)
 {
-    OffscreenSurface surface;
+    OffscreenSurface surface(window);
     kvcast::VideoPipeline pipeline;
     std::string error;
-    if (!pipeline.init(&surface, width, height, error)) {
+    if (!pipeline.init(&surface, window.width(), window.height(), error)) {
         std::fprintf(stderr, "pipeline: %s\n", error.c_str());
         std::exit(1);
     }
     const double before = processCpuSeconds();
     for (const AccessUnit& unit : units)
         pipeline.decode(unit.data(), unit.size());
-    return {processCpuSeconds() - before, pipeline.framesShown()};
+    const double cpu = processCpuSeconds() - before;
+    if (pipeline.framesShown() != units.size()) {
+        std::fprintf(stderr, "pipeline showed %llu of %zu frames\n",
+                     static_cast<unsigned long long>(pipeline.framesShown()), units.size());
+        std::exit(1);
+    }
+    return cpu;
+}
+
+double ffmpegCpu(const std::string& clip, bool oneFrame)
+{
+    std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-threads", "1", "-i", clip};
+    if (oneFrame)
+        argv.insert(argv.end(), {"-frames:v", "1"});
+    argv.insert(argv.end(), {"-f", "null", "-"});
+    const ChildUsage peer = runChild({.argv = argv});
+    if (!peer.ok || peer.exitCode != 0) {
+        std::fprintf(stderr, "ffmpeg: %s\n", peer.ok ? "failed" : peer.error.c_str());
+        std::exit(1);
+    }
+    return peer.cpuSeconds;
 }
 
 int intOption(int argc, char** argv, const char* name, int fallback)
@@ -61,12 +88,18 @@ int intOption(int argc, char** argv, const char* name, int fallback)
     return fallback;
 }
 
+struct Path {
+    const char* what;
+    std::function<double()> cpuSeconds;  // for the whole clip
+    std::vector<double> repeats{};
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const ClipSpec spec{.seconds = intOption(argc, argv, "--seconds", 10)};
-    const int reps = intOption(argc, argv, "--reps", 3);
+    const int reps = intOption(argc, argv, "--reps", 5);
     QTemporaryDir dir;
     const std::string clip = dir.filePath("clip.h264").toStdString();
     std::string error;
@@ -75,40 +108,50 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::vector<AccessUnit> units = readAccessUnits(clip);
+    if (units.size() < 2) {
+        std::fprintf(stderr, "clip: too few access units\n");
+        return 1;
+    }
     std::printf("clip: %dx%d, %d fps, %d s, %zu access units (libx264 zero latency, no B-frames)\n", spec.width,
                 spec.height, spec.fps, spec.seconds, units.size());
 
-    // The viewer's default window (332 x 594 video) and a full-size window.
-    struct Output {
-        const char* what;
-        int width, height;
-        ViewerFigure best;
-    } outputs[] = {{"viewer, window 332x594", 332, 594, {}}, {"viewer, window 1080x1920", 1080, 1920, {}}};
-    double ffmpegBest = std::numeric_limits<double>::max();
-    for (int rep = 0; rep < reps; ++rep) {
-        for (Output& out : outputs) {
-            const ViewerFigure f = runViewerPath(units, out.width, out.height);
-            if (f.cpuSeconds < out.best.cpuSeconds)
-                out.best = f;
-        }
-        const ChildUsage peer = runChild(
-            {.argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-threads", "1", "-i", clip, "-f", "null", "-"}});
-        if (!peer.ok || peer.exitCode != 0) {
-            std::fprintf(stderr, "ffmpeg: %s\n", peer.ok ? "failed" : peer.error.c_str());
-            return 1;
-        }
-        ffmpegBest = std::min(ffmpegBest, peer.cpuSeconds);
-    }
-
-    std::printf("best of %d; CPU time (user + system)\n", reps);
-    std::printf("%-34s %10s %10s %12s %8s\n", "path", "cpu s", "frames", "ms/frame", "ratio");
     const double frames = double(units.size());
-    std::printf("%-34s %10.3f %10zu %12.3f %8.2f\n", "ffmpeg -threads 1 -f null", ffmpegBest, units.size(),
-                1000 * ffmpegBest / frames, 1.0);
-    for (const Output& out : outputs)
-        std::printf("%-34s %10.3f %10llu %12.3f %8.2f\n", out.what, out.best.cpuSeconds,
-                    static_cast<unsigned long long>(out.best.frames), 1000 * out.best.cpuSeconds / frames,
-                    out.best.cpuSeconds / ffmpegBest);
-    std::printf("target: viewer within 1.15x of ffmpeg\n");
+    // The default window's video child is 333 x 594; the other window shows the stream 1:1.
+    std::vector<Path> paths = {
+        {"libavcodec send/receive, in-process",
+         [&] {
+             const BareDecode bare = bareDecode(units);
+             if (bare.frames != units.size()) {
+                 std::fprintf(stderr, "bare decode gave %llu of %zu frames\n",
+                              static_cast<unsigned long long>(bare.frames), units.size());
+                 std::exit(1);
+             }
+             return bare.cpuSeconds;
+         }},
+        // Its start-up and probing are what a one-frame run costs; the rest decodes frames - 1.
+        {"ffmpeg -threads 1, start-up subtracted",
+         [&] { return (ffmpegCpu(clip, false) - ffmpegCpu(clip, true)) * frames / (frames - 1); }},
+        {"viewer, window 333x594", [&] { return viewerPathCpu(units, QSize(333, 594)); }},
+        {"viewer, window 1080x1920", [&] { return viewerPathCpu(units, QSize(1080, 1920)); }},
+    };
+    for (Path& path : paths)
+        path.cpuSeconds();  // warm-up: libraries paged in, caches and allocator settled
+    for (int rep = 0; rep < reps; ++rep)
+        for (std::size_t k = 0; k < paths.size(); ++k) {
+            Path& path = paths[(k + std::size_t(rep)) % paths.size()];
+            path.repeats.push_back(path.cpuSeconds());
+        }
+
+    std::printf("median of %d interleaved repeats; CPU time (user + system)\n", reps);
+    std::printf("%-40s %8s %8s %10s %8s %8s\n", "path", "cpu s", "frames", "ms/frame", "spread", "ratio");
+    const double bare = median(paths.front().repeats);
+    for (const Path& path : paths) {
+        const double cpu = median(path.repeats);
+        const auto [low, high] = std::minmax_element(path.repeats.begin(), path.repeats.end());
+        std::printf("%-40s %8.3f %8zu %10.3f %7.0f%% %8.2f\n", path.what, cpu, units.size(), 1000 * cpu / frames,
+                    100 * (*high - *low) / cpu, cpu / bare);
+    }
+    std::printf("(spread: slowest minus fastest repeat, of the median)\n");
+    std::printf("target: viewer at the window size within 1.10x of the in-process decode\n");
     return 0;
 }

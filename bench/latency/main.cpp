@@ -1,13 +1,18 @@
-// bench-latency: kv-sim to presented frame. The viewer's media session and frame queue bring kv-sim's
-// live stream in; each access unit is decoded and presented by VideoPipeline into an offscreen
-// surface. Per frame: present time minus the capture time kv-sim wrote into the frame (SEI), beside
-// the decode-and-present time of the same frame. Median and 99th percentile.
+// bench-latency: kv-sim to presented frame, hop by hop. The viewer's media session and frame queue
+// bring kv-sim's live stream in; each access unit is decoded and presented by VideoPipeline into an
+// offscreen surface. kv-sim writes the times of its stages into each frame (SEI: captured, painted,
+// converted to YUV, encoded, sent); the frame queue notes when each message went in, the surface when
+// the picture was handed to it. Beside the viewer's own part (in the queue -> handed to the window),
+// the peer: the same access units decoded alone in-process by a bare libavcodec decoder. The two take
+// turns going first after a message arrives, frame by frame, and each is counted only on the frames it
+// went first. Medians and 99th percentiles.
 //
 //   bench-latency [--seconds S] [--w W --h H] [--fps F]
-#include "capture_time.h"
+#include "h264_probe.h"
 #include "sim_process.h"
 
 #include "cast/session/cast_sessions.h"
+#include "cast/video/clock.h"
 #include "cast/video/framequeue.h"
 #include "cast/video/videopipeline.h"
 
@@ -23,10 +28,12 @@
 
 namespace {
 
-std::int64_t epochMicros()
+// The viewer's clock (monotonic) to kv-sim's (the Unix epoch), both in microseconds.
+std::int64_t epochOffsetUs()
 {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
+    using namespace std::chrono;
+    const std::int64_t epoch = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    return epoch - kvcast::nowMicros();
 }
 
 // Notes when each picture reaches the window.
@@ -34,8 +41,8 @@ class StampingSurface : public kv::video::VideoSurface {
 public:
     bool show(const QImage& picture) override
     {
+        shownUs = kvcast::nowMicros();
         last_ = picture;
-        shownUs = epochMicros();
         return true;
     }
     std::int64_t shownUs = 0;
@@ -82,12 +89,23 @@ bool startStream(kvtest::SimProcess& sim, kvcast::CastConfig& config)
     return !config.mediaUrl.empty();
 }
 
+// Milliseconds of each hop, one entry per counted frame.
+struct Hops {
+    std::vector<double> paint, convert, encode, toSocket, simTotal, transport, queueWait, decodePresent, viewerOwn,
+        endToEnd, decodeAlone;
+};
+
+void printRow(const char* what, const std::vector<double>& v)
+{
+    std::printf("%-58s %8.2f %8.2f\n", what, percentile(v, 0.5), percentile(v, 0.99));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int seconds = intOption(argc, argv, "--seconds", 10);
+    const int seconds = intOption(argc, argv, "--seconds", 20);
     kvcast::CastConfig config;
     config.width = intOption(argc, argv, "--w", 1080);
     config.height = intOption(argc, argv, "--h", 1920);
@@ -105,57 +123,93 @@ int main(int argc, char** argv)
     kvcast::CastSessions sessions(queue, running, {});
     StampingSurface surface;
     kvcast::VideoPipeline pipeline;
+    kvtest::H264Probe bareDecoder;
     std::string error;
     if (!pipeline.init(&surface, 332, 594, error)) {
         std::fprintf(stderr, "pipeline: %s\n", error.c_str());
         return 1;
     }
     sessions.start(config);
+    const std::int64_t toEpoch = epochOffsetUs();
 
     // The first second is the encoder's and the socket's start, not the steady state.
     const auto warmUpEnd = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     const auto end = warmUpEnd + std::chrono::seconds(seconds);
-    std::vector<double> latencyMs, decodeMs, addedMs, arrivalMs;
-    std::size_t unstamped = 0;
+    Hops hops;
+    std::size_t unstamped = 0, presented = 0;
+    bool viewerFirst = true;
+    const auto ms = [](std::int64_t fromUs, std::int64_t toUs) { return double(toUs - fromUs) / 1000.0; };
     while (std::chrono::steady_clock::now() < end) {
         kvcast::FrameQueue::Popped popped = queue.popPacket();
         if (!popped.ok)
             continue;
+        const std::int64_t poppedUs = kvcast::nowMicros();
         const auto& bytes = popped.packet.bytes;
-        const std::int64_t poppedUs = epochMicros();
-        const auto stamp = findCaptureStamp(bytes.data(), bytes.size());
+        const QByteArray unit =
+            QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+        const auto decodeAlone = [&] {
+            const std::int64_t from = kvcast::nowMicros();
+            bareDecoder.decode(unit);
+            return ms(from, kvcast::nowMicros());
+        };
+        const bool counted = std::chrono::steady_clock::now() >= warmUpEnd;
+        const bool first = viewerFirst;
+        viewerFirst = !viewerFirst;
+        const double bareMs = first ? 0.0 : decodeAlone();
         const std::uint64_t framesBefore = pipeline.framesShown();
         pipeline.decode(bytes.data(), bytes.size(), popped.queued == 0);
-        const std::int64_t decodedUs = epochMicros();
-        if (pipeline.framesShown() == framesBefore || std::chrono::steady_clock::now() < warmUpEnd)
+        const bool shown = pipeline.framesShown() != framesBefore;
+        if (first)
+            decodeAlone();
+        if (!counted || !shown)
             continue;
+        ++presented;
+        if (!first) {
+            hops.decodeAlone.push_back(bareMs);
+            continue;
+        }
+        const auto stamp = kvtest::captureStamp(unit);
         if (!stamp) {
             ++unstamped;
             continue;
         }
-        const double latency = double(surface.shownUs - stamp->captureUs) / 1000.0;
-        const double decode = double(decodedUs - poppedUs) / 1000.0;
-        latencyMs.push_back(latency);
-        decodeMs.push_back(decode);
-        addedMs.push_back(latency - decode);
-        arrivalMs.push_back(double(poppedUs - stamp->captureUs) / 1000.0);
+        const std::int64_t queuedUs = popped.packet.queuedUs + toEpoch;
+        const std::int64_t shownUs = surface.shownUs + toEpoch;
+        hops.paint.push_back(ms(stamp->captureUs, stamp->paintedUs));
+        hops.convert.push_back(ms(stamp->paintedUs, stamp->convertedUs));
+        hops.encode.push_back(ms(stamp->convertedUs, stamp->encodedUs));
+        hops.toSocket.push_back(ms(stamp->encodedUs, stamp->sentUs));
+        hops.simTotal.push_back(ms(stamp->captureUs, stamp->sentUs));
+        hops.transport.push_back(ms(stamp->sentUs, queuedUs));
+        hops.queueWait.push_back(ms(popped.packet.queuedUs, poppedUs));
+        hops.decodePresent.push_back(ms(poppedUs, surface.shownUs));
+        hops.viewerOwn.push_back(ms(popped.packet.queuedUs, surface.shownUs));
+        hops.endToEnd.push_back(ms(stamp->captureUs, shownUs));
     }
     running = false;
     queue.wakeAll();
     sessions.stop(false);
 
-    const double interval = 1000.0 / config.fps;
-    std::printf("kv-sim %dx%d %d fps, %zu frames presented in %d s (%zu without a capture stamp)\n", config.width,
-                config.height, config.fps, latencyMs.size(), seconds, unstamped);
-    std::printf("%-44s %10s %10s\n", "ms", "median", "p99");
-    const auto row = [&](const char* what, const std::vector<double>& v) {
-        std::printf("%-44s %10.2f %10.2f\n", what, percentile(v, 0.5), percentile(v, 0.99));
-    };
-    row("capture -> presented (end to end)", latencyMs);
-    row("capture -> popped from the frame queue", arrivalMs);
-    row("decode + present of the same frame", decodeMs);
-    row("added above decoding (end to end - decode)", addedMs);
-    std::printf("frame interval %.2f ms; added median / interval = %.2f (target at most 1.00)\n", interval,
-                percentile(addedMs, 0.5) / interval);
-    return latencyMs.empty() ? 1 : 0;
+    std::printf("kv-sim %dx%d %d fps, %zu frames presented in %d s: %zu timed on the viewer's turn (%zu without "
+                "stage times), %zu on the bare decoder's\n",
+                config.width, config.height, config.fps, presented, seconds, hops.viewerOwn.size(), unstamped,
+                hops.decodeAlone.size());
+    std::printf("%-58s %8s %8s\n", "ms", "median", "p99");
+    printRow("kv-sim: paint the screen", hops.paint);
+    printRow("kv-sim: BGRA -> YUV 4:2:0", hops.convert);
+    printRow("kv-sim: encode", hops.encode);
+    printRow("kv-sim: encoded -> sent on the socket", hops.toSocket);
+    printRow("kv-sim: capture -> sent (its whole share)", hops.simTotal);
+    printRow("transport: sent -> in the viewer's frame queue", hops.transport);
+    printRow("viewer: queue wait (in the queue -> popped)", hops.queueWait);
+    printRow("viewer: decode + present (popped -> handed to the window)", hops.decodePresent);
+    printRow("viewer's own latency (in the queue -> handed to the window)", hops.viewerOwn);
+    printRow("peer: decode alone (same units, bare libavcodec)", hops.decodeAlone);
+    printRow("end to end (capture -> handed to the window)", hops.endToEnd);
+    const double ownMedian = percentile(hops.viewerOwn, 0.5);
+    const double decodeMedian = percentile(hops.decodeAlone, 0.5);
+    std::printf("viewer's own - decode alone at the median: %.2f ms (target at most 0.50)\n", ownMedian - decodeMedian);
+    std::printf("viewer's own p99 / median: %.2f (target at most 1.50)\n",
+                ownMedian > 0 ? percentile(hops.viewerOwn, 0.99) / ownMedian : 0.0);
+    return hops.viewerOwn.empty() || hops.decodeAlone.empty() ? 1 : 0;
 }

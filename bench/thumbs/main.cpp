@@ -1,9 +1,12 @@
-// bench-thumbs: the thumbnail wall's CPU against decoding the same JPEGs alone. Twenty live tiles (the
-// shell's DeviceThumb with its MjpegThumbItem, signed in through AppController) play kv-sim's gateway
-// streams for a fixed time; the CPU time of the whole process (GUI, network and render threads) per
-// frame decoded and shown is set beside the CPU time of decoding the same frames with QImage alone.
+// bench-thumbs: the thumbnail wall's CPU against two peers. Twenty live tiles (the shell's DeviceThumb
+// with its MjpegThumbItem, signed in through AppController) play kv-sim's gateway streams; the CPU time
+// of the whole process (GUI, network and render threads) per frame decoded and shown is set beside
+// the CPU time per frame of (a) decoding the same JPEGs with QImage alone and (b) a bare HTTP/2
+// receive of the same twenty streams that decodes as many frames, with no item and no scene. Rounds
+// of the three are interleaved, their order alternated, and each figure is the median of its rounds.
 // Prints the figures; it judges nothing.
 #include "app/AppController.h"
+#include "bare_receiver.h"
 #include "core/ThemeManager.h"
 #include "counting_thumb.h"
 #include "shell_scene.h"
@@ -26,13 +29,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 
 using kvtest::SimProcess;
 
 namespace {
 
 constexpr int kTiles = kvtest::kThumbWallTiles;
-constexpr double kTargetRatio = 2.0;
+constexpr double kDecodeTarget = 2.0;
+constexpr double kBareTarget = 1.25;
+constexpr int kDecodeFrames = 2000;  // per round: fewer make the decode-alone figure noisy
+constexpr int kSettleMs = 1000;  // after the streams start, before a round is measured
 const QString kStaffName = QStringLiteral("bench-ops");
 
 qint64 processCpuNs()
@@ -69,6 +76,23 @@ void collectTiles(QQuickItem* item, QList<CountingThumb*>* out)
         collectTiles(child, out);
 }
 
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// CPU milliseconds per frame of one round: frames() counts what the round has done so far.
+double cpuPerFrame(const std::function<qint64()>& frames, const std::function<void()>& run)
+{
+    const qint64 before = frames();
+    const qint64 start = processCpuNs();
+    run();
+    const qint64 cpu = processCpuNs() - start;
+    const qint64 done = frames() - before;
+    return done > 0 ? double(cpu) / 1e6 / double(done) : 0;
+}
+
 int fail(const QString& what)
 {
     std::fprintf(stderr, "bench-thumbs: %s\n", qPrintable(what));
@@ -83,19 +107,24 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("CPU of twenty live thumbnail tiles against decoding their JPEGs alone."));
+    parser.setApplicationDescription(QStringLiteral(
+        "CPU of twenty live thumbnail tiles against decoding their JPEGs alone and a bare receive+decode."));
     parser.addHelpOption();
-    const QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("Measured time, default 10."),
-                                           QStringLiteral("s"), QStringLiteral("10"));
+    const QCommandLineOption secondsOption(QStringLiteral("seconds"),
+                                           QStringLiteral("Measured time of each live round, default 4."),
+                                           QStringLiteral("s"), QStringLiteral("4"));
+    const QCommandLineOption repeatsOption(QStringLiteral("repeats"),
+                                           QStringLiteral("Rounds of each of the three, default 5."),
+                                           QStringLiteral("n"), QStringLiteral("5"));
     const QCommandLineOption fpsOption(QStringLiteral("fps"), QStringLiteral("Gateway parts per second, default 10."),
                                        QStringLiteral("n"), QStringLiteral("10"));
-    parser.addOptions({secondsOption, fpsOption});
+    parser.addOptions({secondsOption, repeatsOption, fpsOption});
     parser.process(app);
     const int seconds = parser.value(secondsOption).toInt();
+    const int repeats = parser.value(repeatsOption).toInt();
     const int fps = parser.value(fpsOption).toInt();
-    if (seconds < 1 || seconds > 3600 || fps < 1 || fps > 60)
-        return fail(QStringLiteral("--seconds takes 1 to 3600, --fps 1 to 60"));
+    if (seconds < 1 || seconds > 600 || repeats < 1 || repeats > 100 || fps < 1 || fps > 60)
+        return fail(QStringLiteral("--seconds takes 1 to 600, --repeats 1 to 100, --fps 1 to 60"));
 
     // A fresh password per run: the stand-in learns it from its private config, nothing is built in.
     const QString password = QString::number(QRandomGenerator::system()->generate64(), 36);
@@ -133,53 +162,87 @@ int main(int argc, char** argv)
         || !waitFor([&] { return std::all_of(tiles.begin(), tiles.end(), [](auto* t) { return t->hasFrame(); }); },
                     30000))
         return fail(QStringLiteral("not every tile got a picture"));
-    runFor(1000);  // settle into the steady rhythm
 
-    CountingThumb::painted = 0;
-    const qint64 shellStart = processCpuNs();
-    runFor(seconds * 1000);
-    const qint64 shellNs = processCpuNs() - shellStart;
-    const qint64 frames = CountingThumb::painted;
-    if (frames == 0)
-        return fail(QStringLiteral("no frame was shown"));
-
-    // The same pictures (the gateway draws stills and stream parts alike), decoded alone as often.
+    // The same pictures (the gateway draws stills and stream parts alike) and the same signed streams.
     QList<QByteArray> jpegs;
+    QList<QUrl> streams;
     for (const QString& id : ids) {
         const SimProcess::Reply still = SimProcess::get(controller.thumbStillUrl(id));
         if (still.status != 200 || still.body.isEmpty())
             return fail(QStringLiteral("no still for %1").arg(id));
         jpegs << still.body;
+        streams << QUrl(controller.thumbUrl(id));
     }
-    // The median of a few rounds: one round is short, and the first also warms the caches.
-    constexpr int kRounds = 5;
-    QList<qint64> rounds;
-    qint64 pixels = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        const qint64 start = processCpuNs();
-        for (qint64 i = 0; i < frames; ++i) {
-            QImage image;
-            image.loadFromData(jpegs.at(i % jpegs.size()), "JPEG");
-            pixels += image.width() * image.height();
+    const QSize jpegSize = QImage::fromData(jpegs.first()).size();
+
+    // The three rounds. Between its rounds the wall's streams stop, so nothing but the round runs.
+    const auto setTilesActive = [&](bool active) {
+        for (CountingThumb* tile : tiles)
+            tile->setActive(active);
+    };
+    setTilesActive(false);
+    qint64 shown = 0;
+    const auto shellRound = [&] {
+        setTilesActive(true);
+        runFor(kSettleMs);
+        const qint64 before = CountingThumb::painted;
+        const double ms = cpuPerFrame([] { return CountingThumb::painted; }, [&] { runFor(seconds * 1000); });
+        shown += CountingThumb::painted - before;
+        setTilesActive(false);
+        return ms;
+    };
+    BareThumbReceiver bare;
+    const auto bareRound = [&] {
+        bare.start(streams);
+        runFor(kSettleMs);
+        const double ms = cpuPerFrame([&] { return bare.decoded(); }, [&] { runFor(seconds * 1000); });
+        bare.stop();
+        return ms;
+    };
+    qint64 decodedAlone = 0;
+    const auto decodeRound = [&] {
+        return cpuPerFrame([&] { return decodedAlone; },
+                           [&] {
+                               for (int i = 0; i < kDecodeFrames; ++i) {
+                                   QImage image;
+                                   if (image.loadFromData(jpegs.at(i % jpegs.size()), "JPEG"))
+                                       ++decodedAlone;
+                               }
+                           });
+    };
+    QList<double> shellMs, bareMs, aloneMs;
+    for (int round = 0; round < repeats; ++round) {
+        if (round % 2 == 0) {
+            shellMs << shellRound();
+            bareMs << bareRound();
+            aloneMs << decodeRound();
+        } else {
+            aloneMs << decodeRound();
+            bareMs << bareRound();
+            shellMs << shellRound();
         }
-        rounds << processCpuNs() - start;
     }
-    std::sort(rounds.begin(), rounds.end());
-    const qint64 decodeNs = rounds.at(kRounds / 2);
-    if (pixels == 0)
+    if (std::count(shellMs.begin(), shellMs.end(), 0.0) || std::count(bareMs.begin(), bareMs.end(), 0.0))
+        return fail(QStringLiteral("a live round showed no frame"));
+    if (decodedAlone == 0)
         return fail(QStringLiteral("the stills did not decode"));
 
-    const double shellMs = double(shellNs) / 1e6 / double(frames);
-    const double aloneMs = double(decodeNs) / 1e6 / double(frames);
+    const double shell = median(shellMs);
+    const double received = median(bareMs);
+    const double alone = median(aloneMs);
     const bool software = window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
-    std::printf("bench-thumbs: %d live tiles, gateway %d parts/s each, %d s, Qt Quick %s renderer\n", kTiles, fps,
-                seconds, software ? "software" : "hardware");
-    std::printf("  frames decoded and shown      %lld (%.1f per tile per second)\n", static_cast<long long>(frames),
-                double(frames) / kTiles / seconds);
-    std::printf("  shell CPU per shown frame     %.3f ms (all threads: receive, cut, decode, paint, render)\n",
-                shellMs);
-    std::printf("  QImage decode alone per frame %.3f ms (the same JPEGs, %dx%d)\n", aloneMs,
-                QImage::fromData(jpegs.first()).width(), QImage::fromData(jpegs.first()).height());
-    std::printf("  ratio shell / decode alone    %.2fx (target within %.0fx)\n", shellMs / aloneMs, kTargetRatio);
+    std::printf("bench-thumbs: %d live tiles, gateway %d parts/s each, %d rounds of %d s each, Qt Quick %s renderer\n",
+                kTiles, fps, repeats, seconds, software ? "software" : "hardware");
+    std::printf("  frames shown by the wall         %lld (%.1f per tile per second)\n", static_cast<long long>(shown),
+                double(shown) / kTiles / seconds / repeats);
+    std::printf("  shell CPU per shown frame        %.3f ms (all threads: receive, cut, decode, paint, render)\n",
+                shell);
+    std::printf("  bare HTTP/2 receive+decode       %.3f ms per decoded frame (same streams and rate, no UI)\n",
+                received);
+    std::printf("  QImage decode alone per frame    %.3f ms (the same JPEGs, %dx%d, %d per round)\n", alone,
+                jpegSize.width(), jpegSize.height(), kDecodeFrames);
+    std::printf("  ratio shell / decode alone       %.2fx (target within %.2fx)\n", shell / alone, kDecodeTarget);
+    std::printf("  ratio shell / bare receive       %.2fx (target within %.2fx)\n", shell / received, kBareTarget);
+    std::printf("  ratio bare receive / decode      %.2fx\n", received / alone);
     return 0;
 }

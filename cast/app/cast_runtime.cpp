@@ -38,7 +38,7 @@ DecodeWorker::Hooks decodeHooks(CastRuntime& runtime)
                 invalidateChrome(mainWindow);
                 win::invalidateRect(castVideoChild(), nullptr, false);
             },
-        .statsChanged = [] { invalidateChrome(mainWindow); },
+        .statsChanged = [] { invalidateChromeStats(mainWindow); },
     };
 }
 

@@ -3,13 +3,11 @@
 #include "cast/net/http_client.h"
 
 #include <cassert>
-#include <vector>
 
 namespace kvcast {
 
 namespace {
 
-constexpr std::size_t kReceiveChunk = 65536;
 constexpr std::uint16_t kNormalClosure = 1000;
 constexpr std::uint16_t kMessageTooBig = 1009;
 
@@ -73,41 +71,30 @@ bool WsConnection::connect(std::string_view url, std::string& error)
 void WsConnection::receiveLoop(const WsMessageHandler& handler)
 {
     assert(handler);
-    std::vector<char> chunk(kReceiveChunk);
-    std::string message;
     // A close from another thread takes the pointer away; this copy keeps the socket alive until
     // the receive that it makes fail has returned.
     while (const auto socket = this->socket()) {
-        std::size_t received = 0;
+        WsMessage message;
         kv::http::WsBufferType type{};
         std::error_code ec;
-        if (!socket->receive(chunk, received, type, ec))
-            return;
-        message.append(chunk.data(), received);
-        if (messageLimit_ != 0 && message.size() > messageLimit_) {
-            {
-                std::lock_guard lock(mutex_);
-                if (socket_ == socket) {
-                    socket_.reset();
-                    session_.reset();
+        if (!socket->receiveMessage(message, messageLimit_, type, ec)) {
+            if (ec == kv::http::Error::messageTooBig) {
+                {
+                    std::lock_guard lock(mutex_);
+                    if (socket_ == socket) {
+                        socket_.reset();
+                        session_.reset();
+                    }
                 }
+                socket->close(kMessageTooBig, "message too big", ec);
             }
-            socket->close(kMessageTooBig, "message too big", ec);
             return;
         }
-        switch (type) {
-        case kv::http::WsBufferType::BinaryFragment:
-        case kv::http::WsBufferType::Utf8Fragment:
-            continue;
-        case kv::http::WsBufferType::BinaryMessage:
-        case kv::http::WsBufferType::Utf8Message:
-            handler(type == kv::http::WsBufferType::BinaryMessage, std::move(message));
-            message.clear();
-            continue;
-        case kv::http::WsBufferType::Close:
-            handler(false, std::string());
+        if (type == kv::http::WsBufferType::Close) {
+            handler(false, {});
             return;
         }
+        handler(type == kv::http::WsBufferType::BinaryMessage, std::move(message));
     }
 }
 

@@ -9,17 +9,26 @@
 #include "platform/http/http.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvcast {
 
-// (binary, message bytes), the bytes handed over to keep. A close from the peer arrives as an
-// empty text message.
-using WsMessageHandler = std::function<void(bool binary, std::string message)>;
+// The bytes of one whole message, as they were read from the socket.
+using WsMessage = std::vector<std::uint8_t>;
+// (binary, message), the message handed over to keep. A close from the peer arrives as an empty
+// text message.
+using WsMessageHandler = std::function<void(bool binary, WsMessage message)>;
+
+inline std::string_view textOf(const WsMessage& message)
+{
+    return {reinterpret_cast<const char*>(message.data()), message.size()};
+}
 
 class WsConnection {
 public:
@@ -38,7 +47,7 @@ public:
 
     bool connected() const;
 
-    // A message that grows past this many bytes ends receiveLoop() and drops the connection (close
+    // A message longer than this many bytes ends receiveLoop() and drops the connection (close
     // status 1009), so a peer cannot make the viewer hold an endless message. 0: no bound.
     void setMessageLimit(std::size_t bytes) { messageLimit_ = bytes; }
 

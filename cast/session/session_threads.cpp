@@ -30,7 +30,7 @@ void takeTouchSpace(std::string_view text)
         logEvent("touch space %dx%d ignored (each side must be 2..%d)", reportedW, reportedH, kMaxTouchSide);
 }
 
-std::string head(const std::string& text)
+std::string_view head(std::string_view text)
 {
     return text.substr(0, std::min(text.size(), kLoggedText));
 }
@@ -45,7 +45,13 @@ void noticeLoss(const CastSessions::Core& core, SessionRun& run, const char* whi
         core.hooks.sessionTaken();
 }
 
-void onControlMessage(const CastSessions::Core& core, bool binary, const std::string& message)
+void logText(const char* which, std::string_view text)
+{
+    const std::string_view shown = head(text);
+    logEvent("%s text %.*s", which, int(shown.size()), shown.data());
+}
+
+void onControlMessage(const CastSessions::Core& core, bool binary, const WsMessage& message)
 {
     if (!core.running)
         return;
@@ -53,23 +59,23 @@ void onControlMessage(const CastSessions::Core& core, bool binary, const std::st
         logEvent("ctl dropped binary %zu (video stays on media ws)", message.size());
         return;
     }
-    logEvent("ctl text %s", head(message).c_str());
-    takeTouchSpace(message);
+    logText("ctl", textOf(message));
+    takeTouchSpace(textOf(message));
 }
 
-void onMediaMessage(CastSessions::Core& core, bool binary, std::string message)
+void onMediaMessage(CastSessions::Core& core, bool binary, WsMessage message)
 {
     if (!core.running)
         return;
     if (!binary) {
-        logEvent("media text %s", head(message).c_str());
-        takeTouchSpace(message);
+        logText("media", textOf(message));
+        takeTouchSpace(textOf(message));
         return;
     }
     const std::uint64_t n = core.binaryMessages.fetch_add(1);
     const std::size_t size = message.size();
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(message.data());
-    const FrameQueue::Pushed pushed = core.queue.pushPacket(std::vector<std::uint8_t>(bytes, bytes + size));
+    // The message read from the socket goes into the queue as it is.
+    const FrameQueue::Pushed pushed = core.queue.pushPacket(std::move(message));
     if (n == 0)
         logEvent("first bin %zu key=%d", size, pushed.key ? 1 : 0);
     if (n == 0 || n == 29 || n == 89)
@@ -114,7 +120,7 @@ void controlSessionMain(CoreRef core, RunRef run, Flag connecting, CastConfig co
     logEvent("ctl ws connected");
     core->control.send(authMessage(config.mediaToken));
     logEvent("ctl sent websocket/connect");
-    connection.receiveLoop([&core](bool binary, std::string message) { onControlMessage(*core, binary, message); });
+    connection.receiveLoop([&core](bool binary, WsMessage message) { onControlMessage(*core, binary, message); });
     unpublish(core->control, connection);
     logEvent("ctl ws closed");
     noticeLoss(*core, *run, "ctl-closed");
@@ -144,7 +150,7 @@ void mediaSessionMain(CoreRef core, RunRef run, Flag connecting, CastConfig conf
     logEvent("media sent screen/stream why=open %dx%d bps=%u fps=%d gop=%d", config.width, config.height, config.bps,
              config.fps, config.gop);
     connection.receiveLoop(
-        [&core](bool binary, std::string message) { onMediaMessage(*core, binary, std::move(message)); });
+        [&core](bool binary, WsMessage message) { onMediaMessage(*core, binary, std::move(message)); });
     unpublish(core->media, connection);
     logEvent("media ws closed");
     noticeLoss(*core, *run, "media-closed");
@@ -158,7 +164,7 @@ void relaySessionMain(CoreRef core, RunRef run, Flag connecting, std::string url
     if (!connectRelay(*core, *run, *connecting, connection, url))
         return;
     logEvent(fromShell ? "relay ready from COPYDATA" : "relay ready (checkbox follows shell/user)");
-    connection.receiveLoop([](bool, std::string) {});
+    connection.receiveLoop([](bool, WsMessage) {});
     unpublish(core->relay, connection);
     logEvent("relay closed");
     connection.close();

@@ -77,10 +77,15 @@ ChromeLayout computeLayout(const CastGeometry& geometry)
     layout.syncChip = {W - 58, 0, W + 12, 36};
     layout.closeButton = {W + 14, 0, W + 50, 36};
     layout.sideColumn = {W, 36, W + 50, H + 36};
-    layout.stats = {W + 2, 41, W + 48, 61};
+    layout.stats = statsBoxRect(W);
     layout.qualityChip = c == 44 ? win::Rect{W + 3, 58, W + 47, 76} : win::Rect{W + 3, 64, W + 47, 86};
     layOutButtons(layout, c);
     return layout;
+}
+
+win::Rect statsBoxRect(int videoWidth)
+{
+    return {videoWidth + 2, 41, videoWidth + 48, 61};
 }
 
 int chromePartAt(const ChromeLayout& layout, int x, int y)

@@ -56,9 +56,13 @@ struct ChromeLayout {
     kv::win::Rect stats;
     kv::win::Rect qualityChip;
     std::array<kv::win::Rect, kSideButtonCount> buttons;
+
+    friend bool operator==(const ChromeLayout&, const ChromeLayout&) = default;
 };
 
 ChromeLayout computeLayout(const CastGeometry& geometry);
+// The statistics box of a video area W wide.
+kv::win::Rect statsBoxRect(int videoWidth);
 
 // The side button (0 to 6) under a client point, or -1.
 int chromePartAt(const ChromeLayout& layout, int x, int y);

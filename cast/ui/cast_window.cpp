@@ -1,6 +1,7 @@
 #include "cast/ui/cast_window.h"
 
 #include "cast/session/cast_state.h"
+#include "cast/ui/chrome_cache.h"
 #include "cast/ui/size_rules.h"
 #include "cast/ui/video_child.h"
 #include "cast/ui/window_geometry.h"
@@ -24,8 +25,14 @@ win::LRESULT passOn(win::Hwnd window, win::UINT message, win::WPARAM wParam, win
     return win::defWindowProc(window, message, wParam, lParam);
 }
 
-// The whole client into one memory bitmap, copied around the video child so that a chrome repaint
-// never draws over the video.
+ChromeCache& chromeCache()
+{
+    static ChromeCache cache;
+    return cache;
+}
+
+// The whole client in one memory bitmap (kept up to date between paints), copied around the video
+// child so that a chrome repaint never draws over the video.
 void paintWindow(win::Hwnd window)
 {
     win::PaintStruct ps;
@@ -33,20 +40,15 @@ void paintWindow(win::Hwnd window)
     if (!canvas)
         return;
     const CastWindowState& state = castWindowState();
-    const win::Point size = castWindowSize(state.geometry);
-    win::Bitmap buffer(size.x, size.y);
-    {
-        win::Canvas offscreen(buffer);
-        paintChrome(offscreen,
-                    ChromeView{.layout = state.layout,
-                               .status = castChromeStatus(),
-                               .dark = darkTheme,
-                               .topmost = state.topmost,
-                               .hoverPart = state.hoverPart,
-                               .deviceId = state.deviceId});
-    }
+    const win::Bitmap& chrome = chromeCache().picture(ChromeView{.layout = state.layout,
+                                                                 .status = castChromeStatus(),
+                                                                 .dark = darkTheme,
+                                                                 .topmost = state.topmost,
+                                                                 .hoverPart = state.hoverPart,
+                                                                 .deviceId = state.deviceId},
+                                                      castWindowSize(state.geometry));
     canvas->excludeClipRect(videoChildRect(state.geometry));
-    canvas->drawBitmap(buffer, 0, 0);
+    canvas->drawBitmap(chrome, 0, 0);
     win::endPaint(window, ps);
 }
 

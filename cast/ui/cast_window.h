@@ -2,8 +2,8 @@
 // strip, the side column and the video child ("KvCastVideo"), sized and rotated by the rules of
 // size_rules.h and placed by slot.
 //
-// Threads: everything here belongs to the UI thread except castVideoChild and invalidateChrome,
-// which any thread may call.
+// Threads: everything here belongs to the UI thread except castVideoChild, invalidateChrome and
+// invalidateChromeStats, which any thread may call.
 #pragma once
 
 #include "cast/ui/cast_layout.h"
@@ -76,6 +76,8 @@ void showCastDevice(kv::win::Hwnd window, const std::string& deviceId);
 
 // Invalidates the title strip and the side column (not the video child), without erasing.
 void invalidateChrome(kv::win::Hwnd window);
+// Invalidates the statistics box alone, without erasing: what a new frame gap changes.
+void invalidateChromeStats(kv::win::Hwnd window);
 
 // The video child of the cast window, 0 before it exists or after it is gone.
 kv::win::Hwnd castVideoChild();

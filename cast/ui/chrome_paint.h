@@ -17,6 +17,8 @@ struct ChromeStatus {
     int qualityLevel = 1;  // 0 低清, 1 标清, 2 超清
     bool streamBusy = false;
     bool groupSync = false;
+
+    friend bool operator==(const ChromeStatus&, const ChromeStatus&) = default;
 };
 
 struct ChromeView {
@@ -26,6 +28,8 @@ struct ChromeView {
     bool topmost = false;
     int hoverPart = kPartNone;
     std::string deviceId;
+
+    friend bool operator==(const ChromeView&, const ChromeView&) = default;
 };
 
 void paintChrome(kv::win::Canvas& canvas, const ChromeView& view);

@@ -174,6 +174,12 @@ void invalidateChrome(win::Hwnd window)
     win::invalidateRect(window, &column, false);
 }
 
+void invalidateChromeStats(win::Hwnd window)
+{
+    const win::Rect box = statsBoxRect(int(chromeSize & 0xFFFF));
+    win::invalidateRect(window, &box, false);
+}
+
 win::Hwnd castVideoChild()
 {
     return videoChild;

@@ -1,5 +1,7 @@
 #include "cast/video/framequeue.h"
 
+#include "cast/video/clock.h"
+
 #include <utility>
 
 namespace kvcast {
@@ -17,6 +19,7 @@ FrameQueue::FrameQueue(const std::atomic<bool>& running, QueueLimits limits)
 FrameQueue::Pushed FrameQueue::pushPacket(std::vector<std::uint8_t> bytes)
 {
     MediaPacket packet;
+    packet.queuedUs = nowMicros();
     packet.nalTypes = nalTypeMask(bytes.data(), bytes.size());
     packet.key = isKeyMask(packet.nalTypes);
     packet.bytes = std::move(bytes);

@@ -13,6 +13,7 @@ struct MediaPacket {
     bool key = false;  // holds an IDR slice or an SPS
     std::uint64_t seq = 0;  // 1 for the first packet pushed since launch, then +1 per packet
     std::uint32_t nalTypes = 0;  // nalTypeMask of bytes, scanned once when pushed
+    std::int64_t queuedUs = 0;  // nowMicros() when pushed: how long a packet waited is measurable
 
     bool hasNal(int type) const { return hasNalType(nalTypes, type); }
 };

@@ -28,7 +28,14 @@ struct SessionCore {
     }
 
     const std::string userAgent;
+    // Verification settings and any extra roots; the system store joins it in trustedTls().
     net::ssl::context tls{net::ssl::context::tls_client};
+
+    // The context for an https/wss connection. The system trust store is read on the first call:
+    // parsing it costs tens of milliseconds of CPU that a process speaking only plain HTTP and
+    // WebSocket never needs. Should it fail to load, verification still runs and refuses every peer.
+    net::ssl::context& trustedTls();
+    std::once_flag m_systemTrustLoaded;
 
     mutable std::mutex mutex;  // guards timeouts
     Timeouts timeouts;

@@ -9,7 +9,8 @@
 // Functions report failure as false (or null) and an error code; no exception leaves them.
 // A session and its connections may be used from any number of threads; one Request belongs
 // to one thread at a time. A WebSocket takes one send and one receive at the same time, from
-// different threads, and close() from any thread, which also ends a receive that is waiting.
+// different threads, and close() from any thread, which also ends a receive that is waiting. It has
+// no thread of its own: its I/O runs on the threads that call it (a receive reads on its own thread).
 #pragma once
 
 #include <chrono>
@@ -36,6 +37,7 @@ enum class Error {
     invalidBufferType,  // send() of anything but a whole binary or UTF-8 message; empty buffer
     extraCaFile,  // KV_HTTP_EXTRA_CA names a file without usable certificates
     bodyTooLarge,  // a response body over the request's body limit
+    messageTooBig,  // a WebSocket message over the receive's limit
 };
 const std::error_category& errorCategory();
 std::error_code make_error_code(Error e);
@@ -162,8 +164,10 @@ public:
     // whether the message is complete. A close from the peer gives type Close and 0 bytes; a
     // local close() makes a waiting receive fail.
     bool receive(std::span<char> buffer, std::size_t& received, WsBufferType& type, std::error_code& ec);
-    // Receives one whole message (type BinaryMessage, Utf8Message or Close), of any length.
-    bool receiveMessage(std::string& message, WsBufferType& type, std::error_code& ec);
+    // Receives one whole message (type BinaryMessage, Utf8Message or Close) into message, read there
+    // straight from the socket. One longer than limit bytes (0: any length) fails with
+    // Error::messageTooBig, the rest of it unread: the socket is of no further use but to close().
+    bool receiveMessage(std::vector<std::uint8_t>& message, std::size_t limit, WsBufferType& type, std::error_code& ec);
 
     // Sends a close frame with the status and reason, waits for the peer's (within the receive
     // time-out) and drops the connection. Safe from any thread and more than once.

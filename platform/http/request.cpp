@@ -1,6 +1,7 @@
 // One HTTP request on a connection of its own: connect, write, read the whole response.
 #include "platform/http/ws_core.h"
 
+#include <boost/asio/use_future.hpp>
 #include <boost/beast/http.hpp>
 
 #include <optional>
@@ -111,7 +112,7 @@ net::awaitable<beast::error_code> runExchange(std::shared_ptr<SessionCore> sessi
             co_return ec;
         co_return co_await exchangeOn(stream, x);
     }
-    beast::ssl_stream<beast::tcp_stream> stream(executor, session->tls);
+    beast::ssl_stream<beast::tcp_stream> stream(executor, session->trustedTls());
     if (auto ec = co_await connectTcp(beast::get_lowest_layer(stream), x.endpoint, x.limits.connect))
         co_return ec;
     if (auto ec = co_await handshakeTls(stream, x.endpoint, x.limits.connect))

@@ -31,6 +31,8 @@ public:
             return "KV_HTTP_EXTRA_CA holds no usable certificate";
         case Error::bodyTooLarge:
             return "response body over the limit";
+        case Error::messageTooBig:
+            return "WebSocket message over the limit";
         }
         return "unknown error";
     }
@@ -61,9 +63,7 @@ std::unique_ptr<Session> Session::open(std::string userAgent, std::error_code& e
     try {
         auto core = std::make_shared<detail::SessionCore>(std::move(userAgent));
         boost::system::error_code bec;
-        core->tls.set_default_verify_paths(bec);
-        if (!bec)
-            core->tls.set_verify_mode(detail::net::ssl::verify_peer, bec);
+        core->tls.set_verify_mode(detail::net::ssl::verify_peer, bec);
         if (bec) {
             ec = bec;
             return nullptr;
@@ -108,6 +108,19 @@ std::string Session::userAgent() const
 {
     return core_->userAgent;
 }
+
+namespace detail {
+
+net::ssl::context& SessionCore::trustedTls()
+{
+    std::call_once(m_systemTrustLoaded, [this] {
+        boost::system::error_code ignored;
+        tls.set_default_verify_paths(ignored);
+    });
+    return tls;
+}
+
+}  // namespace detail
 
 Connection::Connection(std::shared_ptr<detail::SessionCore> session, std::string host, std::uint16_t port)
     : session_(std::move(session))

@@ -1,8 +1,7 @@
 // WebSocket: upgrade, messages both ways, and the close handshake. Every operation runs on the
-// socket's own I/O thread; the blocking calls wait for it there, so one thread can wait in
-// receive() while another sends or closes.
+// socket's I/O context, driven by the blocking calls themselves (ws_core.h), so one thread can wait
+// in receive() while another sends or closes.
 #include "platform/http/ws_core.h"
-#include "platform/sys/thread_name.h"
 #include <algorithm>
 #include <cassert>
 
@@ -17,18 +16,50 @@ WsCore::WsCore(std::shared_ptr<SessionCore> sessionCore, bool secure)
     : session(std::move(sessionCore))
 {
     if (secure)
-        tls = std::make_unique<Tls>(ioc, session->tls);
+        tls = std::make_unique<Tls>(ioc, session->trustedTls());
     else
         plain = std::make_unique<Plain>(ioc);
 }
 
+// No call is under way: each keeps the core alive until it has returned.
 WsCore::~WsCore()
 {
-    if (!thread_.joinable())
-        return;
-    net::post(ioc, [this] { visit([](auto& ws) { beast::get_lowest_layer(ws).close(); }); });
-    work_.reset();
-    thread_.join();
+    visit([](auto& ws) { beast::get_lowest_layer(ws).close(); });
+}
+
+void WsCore::runUntil(const std::atomic<bool>& done)
+{
+    std::unique_lock lock(m_runMutex);
+    while (!done) {
+        if (m_running) {
+            m_runnerLeft.wait(lock);
+            continue;
+        }
+        m_running = true;
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            while (!done.load(std::memory_order_acquire))
+                ioc.run_one();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Hands the I/O over to the callers still waiting.
+        lock.lock();
+        m_running = false;
+        m_runnerLeft.notify_all();
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+}
+
+void WsCore::finish(std::atomic<bool>& done)
+{
+    {
+        std::lock_guard lock(m_runMutex);
+        done.store(true, std::memory_order_release);
+    }
+    m_runnerLeft.notify_all();
 }
 
 namespace {
@@ -108,6 +139,11 @@ bool finishRead(WsCore& core, const ReadResult& r, WsBufferType& type, std::erro
         ec.clear();
         return true;
     }
+    // readWhole() stopped a message longer than its limit.
+    if (r.ec == websocket::error::buffer_overflow) {
+        ec = Error::messageTooBig;
+        return false;
+    }
     if (r.ec) {
         ec = r.ec;
         return false;
@@ -120,13 +156,13 @@ bool finishRead(WsCore& core, const ReadResult& r, WsBufferType& type, std::erro
     return true;
 }
 
-// An exception inside an operation (out of memory, the I/O thread gone) ends the call with this.
+// An exception inside an operation (out of memory) ends the call with this.
 std::error_code internalFailure()
 {
     return std::make_error_code(std::errc::io_error);
 }
 
-// One read on the I/O thread, under the receive lock: read(ws) is the read's awaitable of (error,
+// One read on the socket, under the receive lock: read(ws) is the read's awaitable of (error,
 // size). When it brings a frame or the peer's close, type is set and take(result) runs; every other
 // outcome (closing, a failed read, an exception) is a failure in ec.
 template <class Read, class Take>
@@ -154,6 +190,29 @@ bool readOnce(WsCore& core, Read read, Take take, WsBufferType& type, std::error
     }
 }
 
+// Reads the rest of the current message straight into message, which can then be handed on as it
+// is. Past limit bytes (0: none) it stops with buffer_overflow, leaving the stream sound (a read that
+// Beast itself cuts short fails the stream), so that it can still be closed with a status.
+template <class Ws>
+net::awaitable<std::tuple<beast::error_code, std::size_t>> readWhole(Ws& ws, std::vector<std::uint8_t>& message,
+                                                                     std::size_t limit)
+{
+    const std::size_t bound = limit != 0 ? limit : message.max_size() - 1;
+    do {
+        const std::size_t have = message.size();
+        // One byte over the bound may be asked for: getting it shows that the message is too long.
+        const std::size_t want = std::min(ws.read_size_hint(), bound + 1 - have);
+        message.resize(have + want);
+        auto [ec, n] = co_await ws.async_read_some(net::buffer(message.data() + have, want), asTuple);
+        message.resize(have + n);
+        if (ec)
+            co_return std::tuple{ec, message.size()};
+        if (message.size() > bound)
+            co_return std::tuple{beast::error_code(websocket::error::buffer_overflow), message.size()};
+    } while (!ws.is_message_done());
+    co_return std::tuple{beast::error_code(), message.size()};
+}
+
 // A close frame holds at most 123 bytes of reason.
 websocket::close_reason closeReasonOf(std::uint16_t status, std::string_view reason)
 {
@@ -170,21 +229,9 @@ beast::error_code WsCore::handshake(const Endpoint& endpoint, const std::string&
                                     websocket::response_type& response)
 {
     const Timeouts limits = session->currentTimeouts();
-    auto done = visit([&](auto& ws) {
-        return net::co_spawn(ioc, upgradeOn(ws, session->userAgent, limits, endpoint, path, headers, response),
-                             net::use_future);
-    });
-    ioc.run();
-    ioc.restart();
-    return done.get();
-}
-
-void WsCore::start()
-{
-    work_.emplace(ioc.get_executor());
-    thread_ = std::thread([this] {
-        kv::sys::nameThisThread("kv-ws-io");
-        ioc.run();
+    return call([&]() -> net::awaitable<beast::error_code> {
+        co_return co_await visit(
+            [&](auto& ws) { return upgradeOn(ws, session->userAgent, limits, endpoint, path, headers, response); });
     });
 }
 
@@ -210,11 +257,8 @@ std::unique_ptr<WebSocket> WebSocket::completeUpgrade(Request& request, std::err
     }
     try {
         std::unique_ptr<WebSocket> socket(new WebSocket(std::move(request.upgraded_)));
-        socket->core_->start();
         ec.clear();
         return socket;
-    } catch (const std::system_error& e) {
-        ec = e.code();
     } catch (const std::bad_alloc&) {
         ec = detail::internalFailure();
     }
@@ -263,15 +307,15 @@ bool WebSocket::receive(std::span<char> buffer, std::size_t& received, WsBufferT
         [&](const detail::ReadResult& r) { received = type == WsBufferType::Close ? 0 : r.size; }, type, ec);
 }
 
-bool WebSocket::receiveMessage(std::string& message, WsBufferType& type, std::error_code& ec)
+bool WebSocket::receiveMessage(std::vector<std::uint8_t>& message, std::size_t limit, WsBufferType& type,
+                               std::error_code& ec)
 {
     message.clear();
-    beast::flat_buffer buffer;
     return detail::readOnce(
-        *core_, [&buffer](auto& ws) { return ws.async_read(buffer, detail::asTuple); },
+        *core_, [&message, limit](auto& ws) { return detail::readWhole(ws, message, limit); },
         [&](const detail::ReadResult&) {
-            if (type != WsBufferType::Close)
-                message = beast::buffers_to_string(buffer.data());
+            if (type == WsBufferType::Close)
+                message.clear();
         },
         type, ec);
 }

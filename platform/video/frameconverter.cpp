@@ -1,5 +1,6 @@
 #include "platform/video/frameconverter.h"
 
+#include "platform/video/halve.h"
 #include "platform/video/rotate.h"
 
 extern "C" {
@@ -41,12 +42,59 @@ bool isFullRange(const AVFrame& frame)
     }
 }
 
+bool isPlanar420(int format)
+{
+    return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
+}
+
+// A planar 4:2:0 picture kept between frames, rows on 64-byte boundaries so that libswscale keeps
+// its SIMD paths.
+struct Planar420 {
+    std::uint8_t* data[4] = {};
+    int linesize[4] = {};
+    QSize size;  // of the luma plane
+
+    // The picture read by the next pass, with the colour details of the one it came from.
+    FrameConverter::Source asSource(const FrameConverter::Source& colour, int format) const
+    {
+        FrameConverter::Source source = colour;
+        source.size = size;
+        source.format = format;
+        for (int i = 0; i < 4; ++i) {
+            source.data[i] = data[i];
+            source.linesize[i] = linesize[i];
+        }
+        return source;
+    }
+};
+
+// Lays the picture out in storage, grown as needed.
+Planar420 planar420In(std::vector<std::uint8_t>& storage, QSize luma)
+{
+    const auto aligned = [](int bytes) { return (bytes + kRowAlign - 1) & ~(kRowAlign - 1); };
+    const QSize chroma((luma.width() + 1) / 2, (luma.height() + 1) / 2);
+    const int lumaStride = aligned(luma.width());
+    const int chromaStride = aligned(chroma.width());
+    const std::size_t lumaBytes = std::size_t(lumaStride) * std::size_t(luma.height());
+    const std::size_t chromaBytes = std::size_t(chromaStride) * std::size_t(chroma.height());
+    storage.resize(lumaBytes + 2 * chromaBytes + kRowAlign);
+    // vector storage is only 16-byte aligned.
+    auto* base = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(storage.data()) + kRowAlign - 1)
+                                                 & ~std::uintptr_t(kRowAlign - 1));
+    return {.data = {base, base + lumaBytes, base + lumaBytes + chromaBytes, nullptr},
+            .linesize = {lumaStride, chromaStride, chromaStride, 0},
+            .size = luma};
+}
+
 // Runs one pass of libswscale. Range and coefficients are set only when they change: setting them
 // rebuilds the context's conversion tables.
-bool runStage(FrameConverter::Stage& stage, const std::uint8_t* const src[], const int srcStride[], QSize from,
-              AVPixelFormat fromFormat, std::uint8_t* const dst[], const int dstStride[], QSize to,
-              AVPixelFormat toFormat, int colorspace, int fullRange)
+bool runStage(FrameConverter::Stage& stage, const FrameConverter::Source& source, std::uint8_t* const dst[],
+              const int dstStride[], QSize to, AVPixelFormat toFormat)
 {
+    const QSize from = source.size;
+    const auto fromFormat = AVPixelFormat(source.format);
+    const int colorspace = source.colorspace;
+    const int fullRange = source.fullRange;
     // Fast bilinear (two horizontal taps, a full vertical filter) costs half of bilinear when a
     // full-size frame shrinks to the window, which keeps presenting well below decoding.
     SwsContext* ctx = sws_getCachedContext(stage.sws, from.width(), from.height(), fromFormat, to.width(), to.height(),
@@ -65,7 +113,7 @@ bool runStage(FrameConverter::Stage& stage, const std::uint8_t* const src[], con
         stage.fullRange = fullRange;
     }
     stage.sws = ctx;
-    return sws_scale(ctx, src, srcStride, 0, from.height(), dst, dstStride) == to.height();
+    return sws_scale(ctx, source.data, source.linesize, 0, from.height(), dst, dstStride) == to.height();
 }
 
 }  // namespace
@@ -79,39 +127,45 @@ FrameConverter::~FrameConverter()
 
 bool FrameConverter::scale(const AVFrame& frame, std::uint8_t* dst, int dstStride, QSize size)
 {
+    Source source{.size = QSize(frame.width, frame.height),
+                  .format = frame.format,
+                  .colorspace = swsColorspace(frame),
+                  .fullRange = isFullRange(frame) ? 1 : 0};
+    for (int i = 0; i < 4; ++i) {
+        source.data[i] = frame.data[i];
+        source.linesize[i] = frame.linesize[i];
+    }
+    if (isPlanar420(frame.format) && 2 * size.width() <= frame.width && 2 * size.height() <= frame.height)
+        source = halved(source);
     // Scaling straight to BGRA leaves libswscale's SIMD paths at odd output widths (about four times
     // the cost); scaling in YUV and converting unscaled afterwards keeps them.
     if (size.width() % 2 != 0)
-        return scaleThroughYuv(frame, dst, dstStride, size);
+        return scaleThroughYuv(source, dst, dstStride, size);
     std::uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
     int strides[4] = {dstStride, 0, 0, 0};
-    return runStage(direct_, frame.data, frame.linesize, QSize(frame.width, frame.height), AVPixelFormat(frame.format),
-                    planes, strides, size, AV_PIX_FMT_BGRA, swsColorspace(frame), isFullRange(frame) ? 1 : 0);
+    return runStage(direct_, source, planes, strides, size, AV_PIX_FMT_BGRA);
 }
 
-bool FrameConverter::scaleThroughYuv(const AVFrame& frame, std::uint8_t* dst, int dstStride, QSize size)
+FrameConverter::Source FrameConverter::halved(const Source& frame)
 {
-    const auto aligned = [](int bytes) { return (bytes + kRowAlign - 1) & ~(kRowAlign - 1); };
-    const QSize chroma((size.width() + 1) / 2, (size.height() + 1) / 2);
-    const int lumaStride = aligned(size.width());
-    const int chromaStride = aligned(chroma.width());
-    const std::size_t lumaBytes = std::size_t(lumaStride) * std::size_t(size.height());
-    const std::size_t chromaBytes = std::size_t(chromaStride) * std::size_t(chroma.height());
-    yuv_.resize(lumaBytes + 2 * chromaBytes + kRowAlign);
-    // vector storage is only 16-byte aligned; start the planes on a 64-byte boundary.
-    auto* base = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(yuv_.data()) + kRowAlign - 1)
-                                                 & ~std::uintptr_t(kRowAlign - 1));
-    std::uint8_t* yuv[4] = {base, base + lumaBytes, base + lumaBytes + chromaBytes, nullptr};
-    int yuvStrides[4] = {lumaStride, chromaStride, chromaStride, 0};
-    const int colorspace = swsColorspace(frame);
-    const int fullRange = isFullRange(frame) ? 1 : 0;
-    if (!runStage(shrink_, frame.data, frame.linesize, QSize(frame.width, frame.height), AVPixelFormat(frame.format),
-                  yuv, yuvStrides, size, AV_PIX_FMT_YUV420P, colorspace, fullRange))
+    const Planar420 half = planar420In(m_halved, QSize((frame.size.width() + 1) / 2, (frame.size.height() + 1) / 2));
+    // The frame's chroma planes are as large as its halved luma plane.
+    for (int i = 0; i < 3; ++i) {
+        const QSize plane = i == 0 ? frame.size : half.size;
+        halvePlane(frame.data[i], frame.linesize[i], plane.width(), plane.height(), half.data[i], half.linesize[i]);
+    }
+    // The format stays: a YUVJ format implies the full range.
+    return half.asSource(frame, frame.format);
+}
+
+bool FrameConverter::scaleThroughYuv(const Source& source, std::uint8_t* dst, int dstStride, QSize size)
+{
+    const Planar420 shrunk = planar420In(yuv_, size);
+    if (!runStage(shrink_, source, shrunk.data, shrunk.linesize, size, AV_PIX_FMT_YUV420P))
         return false;
     std::uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
     int strides[4] = {dstStride, 0, 0, 0};
-    return runStage(toBgra_, yuv, yuvStrides, size, AV_PIX_FMT_YUV420P, planes, strides, size, AV_PIX_FMT_BGRA,
-                    colorspace, fullRange);
+    return runStage(toBgra_, shrunk.asSource(source, AV_PIX_FMT_YUV420P), planes, strides, size, AV_PIX_FMT_BGRA);
 }
 
 bool FrameConverter::convert(const AVFrame& frame, Rotation rotation, std::uint8_t* dst, int dstStride, QSize outSize)

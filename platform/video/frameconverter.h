@@ -1,5 +1,6 @@
 // Software frame to BGRA picture: pixel format conversion and scaling with libswscale, plus the
-// quarter turn that libswscale cannot do.
+// quarter turn that libswscale cannot do. A 4:2:0 frame shown at half its size or less is first
+// halved in each plane (halve.h), so libswscale reads a quarter of the samples.
 #pragma once
 
 #include "platform/video/video.h"
@@ -30,9 +31,21 @@ public:
         int fullRange = -1;
     };
 
+    // What a libswscale pass reads: the frame's planes or the halved copy of them.
+    struct Source {
+        const std::uint8_t* data[4] = {};
+        int linesize[4] = {};
+        QSize size;
+        int format = -1;  // AVPixelFormat
+        int colorspace = -1;
+        int fullRange = 0;
+    };
+
 private:
     bool scale(const AVFrame& frame, std::uint8_t* dst, int dstStride, QSize size);
-    bool scaleThroughYuv(const AVFrame& frame, std::uint8_t* dst, int dstStride, QSize size);
+    bool scaleThroughYuv(const Source& source, std::uint8_t* dst, int dstStride, QSize size);
+    // The frame's planes halved into m_halved.
+    Source halved(const Source& frame);
 
     Stage direct_;
     Stage shrink_;  // to planar YUV at the output size
@@ -41,6 +54,8 @@ private:
     std::vector<std::uint8_t> yuv_;
     // Scaled but not yet turned picture of the rotated path, kept between frames.
     std::vector<std::uint32_t> unturned_;
+    // The halved planes of the last frame shown at half its size or less, kept between frames.
+    std::vector<std::uint8_t> m_halved;
 };
 
 }  // namespace kv::video

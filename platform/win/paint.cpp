@@ -170,6 +170,7 @@ Canvas* beginPaint(Hwnd window, PaintStruct& ps)
     ps.paint = Rect{box.left(), box.top(), box.left() + box.width(), box.top() + box.height()};
     ps.erase = erase;
     record->paintCanvas = std::make_unique<Canvas>(record->surface);
+    record->m_paintArea = area;
     Region clip;
     for (const QRect& r : area)
         clip.rects.push_back(Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
@@ -188,7 +189,7 @@ void endPaint(Hwnd window, const PaintStruct&)
         return;
     record->paintCanvas.reset();
     if (record->widget)
-        record->widget->update();
+        record->widget->update(record->m_paintArea);
 }
 
 bool presentImage(Hwnd window, const QImage& frame)

@@ -46,6 +46,7 @@ struct WindowRecord {
     std::atomic<std::intptr_t> userData{0};
     QImage surface;  // the window's pixels, kept between paints
     std::unique_ptr<Canvas> paintCanvas;
+    QRegion m_paintArea;  // what the open paint may draw: the part of the widget shown again after it
 
     // Any thread, under `lock`.
     mutable std::mutex lock;

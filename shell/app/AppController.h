@@ -141,8 +141,8 @@ public:
     QNetworkReply* getJson(const QString& path, const QUrlQuery& query, bool auth);
     QNetworkReply* postForm(const QString& base, const QString& path, const QUrlQuery& query, bool auth);
     QNetworkReply* putForm(const QString& path, const QUrlQuery& query, bool auth);
-    // A GET with no client headers and no token.
-    QNetworkReply* getBare(const QString& url);
+    // A GET with no client headers and no token; accept, when given, is its only "Accept".
+    QNetworkReply* getBare(const QString& url, const QByteArray& accept = {});
     // POSTs one form-data part "file" to apiBase + path (path begins with "/"), with the query item
     // token first, then query's items, the client and both authorisation headers.
     QNetworkReply* postMultipart(const QString& path, const QUrlQuery& query, const QString& fileName,
@@ -235,6 +235,12 @@ public:
     Q_INVOKABLE bool privacyHeld(const QString& sbid) const;
     Q_INVOKABLE void refreshThumbs();
     void refreshStreamConfig();
+    QString streamConfigPath() const;  // by role; the tiles ask without the token, snapshots with it
+
+    // ---- Device fleet: snapshots ----
+    // A full-size still of the device saved as 截图/<id>-<time>.jpg beside the program, then shown in
+    // the file manager; asks for the gateway's configuration first when none is known.
+    Q_INVOKABLE void snapshotDevice(const QString& sbid);
     QVariantList deviceGroups() const { return m_deviceGroups; }
     QVariantList opsGroups() const { return m_opsGroups; }
 
@@ -265,6 +271,12 @@ public:
     bool pkgJbMixed() const { return m_pkgJbMixed; }
     QString pkgJbHint() const { return m_pkgJbHint; }
     int pkgJbType() const { return m_pkgJbType; }
+
+    // ---- Device fleet: staff device operations ----
+    Q_INVOKABLE void adminSwitch(bool randomSame, const QString& incomingId);
+    Q_INVOKABLE void probeRecheckSelected();
+    Q_INVOKABLE void queryNetworkSelected();
+    Q_INVOKABLE void setOpsStateSelected(int state);
 
     // ---- Cast link and group sync ----
     QString groupInfo() const { return m_groupInfo; }
@@ -401,6 +413,9 @@ private:
     // or the fallback.
     void sendFleetChange(bool busy, const std::function<QNetworkReply*()>& send, const QString& success,
                          const QString& fallback, ChangeFailure failure, std::function<void()> done);
+    // The same, with the reply's object handed to succeeded in place of the success toast.
+    void sendFleetChange(bool busy, const std::function<QNetworkReply*()>& send, const QString& fallback,
+                         ChangeFailure failure, std::function<void(const QJsonObject& reply)> succeeded);
     void selectForCastCommand(const QString& id);
     void startWindowSync();
     // Sync off: the room and the group text go with it.
@@ -412,6 +427,8 @@ private:
     void failDeviceLoad();
     void dropDevicePageAhead();
     void parseDeviceList(QList<DeviceRow> rows);
+    // "client/<action>" for personal accounts, "screen/<action>" otherwise: the signing routes.
+    QString signPath(const QString& action) const;
     // Asks for a signed picture URL, one request per key at a time: posts sbid and field to
     // "client/<action>" for personal accounts, "screen/<action>" otherwise. done gets the reply's
     // object and the signed URL, empty when the signing failed.
@@ -423,6 +440,9 @@ private:
     QString signedThumbPath(const QString& sbid);
     QString signedSnapshotUrl(const QString& sbid, const QString& width);
     QString tileUrl(const QString& sbid, bool stream);
+    // Signs the device's still at scale 100, past the tiles' cache, and fetches it.
+    void startSnapshotCapture(const QString& sbid);
+    void fetchSnapshotPicture(const QString& sbid, const QString& url);
     bool isPersonalSession() const;
     void setCommerceHint(const QString& text);
     void setCanBuyDevice(bool on);

@@ -32,9 +32,12 @@ QNetworkReply* AppController::getJson(const QString& path, const QUrlQuery& quer
     return networkManager->get(request);
 }
 
-QNetworkReply* AppController::getBare(const QString& url)
+QNetworkReply* AppController::getBare(const QString& url, const QByteArray& accept)
 {
-    return networkManager->get(QNetworkRequest(QUrl(url)));
+    QNetworkRequest request{QUrl(url)};
+    if (!accept.isEmpty())
+        request.setRawHeader("Accept", accept);
+    return networkManager->get(request);
 }
 
 QNetworkReply* AppController::sendForm(const QByteArray& verb, const QString& base, const QString& path,

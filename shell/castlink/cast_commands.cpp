@@ -45,6 +45,12 @@ void AppController::handleCastCommand(const QJsonObject& command)
         }
         m_pkgShelf = QStringLiteral("public");
         emit pkgPickRequested();
+    } else if (cmd == QLatin1String("run_prompt")) {
+        selectForCastCommand(id);
+        promptRunAppSelected();
+    } else if (cmd == QLatin1String("uninstall_prompt")) {
+        selectForCastCommand(id);
+        promptUninstallAppSelected();
     } else if (cmd == QLatin1String("my_apps")) {
         selectForCastCommand(id);
         m_pkgShelf = QStringLiteral("mine");

@@ -7,10 +7,19 @@
 void AppController::sendFleetChange(bool busy, const std::function<QNetworkReply*()>& send, const QString& success,
                                     const QString& fallback, ChangeFailure failure, std::function<void()> done)
 {
+    sendFleetChange(busy, send, fallback, failure, [this, success, done](const QJsonObject&) {
+        showToast(success);
+        done();
+    });
+}
+
+void AppController::sendFleetChange(bool busy, const std::function<QNetworkReply*()>& send, const QString& fallback,
+                                    ChangeFailure failure, std::function<void(const QJsonObject& reply)> succeeded)
+{
     if (busy)
         setBusy(true);
     QNetworkReply* reply = send();
-    connect(reply, &QNetworkReply::finished, this, [this, reply, busy, success, fallback, failure, done] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, busy, fallback, failure, succeeded] {
         reply->deleteLater();
         if (busy)
             setBusy(false);
@@ -18,8 +27,7 @@ void AppController::sendFleetChange(bool busy, const std::function<QNetworkReply
         QString parseError;
         const QJsonObject json = replyObject(reply->readAll(), &parseError);
         if (parseError.isEmpty() && isApiOk(json, reply)) {
-            showToast(success);
-            done();
+            succeeded(json);
             return;
         }
         const QString msg = jsonToString(json.value(QStringLiteral("msg")));

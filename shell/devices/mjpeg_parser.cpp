@@ -18,6 +18,7 @@ void MjpegParser::reset()
     m_buffer.clear();
     m_start = 0;
     m_partLength = -1;
+    m_passOver = 0;
     std::fill(std::begin(m_scanned), std::end(m_scanned), Scanned{});
 }
 
@@ -60,23 +61,43 @@ void MjpegParser::compact()
     }
 }
 
-void MjpegParser::feed(QByteArrayView bytes, const FrameSink& sink)
+qsizetype MjpegParser::nextTake(QByteArrayView bytes) const
 {
-    m_buffer.append(bytes);
-    while (step(sink)) { }
+    if (m_partLength >= 0)
+        return qsizetype(std::min<qint64>(bytes.size(), m_partLength - bufferedBytes()));
+    const qsizetype blank = bytes.indexOf(kBlankLine);
+    return blank < 0 ? bytes.size() : blank + kBlankLine.size();
+}
+
+void MjpegParser::feed(QByteArrayView bytes, const FrameSink& sink, const PartFilter& wanted)
+{
+    while (!bytes.isEmpty()) {
+        const qsizetype passed = qsizetype(std::min<qint64>(m_passOver, bytes.size()));
+        m_passOver -= passed;
+        bytes = bytes.sliced(passed);
+        // Without a filter no part is passed over, and the bytes are taken in whole.
+        const qsizetype take = wanted ? nextTake(bytes) : bytes.size();
+        m_buffer.append(bytes.first(take));
+        bytes = bytes.sliced(take);
+        while (step(sink, wanted)) { }
+        compact();
+    }
     // The cap bounds bytes that belong to no announced part. A part that was announced with a valid
     // length is collected whole, even beyond the cap: cutting it would misalign the stream and a
     // stream of such parts would never yield a frame. Its length limit bounds it instead.
-    if (m_partLength < 0 && bufferedBytes() > kBufferCap)
+    if (m_partLength < 0 && bufferedBytes() > kBufferCap) {
         keepLast(kBufferKeep);
-    compact();
+        compact();
+    }
 }
 
-bool MjpegParser::step(const FrameSink& sink)
+bool MjpegParser::step(const FrameSink& sink, const PartFilter& wanted)
 {
+    if (m_passOver > 0)
+        return false;
     if (m_partLength < 0) {
         const qsizetype headerAt = find(LengthHeader, kLengthHeader, 0);
-        return headerAt < 0 ? stepMarkers(sink) : stepHeader(headerAt);
+        return headerAt < 0 ? stepMarkers(sink) : stepHeader(headerAt, wanted);
     }
     if (bufferedBytes() < m_partLength)
         return false;
@@ -107,7 +128,7 @@ bool MjpegParser::stepMarkers(const FrameSink& sink)
     return true;
 }
 
-bool MjpegParser::stepHeader(qsizetype headerAt)
+bool MjpegParser::stepHeader(qsizetype headerAt, const PartFilter& wanted)
 {
     const QByteArrayView data = pending();
     const qsizetype lineEnd = find(LineEnd, kLineEnd, headerAt);
@@ -123,7 +144,14 @@ bool MjpegParser::stepHeader(qsizetype headerAt)
     const qsizetype blank = find(BlankLine, kBlankLine, lineEnd);
     if (blank < 0)
         return false;
-    m_partLength = length;
     consume(blank + kBlankLine.size());
+    if (!wanted || wanted()) {
+        m_partLength = length;
+        return true;
+    }
+    // What of the part is already held goes now; the rest is passed over as it comes.
+    const qsizetype held = qsizetype(std::min<qint64>(length, bufferedBytes()));
+    consume(held);
+    m_passOver = length - held;
     return true;
 }

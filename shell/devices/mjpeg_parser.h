@@ -2,7 +2,9 @@
 // Cuts a received MJPEG byte stream into JPEG frames: by the "Content-Length" of each part where the
 // parts announce one (boundary lines and other part headers are skipped unread), else by the JPEG
 // start and end markers. Whatever arrives, the bytes held stay bounded, and no byte is searched twice
-// for the same thing: the cost of a received piece does not grow with what is already buffered.
+// for the same thing: the cost of a received piece does not grow with what is already buffered. A part
+// announced by length that its reader does not want is passed over by that length as its bytes come:
+// they are neither held nor searched.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -18,14 +20,17 @@ public:
     static constexpr qsizetype kMarkerlessKeep = 64 * 1024;  // ... cut to their last part
 
     using FrameSink = std::function<void(QByteArrayView jpeg)>;
+    // Asked once for each part announced by length, when its headers have arrived: false passes it over.
+    using PartFilter = std::function<bool()>;
 
     // Takes the next received bytes and hands every frame they complete to sink, oldest first. The
-    // view is valid only during the call.
-    void feed(QByteArrayView bytes, const FrameSink& sink);
+    // view is valid only during the call. Without a filter every part is wanted.
+    void feed(QByteArrayView bytes, const FrameSink& sink, const PartFilter& wanted = {});
     void reset();
 
     qsizetype bufferedBytes() const { return m_buffer.size() - m_start; }
     bool partOpen() const { return m_partLength >= 0; }
+    qint64 bytesToPassOver() const { return m_passOver; }
 
 private:
     // The searches the cutting makes, each remembered where it last found nothing.
@@ -41,13 +46,18 @@ private:
     void consume(qsizetype n) { m_start += n; }
     void keepLast(qsizetype n);
     void compact();
+    // How many of the next received bytes to take in at once when parts may be passed over: what the
+    // open part still needs, or up to the next blank line (the end of a part's headers), so that the
+    // bytes of a part passed over are never held.
+    qsizetype nextTake(QByteArrayView bytes) const;
     // One step of cutting; false when more bytes are needed.
-    bool step(const FrameSink& sink);
+    bool step(const FrameSink& sink, const PartFilter& wanted);
     bool stepMarkers(const FrameSink& sink);
-    bool stepHeader(qsizetype headerAt);
+    bool stepHeader(qsizetype headerAt, const PartFilter& wanted);
 
     QByteArray m_buffer;
     qsizetype m_start = 0;  // bytes before this offset are consumed
     qint64 m_partLength = -1;  // length of the part being collected; -1 = no part open
+    qint64 m_passOver = 0;  // bytes of an unwanted part still to come
     Scanned m_scanned[SearchCount];
 };

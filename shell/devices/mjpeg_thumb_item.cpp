@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
+#include <QQuickWindow>
 
 #include <algorithm>
 
@@ -175,18 +176,21 @@ void MjpegThumbItem::onReadyRead()
     // Frames are decoded while cutting, shown afterwards: showing emits signals whose handlers may
     // restart the stream, which must not happen under the parser's feet.
     QImage newest;
-    parser.feed(reply->readAll(), [this, &newest](QByteArrayView jpeg) {
-        QImage image = decodeFrame(jpeg);
-        if (!image.isNull())
-            newest = std::move(image);
-    });
+    parser.feed(
+        reply->readAll(),
+        [this, &newest](QByteArrayView jpeg) {
+            QImage image = decodeFrame(jpeg);
+            if (!image.isNull())
+                newest = std::move(image);
+        },
+        [this] { return frameDue(); });
     if (!newest.isNull())
         showFrame(std::move(newest));
 }
 
 QImage MjpegThumbItem::decodeFrame(QByteArrayView jpeg)
 {
-    if (decodeClock.isValid() && decodeClock.elapsed() < kDecodeIntervalMs)
+    if (!frameDue())
         return {};
     QImage image;
     if (!image.loadFromData(jpeg, "JPEG") || image.isNull())
@@ -199,6 +203,7 @@ void MjpegThumbItem::showFrame(QImage image)
 {
     const bool first = frame.isNull();
     frame = std::move(image);
+    m_tileFrame = scaleToTile(frame, size(), m_fillMode, devicePixelRatio());
     retryCount = 0;
     stallCount = 0;
     stallTimer.start();
@@ -252,18 +257,17 @@ void MjpegThumbItem::onStall()
     scheduleReconnect(std::min(kStallRetryStepMs * stallCount, kStallRetryMaxMs));
 }
 
+qreal MjpegThumbItem::devicePixelRatio() const
+{
+    return window() ? window()->effectiveDevicePixelRatio() : 1.0;
+}
+
+// The frame was scaled when it was decoded; only a new size, fill mode or screen scales it again.
 void MjpegThumbItem::paint(QPainter* painter)
 {
     if (frame.isNull() || width() <= 0 || height() <= 0)
         return;
-    QRectF target(0, 0, width(), height());
-    if (m_fillMode == PreserveAspectFit || m_fillMode == PreserveAspectCrop) {
-        const qreal sx = width() / frame.width();
-        const qreal sy = height() / frame.height();
-        const qreal scale = m_fillMode == PreserveAspectFit ? std::min(sx, sy) : std::max(sx, sy);
-        const QSizeF size(frame.width() * scale, frame.height() * scale);
-        target = QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-    }
-    painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter->drawImage(target, frame);
+    if (!m_tileFrame.madeFor(size(), m_fillMode, devicePixelRatio()))
+        m_tileFrame = scaleToTile(frame, size(), m_fillMode, devicePixelRatio());
+    painter->drawImage(m_tileFrame.at, m_tileFrame.image);
 }

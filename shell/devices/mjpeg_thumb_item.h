@@ -1,10 +1,13 @@
 #pragma once
 // MjpegThumbItem, the QML type MjpegThumb: plays one device's thumbnail stream (multipart MJPEG over
-// HTTP, or a single JPEG that it fetches again) and paints the newest frame. All items share one
+// HTTP, or a single JPEG that it fetches again) and paints the newest frame. Parts that arrive before
+// the next frame is due are passed over unread; a decoded frame is scaled to the item once, so that
+// painting it is a plain copy. All items share one
 // network manager and at most 20 streams run at once in the whole application; the rest wait in
 // arrival order. Stalls and failures reconnect with back-off. GUI thread only.
 
 #include "devices/mjpeg_parser.h"
+#include "devices/tile_frame.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -68,7 +71,9 @@ private:
     void scheduleReconnect(int ms);
     // The decoded frame, or a null image when it is thinned out or does not decode.
     QImage decodeFrame(QByteArrayView jpeg);
+    bool frameDue() const { return !decodeClock.isValid() || decodeClock.elapsed() >= kDecodeIntervalMs; }
     void showFrame(QImage image);
+    qreal devicePixelRatio() const;
     bool wantsStream() const { return m_active && itemVisible && !m_url.isEmpty(); }
 
     QString m_url;
@@ -77,6 +82,7 @@ private:
     bool itemVisible = true;
     int m_fillMode = PreserveAspectCrop;
     QImage frame;
+    TileFrame m_tileFrame;  // frame, scaled to the item as it was when last painted or decoded
     MjpegParser parser;  // the received bytes not yet consumed and the part being collected
     QPointer<QNetworkReply> reply;
     QTimer reconnectTimer;

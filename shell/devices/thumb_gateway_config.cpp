@@ -11,22 +11,23 @@ constexpr int kStillRefreshMs = 2500;
 
 }  // namespace
 
+QString AppController::streamConfigPath() const
+{
+    return m_role == QLatin1String("user") ? QStringLiteral("client/stream_config")
+                                           : QStringLiteral("admin/stream_config.json");
+}
+
 void AppController::refreshStreamConfig()
 {
     if (token.isEmpty() || isDemoSession())
         return;
-    const QString path = m_role == QLatin1String("user") ? QStringLiteral("client/stream_config")
-                                                         : QStringLiteral("admin/stream_config.json");
-    QNetworkReply* reply = getJson(path, QUrlQuery(), false);
+    QNetworkReply* reply = getJson(streamConfigPath(), QUrlQuery(), false);
     connect(reply, &QNetworkReply::finished, this, [this, reply, session = m_sessionSerial] {
         reply->deleteLater();
         if (session != m_sessionSerial || reply->error() != QNetworkReply::NoError)
             return;
         const QJsonObject data = replyObject(reply->readAll()).value(QStringLiteral("data")).toObject();
-        QString base = jsonToString(data.value(QStringLiteral("gatewayBaseUrl"))).trimmed();
-        while (base.endsWith(QLatin1Char('/')))
-            base.chop(1);
-        thumbGatewayBase = base;
+        thumbGatewayBase = gatewayBaseOf(data);
         const QString scale = jsonToString(data.value(QStringLiteral("scale")));
         if (!scale.isEmpty())
             thumbScale = scale;

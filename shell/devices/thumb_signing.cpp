@@ -50,6 +50,11 @@ QString lookupSigned(const QHash<QString, SignedUrlEntry>& cache, const QString&
 
 }  // namespace
 
+QString AppController::signPath(const QString& action) const
+{
+    return (m_role == QLatin1String("user") ? QStringLiteral("client/") : QStringLiteral("screen/")) + action;
+}
+
 void AppController::requestSign(const QString& key, const QString& action, const QString& sbid,
                                 const std::pair<QString, QString>& field,
                                 std::function<void(const QJsonObject& json, const QString& url)> done)
@@ -60,9 +65,7 @@ void AppController::requestSign(const QString& key, const QString& action, const
     QUrlQuery form;
     addFormField(form, QStringLiteral("sbid"), sbid);
     addFormField(form, field.first, field.second);
-    const QString path =
-        (m_role == QLatin1String("user") ? QStringLiteral("client/") : QStringLiteral("screen/")) + action;
-    QNetworkReply* reply = postForm(m_apiBase, path, form, true);
+    QNetworkReply* reply = postForm(m_apiBase, signPath(action), form, true);
     connect(
         reply, &QNetworkReply::finished, this, [this, reply, key, done = std::move(done), session = m_sessionSerial] {
             reply->deleteLater();

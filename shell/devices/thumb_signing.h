@@ -1,6 +1,7 @@
 #pragma once
 // Signed thumbnail URLs as the controller caches them, and the few rules on their text.
 
+#include <QJsonObject>
 #include <QString>
 
 // A signed URL and its expiry in seconds since the epoch; an empty url marks a failed signing and
@@ -21,3 +22,6 @@ QString snapshotKey(const QString& sbid, const QString& width);
 // The stream of a signed still path: its first segment "phone-snapshot" becomes "stream"; any other
 // path is the stream path already.
 QString streamPathOf(const QString& signedPath);
+
+// "gatewayBaseUrl" of a stream configuration's data as text, trimmed, every trailing '/' removed.
+QString gatewayBaseOf(const QJsonObject& data);

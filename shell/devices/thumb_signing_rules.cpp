@@ -1,5 +1,7 @@
 #include "devices/thumb_signing.h"
 
+#include "app/reply_rule.h"
+
 #include <QUrlQuery>
 
 qint64 signedUrlExpiry(const QString& url)
@@ -27,4 +29,12 @@ QString streamPathOf(const QString& signedPath)
     if (!signedPath.startsWith(still))
         return signedPath;
     return QStringLiteral("stream") + signedPath.mid(still.size());
+}
+
+QString gatewayBaseOf(const QJsonObject& data)
+{
+    QString base = jsonToString(data.value(QStringLiteral("gatewayBaseUrl"))).trimmed();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base;
 }

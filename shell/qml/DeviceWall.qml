@@ -252,6 +252,8 @@ Item {
             const options = app.deviceGroups.map((g) => ({ "id": g.id, "label": g.label }));
             prompt.openList("移动分组", "选择目标文件夹", options, 0);
         }
+        function onPkgPickRequested() { pkgPick.openShelf(app.pkgShelf) }
+        function onAppPickRequested(purpose, sbid) { appPick.openAppPick(purpose, sbid) }
     }
 
     Flow {
@@ -347,4 +349,9 @@ Item {
     }
 
     StaffSwitchDialog { page: root }
+
+    // The shell's pickers, on the window's overlay: the shell keeps this page loaded while another
+    // shows, so they open from every page and for the viewers.
+    PkgPickDialog { id: pkgPick }
+    AppPickDialog { id: appPick }
 }

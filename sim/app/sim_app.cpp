@@ -13,6 +13,7 @@
 #include "routes/recorder_routes.h"
 #include "routes/sharing_routes.h"
 #include "routes/sms_routes.h"
+#include "routes/staff_ops_routes.h"
 #include "routes/stream_routes.h"
 #include "routes/support_routes.h"
 #include "routes/thumb_routes.h"
@@ -48,6 +49,7 @@ bool SimApp::configure(const SimOptions& options, QString* error)
     addDeviceListRoutes(m_router);
     addFolderRoutes(m_router);
     addWorkGroupRoutes(m_router);
+    addStaffOpsRoutes(m_router);
     addSharingRoutes(m_router);
     addDeviceCommandRoutes(m_router);
     addStreamRoutes(m_router);

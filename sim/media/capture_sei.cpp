@@ -1,5 +1,7 @@
 #include "media/capture_sei.h"
 
+#include <chrono>
+
 namespace kvsim {
 
 namespace {
@@ -44,15 +46,23 @@ qsizetype firstSliceOffset(const QByteArray& au)
 
 }  // namespace
 
-QByteArray captureSeiNal(qint64 captureUs, quint64 frame)
+qint64 stageClockUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+QByteArray captureSeiNal(const StageTimes& times, quint64 frame)
 {
     QByteArray payload(kCaptureSeiUuid, 16);
-    appendBigEndian(payload, quint64(captureUs));
+    appendBigEndian(payload, quint64(times.captureUs));
     appendBigEndian(payload, frame);
+    for (const qint64 stage : {times.paintedUs, times.convertedUs, times.encodedUs, times.sentUs})
+        appendBigEndian(payload, quint64(stage));
 
     QByteArray rbsp;
     rbsp.append(char(5));  // payload type: user data unregistered
-    rbsp.append(char(payload.size()));  // payload size (32, one byte)
+    rbsp.append(char(payload.size()));  // payload size (64, one byte)
     rbsp.append(payload);
     rbsp.append(char(0x80));  // rbsp trailing bits
 
@@ -61,11 +71,13 @@ QByteArray captureSeiNal(qint64 captureUs, quint64 frame)
     return nal;
 }
 
-QByteArray withCaptureSei(const QByteArray& accessUnit, qint64 captureUs, quint64 frame)
+QByteArray withCaptureSei(const QByteArray& accessUnit, const StageTimes& times, quint64 frame)
 {
-    const qsizetype at = firstSliceOffset(accessUnit);
-    QByteArray out = accessUnit;
-    out.insert(at < 0 ? 0 : at, captureSeiNal(captureUs, frame));
+    const QByteArray sei = captureSeiNal(times, frame);
+    const qsizetype at = qMax<qsizetype>(0, firstSliceOffset(accessUnit));
+    QByteArray out;
+    out.reserve(accessUnit.size() + sei.size());
+    out.append(accessUnit.constData(), at).append(sei).append(accessUnit.constData() + at, accessUnit.size() - at);
     return out;
 }
 

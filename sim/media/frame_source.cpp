@@ -6,19 +6,7 @@
 #include <QDateTime>
 #include <QTimer>
 
-#include <chrono>
-
 namespace kvsim {
-
-namespace {
-
-qint64 wallClockMicros()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
 
 void FrameWorker::setScene(const ScreenScene& scene)
 {
@@ -53,10 +41,12 @@ void FrameWorker::tick()
         QMutexLocker lock(&m_sceneMutex);
         scene = m_scene;
     }
-    const qint64 captureUs = wallClockMicros();
+    StageTimes times;
+    times.captureUs = stageClockUs();
     const quint64 frame = ++m_frame;
     const QImage picture = paintScreen(scene, QSize(m_params.width, m_params.height), frame,
-                                       QDateTime::fromMSecsSinceEpoch(captureUs / 1000));
+                                       QDateTime::fromMSecsSinceEpoch(times.captureUs / 1000));
+    times.paintedUs = stageClockUs();
     QString error;
     const H264Encoder::Unit unit = m_encoder.encode(picture, m_forceKey.exchange(false), &error);
     if (unit.bytes.isEmpty()) {
@@ -64,7 +54,9 @@ void FrameWorker::tick()
         emit failed(error);
         return;
     }
-    emit unitReady(withCaptureSei(unit.bytes, captureUs, frame), unit.key, frame, captureUs);
+    times.convertedUs = unit.convertedUs;
+    times.encodedUs = stageClockUs();
+    emit unitReady(unit.bytes, unit.key, frame, times);
 }
 
 FrameSource::FrameSource(QObject* parent)

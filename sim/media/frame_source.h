@@ -1,8 +1,10 @@
 #pragma once
 // The encoder side of one media socket: on a thread of its own, it draws the device's screen at the
-// stream's frame rate, encodes it and hands each access unit (capture time inside, see capture_sei.h)
-// back to the socket's thread. Drawing and encoding never hold up the HTTP thread.
+// stream's frame rate, encodes it and hands each access unit with the times of its stages back to
+// the socket's thread, which puts them into the unit as it sends it (see capture_sei.h). Drawing and
+// encoding never hold up the HTTP thread.
 
+#include "media/capture_sei.h"
 #include "media/h264_encoder.h"
 #include "media/screen_scene.h"
 #include "media/stream_params.h"
@@ -27,7 +29,7 @@ public:
     void begin(const StreamParams& params);  // worker thread: a fresh encoder, so SPS/PPS/IDR first
 
 signals:
-    void unitReady(const QByteArray& bytes, bool key, quint64 frame, qint64 captureUs);
+    void unitReady(const QByteArray& bytes, bool key, quint64 frame, kvsim::StageTimes times);
     void failed(const QString& error);
 
 private:
@@ -54,7 +56,7 @@ public:
     void start(const StreamParams& params);
 
 signals:
-    void unitReady(const QByteArray& bytes, bool key, quint64 frame, qint64 captureUs);
+    void unitReady(const QByteArray& bytes, bool key, quint64 frame, kvsim::StageTimes times);
     void failed(const QString& error);
 
 private:

@@ -1,12 +1,16 @@
 #include "media/h264_encoder.h"
 
+#include "media/bgra_to_i420.h"
+#include "media/capture_sei.h"
+
+#include <QThread>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 namespace kvsim {
@@ -32,8 +36,6 @@ void H264Encoder::close()
     avcodec_free_context(&m_codec);
     av_frame_free(&m_frame);
     av_packet_free(&m_packet);
-    sws_freeContext(m_sws);
-    m_sws = nullptr;
     m_pts = 0;
 }
 
@@ -64,7 +66,10 @@ bool H264Encoder::open(const StreamParams& params, QString* error)
     m_codec->rc_buffer_size = int(qMin<qint64>(params.bps, INT_MAX));
     m_codec->gop_size = params.gop;
     m_codec->max_b_frames = 0;
-    m_codec->thread_count = 1;
+    // Zero latency makes libx264 split each picture into slices encoded side by side: one thread for
+    // every 30 macroblock rows of the picture, at most four (a full-size phone screen).
+    m_codec->thread_count = qBound(1, qMin(params.height / 16 / 30, QThread::idealThreadCount()), 4);
+    m_codec->thread_type = FF_THREAD_SLICE;
     av_opt_set(m_codec->priv_data, "preset", "ultrafast", 0);
     av_opt_set(m_codec->priv_data, "tune", "zerolatency", 0);
     av_opt_set_int(m_codec->priv_data, "forced-idr", 1, 0);
@@ -93,17 +98,17 @@ H264Encoder::Unit H264Encoder::encode(const QImage& picture, bool forceKey, QStr
         *error = QStringLiteral("encoder not open");
         return unit;
     }
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-    m_sws = sws_getCachedContext(m_sws, rgb.width(), rgb.height(), AV_PIX_FMT_BGRA, m_codec->width, m_codec->height,
-                                 AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    const int writable = av_frame_make_writable(m_frame);
-    if (!m_sws || writable < 0) {
+    if (picture.size() != QSize(m_codec->width, m_codec->height)) {
+        *error = QStringLiteral("picture %1x%2 is not the stream's size").arg(picture.width()).arg(picture.height());
+        return unit;
+    }
+    if (av_frame_make_writable(m_frame) < 0) {
         *error = QStringLiteral("cannot convert the picture");
         return unit;
     }
-    const uint8_t* src[1] = {rgb.constBits()};
-    const int srcStride[1] = {int(rgb.bytesPerLine())};
-    sws_scale(m_sws, src, srcStride, 0, rgb.height(), m_frame->data, m_frame->linesize);
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    bgraToI420(rgb.constBits(), int(rgb.bytesPerLine()), rgb.width(), rgb.height(), m_frame->data, m_frame->linesize);
+    unit.convertedUs = stageClockUs();
     m_frame->pts = m_pts++;
     m_frame->pict_type = forceKey ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
 

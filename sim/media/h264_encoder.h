@@ -1,8 +1,8 @@
 #pragma once
 // Live H.264 from libx264 through libavcodec, tuned as a phone's screen stream is: zero latency (no
-// look-ahead, no frame threads), no B-frames, one whole access unit out for every picture in, and
-// the parameter sets in band before every IDR picture, so each fresh encoder starts with SPS, PPS
-// and IDR in its first unit.
+// look-ahead, no frame threads; large pictures in slices on several threads), no B-frames, one whole access unit out
+// for every picture in, and the parameter sets in band before every IDR picture, so each fresh encoder starts with SPS,
+// PPS and IDR in its first unit.
 
 #include "media/stream_params.h"
 
@@ -13,7 +13,6 @@
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
-struct SwsContext;
 
 namespace kvsim {
 
@@ -31,9 +30,10 @@ public:
     struct Unit {
         QByteArray bytes;  // Annex B, one access unit
         bool key = false;
+        qint64 convertedUs = 0;  // when the picture was in the encoder's YUV (stageClockUs)
     };
-    // One picture (any format; it is converted and scaled to the stream size) in, its access unit
-    // out. forceKey makes it an IDR picture with the parameter sets. Empty bytes on failure.
+    // One picture of the stream's size (any format; it is converted to YUV 4:2:0) in, its access
+    // unit out. forceKey makes it an IDR picture with the parameter sets. Empty bytes on failure.
     Unit encode(const QImage& picture, bool forceKey, QString* error);
 
 private:
@@ -42,7 +42,6 @@ private:
     AVCodecContext* m_codec = nullptr;
     AVFrame* m_frame = nullptr;
     AVPacket* m_packet = nullptr;
-    SwsContext* m_sws = nullptr;
     qint64 m_pts = 0;
 };
 

@@ -147,7 +147,7 @@ void MediaConnection::takeOver()
     m_socket->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("taken by another client"));
 }
 
-void MediaConnection::onUnit(const QByteArray& bytes, bool key, quint64 frame, qint64 captureUs)
+void MediaConnection::onUnit(const QByteArray& bytes, bool key, quint64 frame, StageTimes times)
 {
     if (m_stalled || m_socket->state() != QAbstractSocket::ConnectedState || (m_awaitKey && !key))
         return;
@@ -158,7 +158,8 @@ void MediaConnection::onUnit(const QByteArray& bytes, bool key, quint64 frame, q
         return;
     }
     const quint64 n = m_framesSent + 1;
-    QByteArray unit = bytes;
+    times.sentUs = stageClockUs();
+    QByteArray unit = withCaptureSei(bytes, times, frame);
     if (m_fault && m_fault->hits(m_fault->corruptAt, n))
         unit = corruptUnit(unit);
     if (m_fault && m_fault->hits(m_fault->truncateAt, n))
@@ -166,7 +167,7 @@ void MediaConnection::onUnit(const QByteArray& bytes, bool key, quint64 frame, q
     m_socket->sendBinaryMessage(unit);
     m_framesSent = n;
     m_keyFrames += key ? 1 : 0;
-    m_lastCaptureUs = captureUs;
+    m_lastCaptureUs = times.captureUs;
     if (m_fault && m_fault->dropAfter > 0 && quint64(m_fault->dropAfter) == n) {
         m_socket->flush();
         m_socket->abort();  // a dropped network, not a close handshake

@@ -50,7 +50,7 @@ signals:
 
 private:
     void onText(const QString& text);
-    void onUnit(const QByteArray& bytes, bool key, quint64 frame, qint64 captureUs);
+    void onUnit(const QByteArray& bytes, bool key, quint64 frame, kvsim::StageTimes times);
     void authenticate(const QJsonObject& body);
     void startStream(const QJsonObject& body);
     void touch(const QString& action, const QJsonObject& body);

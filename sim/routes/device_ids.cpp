@@ -17,6 +17,17 @@ QStringList deviceIdsOf(const SimRequest& request, const QStringList& fields)
     return ids;
 }
 
+std::optional<SimReply> refuseUnknown(const RouteContext& ctx, const QStringList& ids)
+{
+    if (ids.isEmpty())
+        return SimReply::fail(Code::BadRequest, QStringLiteral("请选择设备"));
+    for (const QString& id : ids) {
+        if (!ctx.state.fleet.find(id))
+            return SimReply::fail(Code::NotFound, QStringLiteral("设备 %1 不存在").arg(id));
+    }
+    return std::nullopt;
+}
+
 std::optional<SimReply> refuseUnheld(const RouteContext& ctx, const QStringList& ids)
 {
     if (ids.isEmpty())

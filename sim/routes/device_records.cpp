@@ -29,6 +29,13 @@ QJsonObject customerRecord(const Device& device, const QString& viewer, const Fl
     return o;
 }
 
+QString leaseLabel(const Device& device)
+{
+    if (!device.holder.isEmpty())
+        return QStringLiteral("租用中");
+    return device.opsState == u"正常" ? QStringLiteral("空闲") : device.opsState;
+}
+
 QJsonObject staffRecord(const Device& device)
 {
     const bool leased = !device.holder.isEmpty();
@@ -37,7 +44,7 @@ QJsonObject staffRecord(const Device& device)
         {"m_name", device.remark.isEmpty() ? device.name : device.remark},
         {"name", device.model},
         {"cataloguename", device.room},
-        {"leaseLabel", leased ? QStringLiteral("租用中") : QStringLiteral("空闲")},
+        {"leaseLabel", leaseLabel(device)},
         {"OpsStateLabel", device.opsState},
         {"ToUser", device.holder},
         {"opsGroupId", device.opsGroupId},

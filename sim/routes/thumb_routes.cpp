@@ -29,7 +29,7 @@ const Device* pictureDevice(const RouteContext& ctx, SimReply* failure)
         *failure = SimReply::fail(Code::NotFound, QStringLiteral("设备不存在或无权访问"));
         return nullptr;
     }
-    if (ctx.session->role == Role::Customer && device->opsState == QLatin1String("维修中")) {
+    if (ctx.session->role == Role::Customer && underMaintenance(*device)) {
         *failure = SimReply::fail(Code::Forbidden, QStringLiteral("设备维护中，暂不提供画面"));
         return nullptr;
     }

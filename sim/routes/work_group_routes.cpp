@@ -30,18 +30,6 @@ SimReply createGroup(const RouteContext& ctx)
     return SimReply::ok(groupRecord(ctx.state.fleet.addWorkGroup(name), ctx.state.fleet));
 }
 
-// A refusal for the first id that is no device of the pool; nothing when there are ids and all are.
-std::optional<SimReply> refuseUnknown(const RouteContext& ctx, const QStringList& ids)
-{
-    if (ids.isEmpty())
-        return SimReply::fail(Code::BadRequest, QStringLiteral("请选择设备"));
-    for (const QString& id : ids) {
-        if (!ctx.state.fleet.find(id))
-            return SimReply::fail(Code::NotFound, QStringLiteral("设备 %1 不存在").arg(id));
-    }
-    return std::nullopt;
-}
-
 SimReply moveToGroup(const RouteContext& ctx)
 {
     const int groupId = ctx.request.param(QStringLiteral("groupId")).trimmed().toInt();

@@ -172,18 +172,33 @@ QString Fleet::replace(const QString& id)
         return {};
     const int index = it.value();
     Device& fresh = newDevice();
-    Device& old = m_devices[size_t(index)];
-    fresh.holder = old.holder;
-    fresh.leaseEnd = old.leaseEnd;
-    fresh.folderId = old.folderId;
-    fresh.name = old.name;
-    old.holder.clear();
-    old.leaseEnd = QDateTime();
-    old.folderId = 0;
-    old.name.clear();
-    old.grantee.clear();
-    old.opsState = QStringLiteral("回收");
+    handOver(m_devices[size_t(index)], fresh);
     return fresh.id;
+}
+
+bool Fleet::swapLease(const QString& from, const QString& to)
+{
+    const auto outgoing = m_indexById.constFind(from);
+    const auto incoming = m_indexById.constFind(to);
+    if (outgoing == m_indexById.constEnd() || incoming == m_indexById.constEnd())
+        return false;
+    handOver(m_devices[size_t(outgoing.value())], m_devices[size_t(incoming.value())]);
+    m_views.clear();
+    return true;
+}
+
+void Fleet::handOver(Device& from, Device& to)
+{
+    to.holder = from.holder;
+    to.leaseEnd = from.leaseEnd;
+    to.folderId = from.folderId;
+    to.name = from.name;
+    from.holder.clear();
+    from.leaseEnd = QDateTime();
+    from.folderId = 0;
+    from.name.clear();
+    from.grantee.clear();
+    from.opsState = QStringLiteral("回收");
 }
 
 const Device* Fleet::find(const QString& id) const

@@ -102,9 +102,14 @@ public:
     void extendLease(const QString& id, int days, const QDateTime& now);
     // The device goes back to the idle pool; a new one takes its holder, lease, folder and name.
     QString replace(const QString& id);
+    // The lease of from passes to the device to, and from goes back to the idle pool; false when either
+    // is no device.
+    bool swapLease(const QString& from, const QString& to);
 
 private:
     Device& newDevice();
+    // to takes from's holder, lease, folder and name; from is left idle and recycled.
+    void handOver(Device& from, Device& to);
 
     static constexpr int kWorkGroups = 4;
 

@@ -1,5 +1,6 @@
 #include "thumbs/thumb_gateway.h"
 
+#include "thumbs/still_faults.h"
 #include "thumbs/thumb_picture.h"
 
 #include <QDateTime>
@@ -123,14 +124,41 @@ void ThumbGateway::handle(const HttpRequestHead& request, HttpResponse* response
         m_state.thumbs.recordServed(sbid, kind, status);
         return;
     }
-    m_state.thumbs.recordServed(sbid, kind, 200);
     if (still) {
-        HttpHeaders headers = kNoStore;
-        headers.append({QByteArray("content-type"), QByteArray("image/jpeg")});
-        response->respond(200, headers, picture(sbid, size));
+        answerStill(sbid, size, response);
         return;
     }
+    m_state.thumbs.recordServed(sbid, kind, 200);
     openStream(sbid, size, response);
+}
+
+void ThumbGateway::answerStill(const QString& sbid, QSize size, HttpResponse* response)
+{
+    const ThumbSettings& settings = m_state.thumbs.settings;
+    const QString kind = QStringLiteral("still");
+    if (settings.stillFault == QLatin1String("missing")) {
+        refuse(response, 404, QStringLiteral("no picture of this device"));
+        m_state.thumbs.recordServed(sbid, kind, 404);
+        return;
+    }
+    m_state.thumbs.recordServed(sbid, kind, 200);
+    HttpHeaders headers = kNoStore;
+    headers.append({QByteArray("content-type"), QByteArray("image/jpeg")});
+    // Staff may sign a device under maintenance, but its screen is not shown to anyone.
+    const Device* device = m_state.fleet.find(sbid);
+    const QString mark = !settings.placeholderMark.isEmpty() ? settings.placeholderMark
+        : device && underMaintenance(*device)                ? QStringLiteral("placeholder")
+                                                             : QString();
+    if (!mark.isEmpty()) {
+        headers.append({QByteArray("x-snapshot-status"), mark.toLatin1()});
+        response->respond(200, headers, placeholderJpeg(size));
+        return;
+    }
+    // Drawn for this request, not taken from the streams' tick: a still shows the screen as it is now.
+    const QByteArray body = settings.stillFault.isEmpty()
+        ? thumbJpeg(sbid, m_state.screens.of(sbid), size, m_frame, QDateTime::currentDateTime())
+        : faultyStill(settings.stillFault);
+    response->respond(200, headers, body);
 }
 
 void ThumbGateway::openStream(const QString& sbid, QSize size, HttpResponse* response)
@@ -180,6 +208,9 @@ void ThumbGateway::tick()
 
 QByteArray ThumbGateway::picture(const QString& sbid, QSize size)
 {
+    // Only a running tick renews the cache; without one every picture is drawn afresh.
+    if (!m_tick.isActive())
+        m_frameCache.clear();
     const QString key = QStringLiteral("%1|%2x%3").arg(sbid).arg(size.width()).arg(size.height());
     auto it = m_frameCache.find(key);
     if (it == m_frameCache.end())

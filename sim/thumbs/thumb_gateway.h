@@ -2,7 +2,8 @@
 // The thumbnail gateway, over HTTP/2 in clear (prior knowledge) or HTTP/1.1 on one port: GET
 // "/phone-snapshot/<sbid>?<signed>" answers one JPEG and GET "/stream/<sbid>?<signed>" a multipart MJPEG stream
 // ("multipart/x-mixed-replace", every part with its Content-Length) at the configured frame rate, until the client
-// goes. A missing or wrong signature is refused with 403, an expired one with 401.
+// goes. A missing or wrong signature is refused with 403, an expired one with 401. A still of a device
+// under maintenance is a placeholder marked "X-Snapshot-Status: placeholder".
 
 #include "state/sim_state.h"
 #include "thumbs/gateway_server.h"
@@ -33,6 +34,8 @@ private:
     };
 
     void handle(const HttpRequestHead& request, HttpResponse* response);
+    // One still: the device's screen, or what the settings and its state put in its place.
+    void answerStill(const QString& sbid, QSize size, HttpResponse* response);
     void openStream(const QString& sbid, QSize size, HttpResponse* response);
     void sendPart(LiveStream& stream, const QByteArray& jpeg);
     void tick();

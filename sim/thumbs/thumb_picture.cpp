@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QFont>
-#include <QImage>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -49,6 +48,26 @@ QByteArray thumbJpeg(const QString& sbid, const DeviceScreen& screen, QSize size
         p.setPen(QColor(230, 230, 240));
         p.drawText(QRect(0, size.height() - line * 2, w, line * 3 / 2), Qt::AlignCenter, screen.foreground);
     }
+    return encodeJpeg(image);
+}
+
+QByteArray placeholderJpeg(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(72, 72, 80));
+    {
+        QPainter p(&image);
+        QFont font;
+        font.setPixelSize(qMax(8, size.height() / 16));
+        p.setFont(font);
+        p.setPen(QColor(200, 200, 210));
+        p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("暂无画面"));
+    }
+    return encodeJpeg(image);
+}
+
+QByteArray encodeJpeg(const QImage& image)
+{
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QImage>
 #include <QSize>
 #include <QString>
 
@@ -18,5 +19,10 @@ QSize thumbSizeForWidth(int width);  // that width, the screen's aspect
 
 // Device id, clock, frame counter and the foreground app over a colour of the device's own.
 QByteArray thumbJpeg(const QString& sbid, const DeviceScreen& screen, QSize size, quint64 frame, const QDateTime& now);
+
+// What the gateway serves in place of a screen it may not show: a grey picture saying so.
+QByteArray placeholderJpeg(QSize size);
+
+QByteArray encodeJpeg(const QImage& image);
 
 }  // namespace kvsim

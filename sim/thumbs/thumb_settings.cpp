@@ -1,5 +1,7 @@
 #include "thumbs/thumb_settings.h"
 
+#include <QStringList>
+
 namespace kvsim {
 
 namespace {
@@ -19,6 +21,9 @@ constexpr Field kFields[] = {
     {"scale", &ThumbSettings::scale, 1, 100},
 };
 
+const QStringList kStillFaults{QString(), QStringLiteral("missing"), QStringLiteral("short"),
+                               QStringLiteral("lossless"), QStringLiteral("thin")};
+
 }  // namespace
 
 bool ThumbSettings::fromJson(const QJsonObject& json, ThumbSettings* out, QString* error)
@@ -31,6 +36,22 @@ bool ThumbSettings::fromJson(const QJsonObject& json, ThumbSettings* out, QStrin
                 return false;
             }
             settings.http1Only = it.value().toBool();
+            continue;
+        }
+        if (it.key() == QLatin1String("placeholderMark")) {
+            if (!it.value().isString()) {
+                *error = QStringLiteral("placeholderMark must be a text");
+                return false;
+            }
+            settings.placeholderMark = it.value().toString();
+            continue;
+        }
+        if (it.key() == QLatin1String("stillFault")) {
+            if (!it.value().isString() || !kStillFaults.contains(it.value().toString())) {
+                *error = QStringLiteral("stillFault must be one of: %1").arg(kStillFaults.join(QStringLiteral(", ")));
+                return false;
+            }
+            settings.stillFault = it.value().toString();
             continue;
         }
         const Field* field = nullptr;
@@ -59,6 +80,8 @@ QJsonObject ThumbSettings::toJson() const
     for (const Field& f : kFields)
         json.insert(QLatin1String(f.name), this->*(f.member));
     json.insert(QLatin1String("http1Only"), http1Only);
+    json.insert(QLatin1String("placeholderMark"), placeholderMark);
+    json.insert(QLatin1String("stillFault"), stillFault);
     return json;
 }
 

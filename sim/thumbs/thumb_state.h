@@ -2,6 +2,7 @@
 // The thumbnail gateway's share of the backend's state: the signing key, the settings, the port it
 // listens on and what it has served, which the test routes report.
 
+#include "state/fleet.h"
 #include "thumbs/thumb_settings.h"
 #include "thumbs/thumb_signer.h"
 
@@ -10,6 +11,12 @@
 #include <QString>
 
 namespace kvsim {
+
+// A device under maintenance: customers get no signature for its pictures, staff a placeholder.
+inline bool underMaintenance(const Device& device)
+{
+    return device.opsState == QStringLiteral("维修中");
+}
 
 struct ThumbGatewayState {
     ThumbSigner signer;

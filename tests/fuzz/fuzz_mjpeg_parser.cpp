@@ -1,6 +1,8 @@
-// The MJPEG cutter on any stream a thumbnail gateway may send, fed in pieces of any size: what it
-// holds stays within its caps, every frame is bytes of the stream, and where neither the caps nor a
-// mix of the two framings come into play, the pieces give the same frames as the whole stream.
+// The MJPEG cutter on any stream a thumbnail gateway may send, fed in pieces of any size, with every
+// part wanted or every other part passed over: what it holds stays within its caps and nothing is
+// held while a part is passed over, every frame is bytes of the stream, and where neither the caps
+// nor a mix of the two framings come into play, the pieces give the same frames as the whole stream,
+// and wanting every part gives the frames of not asking.
 #include "fuzz_check.h"
 
 #include "devices/mjpeg_parser.h"
@@ -14,7 +16,8 @@ namespace {
 constexpr QByteArrayView kLengthHeader("Content-Length:");
 constexpr QByteArrayView kStartMarker("\xFF\xD8", 2);
 
-QList<QByteArray> feedInPieces(const QByteArray& stream, const std::vector<qsizetype>& pieces)
+QList<QByteArray> feedInPieces(const QByteArray& stream, const std::vector<qsizetype>& pieces,
+                               const MjpegParser::PartFilter& wanted = {})
 {
     MjpegParser parser;
     QList<QByteArray> frames;
@@ -25,8 +28,9 @@ QList<QByteArray> feedInPieces(const QByteArray& stream, const std::vector<qsize
     qsizetype at = 0;
     for (std::size_t i = 0; at < stream.size(); ++i) {
         const qsizetype n = std::min(pieces.empty() ? stream.size() : pieces[i % pieces.size()], stream.size() - at);
-        parser.feed(QByteArrayView(stream).sliced(at, n), sink);
+        parser.feed(QByteArrayView(stream).sliced(at, n), sink, wanted);
         at += n;
+        FUZZ_CHECK(parser.bytesToPassOver() == 0 || parser.bufferedBytes() == 0);
         if (parser.partOpen())
             FUZZ_CHECK(parser.bufferedBytes() < MjpegParser::kMaxPartLength);
         else
@@ -54,13 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const QList<QByteArray> frames = feedInPieces(stream, pieces);
+    bool everyOther = false;
+    const QList<QByteArray> thinned = feedInPieces(stream, pieces, [&everyOther] { return everyOther = !everyOther; });
     const bool small = stream.size() <= MjpegParser::kMarkerlessKeep;
     if (small) {
-        for (const QByteArray& frame : frames)
+        for (const QByteArray& frame : frames + thinned)
             FUZZ_CHECK(stream.contains(frame));
     }
     // With one framing only, where the pieces end cannot change what is cut.
-    if (small && (!stream.contains(kLengthHeader) || !stream.contains(kStartMarker)))
+    if (small && (!stream.contains(kLengthHeader) || !stream.contains(kStartMarker))) {
         FUZZ_CHECK(frames == feedInPieces(stream, {}));
+        FUZZ_CHECK(frames == feedInPieces(stream, pieces, [] { return true; }));
+    }
     return 0;
 }

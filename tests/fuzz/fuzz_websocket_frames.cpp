@@ -1,12 +1,14 @@
 // The viewer's WebSocket client reading any frames a server may send after the upgrade (over a
-// loopback connection), whole messages or parts into a small buffer: every part has a type that fits
-// the message it belongs to, no more bytes arrive than were sent, and a close ends the conversation.
+// loopback connection), whole messages (within a size limit or not) or parts into a small buffer:
+// every part has a type that fits the message it belongs to, no message passes its limit, no more
+// bytes arrive than were sent, and a close ends the conversation.
 #include "fuzz_check.h"
 #include "loopback_peer.h"
 
 #include "platform/http/http.h"
 
 #include <array>
+#include <vector>
 
 using kv::http::WsBufferType;
 
@@ -27,15 +29,16 @@ bool isFragment(WsBufferType type)
     return type == WsBufferType::BinaryFragment || type == WsBufferType::Utf8Fragment;
 }
 
-void readMessages(kv::http::WebSocket& socket, std::size_t sent)
+void readMessages(kv::http::WebSocket& socket, std::size_t sent, std::size_t limit)
 {
     std::size_t received = 0;
     std::error_code ec;
-    std::string message;
+    std::vector<std::uint8_t> message;
     WsBufferType type;
-    while (socket.receiveMessage(message, type, ec)) {
+    while (socket.receiveMessage(message, limit, type, ec)) {
         FUZZ_CHECK(type == WsBufferType::BinaryMessage || type == WsBufferType::Utf8Message
                    || type == WsBufferType::Close);
+        FUZZ_CHECK(limit == 0 || message.size() <= limit);
         received += message.size();
         FUZZ_CHECK(received <= sent);
         if (type == WsBufferType::Close) {
@@ -80,7 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kv::http::Session& session = kvfuzz::loopbackSession();
 
     kvfuzz::Input input(data, size);
-    const std::size_t bufferSize = input.byte() % 65;  // 0: whole messages
+    // Parts into a buffer of 1..64 bytes, or whole messages (0) of any length or at most 16, 256 or 4096 bytes.
+    const std::uint8_t shape = input.byte();
+    const std::size_t bufferSize = shape % 65;
+    constexpr std::size_t kWholeLimits[] = {0, 16, 256, 4096};
+    const std::size_t limit = kWholeLimits[shape / 65];
     const std::string_view frames = input.rest();
     peer.setAnswer(std::string(frames));
 
@@ -94,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto socket = kv::http::WebSocket::completeUpgrade(*request, ec);
     FUZZ_CHECK(socket != nullptr);
     if (bufferSize == 0)
-        readMessages(*socket, frames.size());
+        readMessages(*socket, frames.size(), limit);
     else
         readParts(*socket, frames.size(), bufferSize);
     return 0;

@@ -155,7 +155,11 @@ void tst_SimDeviceLists::recordShapes()
         QVERIFY(!d.value("cataloguename").toString().isEmpty());
         QVERIFY(d.value("opsGroupId").isDouble());
         const bool held = !d.value("ToUser").toString().isEmpty();
-        QCOMPARE(d.value("leaseLabel").toString(), held ? QStringLiteral("租用中") : QStringLiteral("空闲"));
+        const QString opsState = d.value("OpsStateLabel").toString();
+        QCOMPARE(d.value("leaseLabel").toString(),
+                 held                                     ? QStringLiteral("租用中")
+                     : opsState == QStringLiteral("正常") ? QStringLiteral("空闲")
+                                                          : opsState);
         QCOMPARE(d.contains("expireTime"), held);
         if (held)
             QVERIFY(time.match(d.value("expireTime").toString()).hasMatch());

@@ -147,6 +147,7 @@ void tst_SimMedia::streamDecodesAtAskedSize_data()
     QTest::addColumn<int>("expectH");
     QTest::newRow("default size") << 750 << 1334 << 750 << 1334;
     QTest::newRow("small") << 360 << 640 << 360 << 640;
+    QTest::newRow("full-size screen, encoded in slices") << 1080 << 1920 << 1080 << 1920;
     QTest::newRow("odd sides rounded down") << 481 << 853 << 480 << 852;
 }
 
@@ -180,6 +181,10 @@ void tst_SimMedia::streamDecodesAtAskedSize()
         QVERIFY(stamp->frame > lastFrame);
         lastFrame = stamp->frame;
         QVERIFY(qAbs(stamp->captureUs / 1000 - QDateTime::currentMSecsSinceEpoch()) < 60000);
+        // Each stage after the one before, and the frame sent within a second of its capture.
+        QVERIFY(stamp->captureUs <= stamp->paintedUs && stamp->paintedUs <= stamp->convertedUs);
+        QVERIFY(stamp->convertedUs <= stamp->encodedUs && stamp->encodedUs <= stamp->sentUs);
+        QVERIFY(stamp->sentUs - stamp->captureUs < 1000000);
         const auto decoded = probe.decode(unit->bytes);
         QVERIFY(decoded.accepted);
         QCOMPARE(decoded.frames, 1);  // no B-frames, no delay: one picture per unit

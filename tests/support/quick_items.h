@@ -19,4 +19,20 @@ inline QQuickItem* findItem(QQuickItem* root, const QString& name)
     return nullptr;
 }
 
+// The visible item of that name highest up in the window (the first line of a list).
+inline QQuickItem* topmost(QQuickItem* root, const QString& name)
+{
+    QQuickItem* best = nullptr;
+    const auto visit = [&](auto&& self, QQuickItem* it) -> void {
+        if (!it->isVisible())
+            return;
+        if (it->objectName() == name && (!best || it->mapToScene(QPointF()).y() < best->mapToScene(QPointF()).y()))
+            best = it;
+        for (QQuickItem* child : it->childItems())
+            self(self, child);
+    };
+    visit(visit, root);
+    return best;
+}
+
 }  // namespace kvtest

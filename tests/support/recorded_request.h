@@ -3,6 +3,8 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +27,17 @@ inline QStringList recordedFormKeys(const QJsonObject& request)
     for (const QJsonValue& pair : request.value(QStringLiteral("form")).toArray())
         keys << pair.toArray().at(0).toString();
     return keys;
+}
+
+using RecordedFields = QList<QPair<QString, QString>>;
+
+// The form's key and value pairs in the order they were sent.
+inline RecordedFields recordedForm(const QJsonValue& request)
+{
+    RecordedFields fields;
+    for (const QJsonValue& pair : request.toObject().value(QStringLiteral("form")).toArray())
+        fields.append({pair.toArray().at(0).toString(), pair.toArray().at(1).toString()});
+    return fields;
 }
 
 }  // namespace kvtest

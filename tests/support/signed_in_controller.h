@@ -5,6 +5,7 @@
 #include "app/AppController.h"
 #include "sim_process.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
@@ -28,6 +29,18 @@ inline std::unique_ptr<AppController> signedInController(
     if (!QTest::qWaitFor([&] { return ready(*app); }, timeoutMs))
         return nullptr;
     return app;
+}
+
+// Runs operation and gives the toast it raises once the controller is no longer busy (a reload the
+// operation starts has ended); "(no toast)" when none comes within 10 s.
+inline QString toastAfter(AppController& app, const std::function<void()>& operation)
+{
+    QSignalSpy toast(&app, &AppController::toastChanged);
+    operation();
+    if (!toast.wait(10000))
+        return QStringLiteral("(no toast)");
+    QTest::qWaitFor([&] { return !app.busy(); }, 10000);
+    return app.toast();
 }
 
 }  // namespace kvtest

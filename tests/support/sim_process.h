@@ -46,6 +46,7 @@ public:
     bool start();
     void stop();  // ends the process; also done by the destructor
     bool isRunning() const;
+    qint64 processId() const { return m_process.processId(); }
     QString errorString() const { return m_error; }
 
     quint16 adminPort() const { return m_adminPort; }

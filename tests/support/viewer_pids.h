@@ -14,7 +14,15 @@ inline QByteArray procFile(qint64 pid, const char* name)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Pids of running viewers started with this device id.
+// Whether the process runs in this test's scratch folders: tests run side by side on fleets with the
+// same device ids, and must never count or end another test's viewers.
+inline bool sameTestRun(qint64 pid)
+{
+    const QByteArray scratch = qgetenv("KV_TEST_SCRATCH");
+    return scratch.isEmpty() || procFile(pid, "environ").split('\0').contains("KV_TEST_SCRATCH=" + scratch);
+}
+
+// Pids of this test's running viewers started with this device id.
 inline QList<qint64> viewerPids(const QString& sbid)
 {
     QList<qint64> pids;
@@ -27,7 +35,7 @@ inline QList<qint64> viewerPids(const QString& sbid)
         if (args.isEmpty() || !args.first().endsWith("kv-pc-cast"))
             continue;
         const int at = args.indexOf("--sbid");
-        if (at >= 0 && at + 1 < args.size() && QString::fromUtf8(args.at(at + 1)) == sbid)
+        if (at >= 0 && at + 1 < args.size() && QString::fromUtf8(args.at(at + 1)) == sbid && sameTestRun(pid))
             pids << pid;
     }
     return pids;

@@ -9,6 +9,7 @@
 #include <future>
 #include <mutex>
 
+using kvcast::textOf;
 using kvcast::WsConnection;
 using kvtest::HttpRequest;
 using kvtest::LocalServer;
@@ -67,7 +68,9 @@ private slots:
         QVERIFY2(ws.connect(url(server), error), error.c_str());
         QVERIFY2(ws.sendText("{\"action\":\"websocket/connect\",\"body\":{\"token\":\"m\"}}", error), error.c_str());
         std::vector<Received> got;
-        ws.receiveLoop([&](bool binary, std::string bytes) { got.push_back({binary, std::move(bytes)}); });
+        ws.receiveLoop([&](bool binary, kvcast::WsMessage bytes) {
+            got.push_back({binary, std::string(textOf(bytes))});
+        });
         ws.close();
 
         QCOMPARE(got.size(), std::size_t(5));
@@ -84,6 +87,46 @@ private slots:
         QVERIFY(got[4].bytes.empty());
     }
 
+    void messageOverTheLimitDropsTheConnection_data()
+    {
+        QTest::addColumn<int>("frameSize");
+        QTest::newRow("one frame") << 0;
+        QTest::newRow("fragments") << 700;
+    }
+
+    // A message of the limit's size is handed over; one byte more ends the loop with close status 1009.
+    void messageOverTheLimitDropsTheConnection()
+    {
+        QFETCH(int, frameSize);
+        constexpr std::size_t limit = 4096;
+        std::promise<std::uint16_t> clientClose;
+        LocalServer server({}, [&](WsPeer& peer) {
+            for (const std::size_t size : {limit, limit + 1}) {
+                const std::string message = pattern(size);
+                std::vector<std::string> parts;
+                for (std::size_t at = 0; at < size; at += frameSize ? std::size_t(frameSize) : size)
+                    parts.push_back(message.substr(at, frameSize ? std::size_t(frameSize) : size));
+                peer.writeFragments(true, parts);
+            }
+            std::string message;
+            bool binary = false;
+            while (peer.read(message, binary)) { }
+            clientClose.set_value(peer.closeCode());
+        });
+        WsConnection ws;
+        ws.setMessageLimit(limit);
+        std::string error;
+        QVERIFY(ws.connect(url(server), error));
+        std::vector<std::string> got;
+        ws.receiveLoop([&](bool, kvcast::WsMessage bytes) { got.push_back(std::string(textOf(bytes))); });
+        QCOMPARE(got.size(), std::size_t(1));
+        QVERIFY(got[0] == pattern(limit));
+        QVERIFY(!ws.connected());
+        auto code = clientClose.get_future();
+        QCOMPARE(code.wait_for(kGuard), std::future_status::ready);
+        QCOMPARE(code.get(), std::uint16_t(1009));
+    }
+
     void droppedLinkEndsTheLoop()
     {
         LocalServer server({}, [](WsPeer& peer) { peer.write(false, "only"); });  // returns: connection dropped
@@ -91,7 +134,7 @@ private slots:
         std::string error;
         QVERIFY(ws.connect(url(server), error));
         std::vector<std::string> got;
-        ws.receiveLoop([&](bool, std::string bytes) { got.push_back(std::move(bytes)); });
+        ws.receiveLoop([&](bool, kvcast::WsMessage bytes) { got.push_back(std::string(textOf(bytes))); });
         QCOMPARE(got, std::vector<std::string>{"only"});
         ws.close();
     }
@@ -112,8 +155,8 @@ private slots:
         std::promise<void> running;
         std::vector<std::string> got;
         auto loop = std::async(std::launch::async, [&] {
-            ws.receiveLoop([&](bool, std::string bytes) {
-                got.push_back(std::move(bytes));
+            ws.receiveLoop([&](bool, kvcast::WsMessage bytes) {
+                got.push_back(std::string(textOf(bytes)));
                 running.set_value();
             });
         });

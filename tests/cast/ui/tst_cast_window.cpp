@@ -115,6 +115,7 @@ private slots:
     void paintedChrome_data();
     void paintedChrome();
     void afterFirstFrame();
+    void gapRepaintsOnlyTheStatisticsBox();
     void chipStates();
     void presenterDrawsIntoTheChild();
 
@@ -363,6 +364,31 @@ void tst_CastWindow::afterFirstFrame()
     invalidateChrome(window);
     QTRY_VERIFY((shot = printWindow(window), countNear(shot, {342, 41, 388, 61}, 0x48C78E, 40) > 8));
     saveShot(shot, "cast-window-playing");
+}
+
+void tst_CastWindow::gapRepaintsOnlyTheStatisticsBox()
+{
+    const Rect box{342, 41, 388, 61};
+    const Point pin{10, 30};
+    const QRgb column = over(0x181E2A, 210, 0x151A24);
+    const QRgb strip = over(0x1A202C, 220, 0x151A24);
+    fixture.status.firstFrameShown = true;
+    fixture.status.statGapMs = 33;
+    invalidateChrome(window);
+    QImage shot;
+    QTRY_VERIFY((shot = printWindow(window), countNear(shot, box, 0x48C78E, 40) > 8));
+
+    // The gap gone and the window pinned, but only the box invalidated: the box is painted again
+    // over the column it covers, the pin is left as it was until the chrome is invalidated.
+    fixture.status.statGapMs = 0;
+    castWindowState().topmost = true;
+    invalidateChromeStats(window);
+    QTRY_VERIFY((shot = printWindow(window), near(shot.pixel(345, 51), column)));
+    QCOMPARE(countNear(shot, box, 0x48C78E, 40), 0);
+    QVERIFY(near(shot.pixel(pin.x, pin.y), strip));
+    invalidateChrome(window);
+    QTRY_VERIFY((shot = printWindow(window), near(shot.pixel(pin.x, pin.y), over(0xF2C660, 90, strip & 0xFFFFFF), 4)));
+    castWindowState().topmost = false;
 }
 
 void tst_CastWindow::chipStates()

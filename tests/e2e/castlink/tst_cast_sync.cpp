@@ -309,6 +309,23 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(picks.size(), 2, 10000);
         QCOMPARE(app().deviceModel()->selectedIds(), QStringList{d(0)});
         QCOMPARE(app().pkgShelf(), QStringLiteral("mine"));
+        QSignalSpy appPicks(&app(), &AppController::appPickRequested);
+        struct AppPrompt {
+            int viewer;
+            const char* cmd;
+            const char* purpose;
+        };
+        for (const AppPrompt& prompt :
+             {AppPrompt{1, "run_prompt", "run"}, AppPrompt{0, "uninstall_prompt", "uninstall"}}) {
+            const auto before = kv::desk::raiseLog().size();
+            group.say(d(prompt.viewer), QStringLiteral("cmd ") + QLatin1String(prompt.cmd));
+            group.say(d(prompt.viewer), QStringLiteral("raise"));
+            QTRY_VERIFY_WITH_TIMEOUT(!appPicks.isEmpty(), 10000);
+            QCOMPARE(appPicks.takeFirst(), (QList<QVariant>{QLatin1String(prompt.purpose), d(prompt.viewer)}));
+            QCOMPARE(app().deviceModel()->selectedIds(), QStringList{d(prompt.viewer)});
+            QTRY_VERIFY(kv::desk::raiseLog().size() > before);
+            QCOMPARE(kv::desk::raiseLog().back().window, group.shellHandle());
+        }
 
         // cast_ready and sync_off repeat the relay state to every viewer the shell started.
         for (const char* cmd : {"cast_ready", "sync_off"}) {
@@ -318,8 +335,8 @@ private slots:
         }
 
         // What the shell does not take is reported as not taken; an unknown command is taken.
-        // home, paste, my_apps, cast_ready and sync_off were all taken.
-        QVERIFY(group.waitLog(d(0), "test notify taken=1", 5));
+        // home, paste, my_apps, uninstall_prompt, cast_ready and sync_off were all taken.
+        QVERIFY(group.waitLog(d(0), "test notify taken=1", 6));
         const int taken = group.logCount(d(0), "test notify taken=1");
         group.say(d(0), QStringLiteral("notify ") + hex("not json at all"));
         group.say(d(0), QStringLiteral("notify ") + hex(R"({"cmd":"","sbid":"1"})"));

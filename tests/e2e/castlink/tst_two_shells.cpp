@@ -18,10 +18,22 @@ class TestTwoShells : public QObject {
     CastGroup group{true};
     QProcess otherShell;
 
+    static QByteArray readLog(const QString& name)
+    {
+        QFile file(logsDir() + QLatin1Char('/') + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
     QByteArray otherViewerLog(const QString& id)
     {
-        QFile file(logsDir() + QStringLiteral("/cast-") + id + QStringLiteral(".log"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return readLog(QStringLiteral("cast-") + id + QStringLiteral(".log"));
+    }
+    // What the other shell and its viewer said, for a failure that happens only on a loaded machine.
+    QByteArray otherStory(const QString& id)
+    {
+        return "shell state " + QByteArray::number(otherShell.state()) + "\n--- shell output\n"
+            + otherShell.readAll().right(4000) + "\n--- startup.log\n"
+            + readLog(QStringLiteral("startup.log")).right(4000) + "\n--- viewer log\n"
+            + otherViewerLog(id).right(4000);
     }
 
 private slots:
@@ -40,12 +52,14 @@ private slots:
     void groupsStayApart()
     {
         const QString other = group.device(7);
+        otherShell.setProcessChannelMode(QProcess::MergedChannels);
         otherShell.start(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kv_pc_shell"),
                          {QStringLiteral("--user"), QStringLiteral("ops"), QStringLiteral("--pass"),
                           QStringLiteral("staff-pw"), QStringLiteral("--open-sbid"), other});
         QVERIFY(otherShell.waitForStarted());
         // A whole shell and its viewer start first: slow under the sanitizers.
-        QTRY_VERIFY_WITH_TIMEOUT(otherViewerLog(other).contains("ctl sent websocket/connect"), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(otherViewerLog(other).contains("ctl sent websocket/connect"),
+                                  otherStory(other).constData(), 120000);
         // Alone in its shell's group.
         QVERIFY(otherViewerLog(other).contains("peer cache seeded n=0"));
 

@@ -90,8 +90,10 @@ void tst_ViewerStream::presentsTheLiveStream()
     via.sort();
     QCOMPARE(via, QStringList({"control", "media"}));
     const QStringList threads = threadNames(run.viewer().processId());
-    for (const char* name : {"kv-decode", "kv-media", "kv-control", "kv-ws-io"})
+    for (const char* name : {"kv-decode", "kv-media", "kv-control"})
         QVERIFY2(threads.contains(QLatin1String(name)), qPrintable(threads.join(u' ')));
+    // The session threads read their sockets themselves: no I/O thread sits between.
+    QVERIFY2(!threads.contains(QLatin1String("kv-ws-io")), qPrintable(threads.join(u' ')));
 
     // A click in the middle of the picture is a touch down and up in the middle of the device's
     // screen, on the control socket and on the media socket.

@@ -57,6 +57,15 @@ std::unique_ptr<WebSocket> upgrade(const Session& session, const std::string& ho
     return WebSocket::completeUpgrade(*request, ec);
 }
 
+// One whole message of any length, as text.
+bool receiveWhole(WebSocket& ws, std::string& message, WsBufferType& type, std::error_code& ec)
+{
+    std::vector<std::uint8_t> bytes;
+    const bool ok = ws.receiveMessage(bytes, 0, type, ec);
+    message.assign(bytes.begin(), bytes.end());
+    return ok;
+}
+
 }  // namespace
 
 class TestWebSocket : public QObject {
@@ -95,7 +104,7 @@ private slots:
         QVERIFY2(ws->send(type, payload.toStdString(), ec), ec.message().c_str());
         std::string got;
         WsBufferType gotType{};
-        QVERIFY2(ws->receiveMessage(got, gotType, ec), ec.message().c_str());
+        QVERIFY2(receiveWhole(*ws, got, gotType, ec), ec.message().c_str());
         QCOMPARE(int(gotType), int(type));
         QCOMPARE(QByteArray::fromStdString(got), payload);
         QVERIFY(ws->close(1000, {}, ec));
@@ -146,10 +155,32 @@ private slots:
         // Whole: the same message again, in one piece.
         std::string whole;
         WsBufferType type{};
-        QVERIFY(ws->receiveMessage(whole, type, ec));
+        QVERIFY(receiveWhole(*ws, whole, type, ec));
         QCOMPARE(whole, std::string("first-second-third"));
         QCOMPARE(int(type), int(last));
         QVERIFY(ws->close(1000, {}, ec));
+    }
+
+    void messageOverTheLimitFails()
+    {
+        LocalServer server({}, [](WsPeer& peer) {
+            peer.writeFragments(true, {pattern(600), pattern(400)});
+            peer.write(true, pattern(1001));
+            std::string ignored;
+            bool binary = false;
+            peer.read(ignored, binary);
+        });
+        std::error_code ec;
+        auto ws = upgrade(*session, "127.0.0.1", server.port(), false, ec);
+        QVERIFY(ws);
+        std::vector<std::uint8_t> message;
+        WsBufferType type{};
+        QVERIFY2(ws->receiveMessage(message, 1000, type, ec), ec.message().c_str());
+        QCOMPARE(message.size(), std::size_t(1000));
+        QCOMPARE(int(type), int(WsBufferType::BinaryMessage));
+        QVERIFY(!ws->receiveMessage(message, 1000, type, ec));
+        QCOMPARE(ec, make_error_code(Error::messageTooBig));
+        QVERIFY(ws->close(1009, "message too big", ec));
     }
 
     void peerCloseIsReportedWithItsStatus()
@@ -163,14 +194,14 @@ private slots:
         QVERIFY(ws);
         std::string message;
         WsBufferType type{};
-        QVERIFY(ws->receiveMessage(message, type, ec));
+        QVERIFY(receiveWhole(*ws, message, type, ec));
         QCOMPARE(message, std::string("bye soon"));
-        QVERIFY(ws->receiveMessage(message, type, ec));
+        QVERIFY(receiveWhole(*ws, message, type, ec));
         QCOMPARE(int(type), int(WsBufferType::Close));
         QVERIFY(message.empty());
         QCOMPARE(ws->closeStatus(), std::uint16_t(4001));
         QCOMPARE(ws->closeReason(), std::string("taken"));
-        QVERIFY(!ws->receiveMessage(message, type, ec));
+        QVERIFY(!receiveWhole(*ws, message, type, ec));
         QVERIFY(ws->close(1000, {}, ec));
     }
 
@@ -204,11 +235,11 @@ private slots:
             std::string message;
             WsBufferType type{};
             std::error_code rec;
-            if (!ws->receiveMessage(message, type, rec) || message != "one")
+            if (!receiveWhole(*ws, message, type, rec) || message != "one")
                 return std::string("first receive failed");
             gotFirst.set_value();
             // Nothing more comes: this waits until the close below.
-            if (ws->receiveMessage(message, type, rec))
+            if (receiveWhole(*ws, message, type, rec))
                 return std::string("second receive succeeded");
             return std::string();
         });
@@ -219,24 +250,35 @@ private slots:
         QTRY_COMPARE(echo.clientCloseCode.load(), 1000);
     }
 
+    void sendAndReceiveRunTogether_data()
+    {
+        QTest::addColumn<int>("padding");
+        QTest::newRow("short messages") << 0;
+        // Sends long enough to be under way when a receive ends, which then hands the I/O over.
+        QTest::newRow("long messages") << 200 * 1024;
+    }
+
+    // Either thread may be running the socket's I/O for the other: every message arrives, in order.
     void sendAndReceiveRunTogether()
     {
+        QFETCH(int, padding);
         EchoServer echo;
         std::error_code ec;
         auto ws = upgrade(*session, "127.0.0.1", echo.server.port(), false, ec);
         QVERIFY(ws);
         constexpr int count = 200;
+        const std::string pad = pattern(std::size_t(padding));
         auto receiver = std::async(std::launch::async, [&] {
             int seen = 0;
             std::string message;
             WsBufferType type{};
             std::error_code rec;
-            while (seen < count && ws->receiveMessage(message, type, rec) && message == std::to_string(seen))
+            while (seen < count && receiveWhole(*ws, message, type, rec) && message == std::to_string(seen) + pad)
                 ++seen;
             return seen;
         });
         for (int i = 0; i < count; ++i)
-            QVERIFY(ws->send(WsBufferType::Utf8Message, std::to_string(i), ec));
+            QVERIFY(ws->send(WsBufferType::BinaryMessage, std::to_string(i) + pad, ec));
         QCOMPARE(receiver.wait_for(kGuard), std::future_status::ready);
         QCOMPARE(receiver.get(), count);
         QVERIFY(ws->close(1000, {}, ec));
@@ -290,7 +332,7 @@ private slots:
         QVERIFY(ws->send(WsBufferType::BinaryMessage, pattern(100000), ec));
         std::string got;
         WsBufferType type{};
-        QVERIFY(ws->receiveMessage(got, type, ec));
+        QVERIFY(receiveWhole(*ws, got, type, ec));
         QCOMPARE(got, pattern(100000));
         QVERIFY(ws->close(1000, {}, ec));
     }

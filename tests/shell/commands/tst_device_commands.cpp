@@ -1,5 +1,6 @@
 // Batch device commands sent by the controller and received by kv-sim: paths, fields, limits, refusals.
 #include "app/AppController.h"
+#include "recorded_request.h"
 #include "signed_in_controller.h"
 #include "sim_process.h"
 
@@ -10,15 +11,7 @@ using kvtest::SimProcess;
 
 namespace {
 
-using Fields = QList<QPair<QString, QString>>;
-
-Fields formOf(const QJsonObject& request)
-{
-    Fields fields;
-    for (const QJsonValue& pair : request.value(QStringLiteral("form")).toArray())
-        fields.append({pair.toArray().at(0).toString(), pair.toArray().at(1).toString()});
-    return fields;
-}
+using Fields = kvtest::RecordedFields;
 
 }  // namespace
 
@@ -175,7 +168,7 @@ private slots:
             expected << QPair<QString, QString>{QStringLiteral("sbids"), ids.join(QLatin1Char(','))};
         for (const QString& kv : extra)
             expected << QPair<QString, QString>{kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1)};
-        QCOMPARE(formOf(request), expected);
+        QCOMPARE(kvtest::recordedForm(request), expected);
         QVERIFY(app.toast().contains(QStringLiteral("已受理 · %1 台").arg(targets)));
     }
 
@@ -183,7 +176,7 @@ private slots:
     {
         const QJsonArray got = send(*staff, QStringLiteral("reboot"), firstIds(*staff, 100), {}, {});
         QCOMPARE(got.size(), 1);
-        QCOMPARE(formOf(got.first().toObject()).first().second.split(QLatin1Char(',')).size(), 100);
+        QCOMPARE(kvtest::recordedForm(got.first().toObject()).first().second.split(QLatin1Char(',')).size(), 100);
         QCOMPARE(staff->toast(), QStringLiteral("重启已受理 · 100 台"));
         QCOMPARE(staff->statusText(), QStringLiteral("重启已下发"));
     }
@@ -276,7 +269,7 @@ private slots:
         QCOMPARE(app.statusText(), QStringLiteral("已对 3 台发 Home"));
         QTRY_COMPARE(sim.requests(QStringLiteral("device.home.json")).size(), 3);
         for (const QJsonValue& r : sim.requests(QStringLiteral("device.home.json")))
-            QCOMPARE(formOf(r.toObject()).first().second.split(QLatin1Char(',')).size(), 1);
+            QCOMPARE(kvtest::recordedForm(r.toObject()).first().second.split(QLatin1Char(',')).size(), 1);
         app.selectAllDevices();
         QCOMPARE(app.statusText(), QStringLiteral("已全选 %1 台").arg(app.deviceModel()->rowCount()));
         app.clearSelection();

@@ -1,6 +1,8 @@
 // Folders, work groups, names, loans and transfers end to end: two customers and a staff account
 // driving controllers against kv-sim, each change followed by the reloads that show it.
 #include "app/AppController.h"
+#include "recorded_request.h"
+#include "signed_in_controller.h"
 #include "sim_process.h"
 
 #include <QJsonArray>
@@ -12,15 +14,7 @@ using kvtest::SimProcess;
 
 namespace {
 
-using Fields = QList<QPair<QString, QString>>;
-
-Fields formOf(const QJsonValue& request)
-{
-    Fields fields;
-    for (const QJsonValue& pair : request.toObject().value(QStringLiteral("form")).toArray())
-        fields.append({pair.toArray().at(0).toString(), pair.toArray().at(1).toString()});
-    return fields;
-}
+using Fields = kvtest::RecordedFields;
 
 // Method and route of each business request, in the order kv-sim took them.
 QStringList routesOf(const QJsonArray& requests)
@@ -55,17 +49,6 @@ class TestFleetSharing : public QObject {
         if (!QTest::qWaitFor([&] { return app->statusText().contains(QStringLiteral("台设备")); }, 15000))
             return nullptr;
         return app;
-    }
-
-    // Runs the change and waits for its toast and the reload it starts.
-    static QString changed(AppController& app, const std::function<void()>& change)
-    {
-        QSignalSpy toast(&app, &AppController::toastChanged);
-        change();
-        if (!toast.wait(10000))
-            return QStringLiteral("(no toast)");
-        QTest::qWaitFor([&] { return !app.busy(); }, 10000);
-        return app.toast();
     }
 
     static void reload(AppController& app)
@@ -105,25 +88,25 @@ private slots:
         const QString id = aliceOwnDevice();
         QVERIFY(!id.isEmpty());
         sim.reset();
-        QCOMPARE(changed(*alice, [&] { alice->authorizeDevice(id, QStringLiteral(" bob "), 24); }),
+        QCOMPARE(kvtest::toastAfter(*alice, [&] { alice->authorizeDevice(id, QStringLiteral(" bob "), 24); }),
                  QStringLiteral("已授权"));
         const QJsonArray lent = sim.requests(QStringLiteral("user/authto"));
         QCOMPARE(lent.size(), 1);
-        QCOMPARE(formOf(lent.first()),
+        QCOMPARE(kvtest::recordedForm(lent.first()),
                  (Fields{{"ids", id}, {"sbids", id}, {"user", "bob"}, {"dty", "4"}, {"val", "24"}, {"agree", "1"}}));
         QTRY_COMPARE(alice->authPeerOf(id), QStringLiteral("bob"));
         reload(*bob);
         QVERIFY(bob->isSharedOf(id));
         QCOMPARE(bob->authPeerOf(id), QStringLiteral("alice"));
 
-        QCOMPARE(changed(*bob, [&] { bob->revokeDeviceAuth(id, true); }), QStringLiteral("已退回授权"));
+        QCOMPARE(kvtest::toastAfter(*bob, [&] { bob->revokeDeviceAuth(id, true); }), QStringLiteral("已退回授权"));
         QTRY_COMPARE(bob->deviceModel()->indexOfId(id), -1);
         reload(*alice);
         QCOMPARE(alice->authPeerOf(id), QString());
 
-        QCOMPARE(changed(*alice, [&] { alice->authorizeDevice(id, QStringLiteral("bob"), 24); }),
+        QCOMPARE(kvtest::toastAfter(*alice, [&] { alice->authorizeDevice(id, QStringLiteral("bob"), 24); }),
                  QStringLiteral("已授权"));
-        QCOMPARE(changed(*alice, [&] { alice->revokeDeviceAuth(id); }), QStringLiteral("已收回授权"));
+        QCOMPARE(kvtest::toastAfter(*alice, [&] { alice->revokeDeviceAuth(id); }), QStringLiteral("已收回授权"));
         QCOMPARE(sim.requests(QStringLiteral("user/authback")).size(), 1);
         QTRY_COMPARE(alice->authPeerOf(id), QString());
         reload(*bob);
@@ -133,7 +116,8 @@ private slots:
     void loanPastTheLeaseIsRefused()
     {
         const QString id = aliceOwnDevice();
-        const QString toast = changed(*alice, [&] { alice->authorizeDevice(id, QStringLiteral("bob"), 24 * 365 * 2); });
+        const QString toast =
+            kvtest::toastAfter(*alice, [&] { alice->authorizeDevice(id, QStringLiteral("bob"), 24 * 365 * 2); });
         QVERIFY2(toast.contains(QStringLiteral("超过租期")), qPrintable(toast));
         QCOMPARE(alice->authPeerOf(id), QString());
     }
@@ -142,7 +126,8 @@ private slots:
     {
         const QString id = aliceOwnDevice(1);
         QVERIFY(!id.isEmpty());
-        QCOMPARE(changed(*alice, [&] { alice->moveDevice(id, QStringLiteral("bob")); }), QStringLiteral("已移机"));
+        QCOMPARE(kvtest::toastAfter(*alice, [&] { alice->moveDevice(id, QStringLiteral("bob")); }),
+                 QStringLiteral("已移机"));
         QTRY_COMPARE(alice->deviceModel()->indexOfId(id), -1);
         reload(*bob);
         QVERIFY(bob->deviceModel()->indexOfId(id) >= 0);
@@ -152,13 +137,13 @@ private slots:
     void namesAndRemarksShowAfterTheReload()
     {
         const QString id = aliceOwnDevice(2);
-        QCOMPARE(changed(*alice, [&] { alice->setDeviceRemark(id, QStringLiteral(" 客服一号 ")); }),
+        QCOMPARE(kvtest::toastAfter(*alice, [&] { alice->setDeviceRemark(id, QStringLiteral(" 客服一号 ")); }),
                  QStringLiteral("设备名已更新"));
         QTRY_COMPARE(alice->deviceModel()->nameAt(alice->deviceModel()->indexOfId(id)), QStringLiteral("客服一号"));
-        QCOMPARE(changed(*staff, [&] { staff->setDeviceRemark(id, QStringLiteral("待检")); }),
+        QCOMPARE(kvtest::toastAfter(*staff, [&] { staff->setDeviceRemark(id, QStringLiteral("待检")); }),
                  QStringLiteral("备注已更新"));
         QTRY_COMPARE(staff->deviceModel()->nameAt(staff->deviceModel()->indexOfId(id)), QStringLiteral("待检"));
-        QCOMPARE(formOf(sim.requests(QStringLiteral("apiphone.setremark.json")).last()),
+        QCOMPARE(kvtest::recordedForm(sim.requests(QStringLiteral("apiphone.setremark.json")).last()),
                  (Fields{{"ids", id}, {"remark", "待检"}}));
     }
 
@@ -177,7 +162,7 @@ private slots:
         };
 
         sim.reset();
-        QCOMPARE(changed(*alice, [&] { alice->createDeviceGroup(QStringLiteral(" 测试夹 ")); }),
+        QCOMPARE(kvtest::toastAfter(*alice, [&] { alice->createDeviceGroup(QStringLiteral(" 测试夹 ")); }),
                  QStringLiteral("已新建分组"));
         QTRY_VERIFY(folderId(QStringLiteral("测试夹")) > 0);
         const int folder = folderId(QStringLiteral("测试夹"));
@@ -187,26 +172,26 @@ private slots:
             routesOf(sim.requests()),
             (QStringList{"POST client/group", "GET client/group", "GET client/device_list", "GET client/group"}));
 
-        QCOMPARE(changed(*alice, [&] { alice->renameDeviceGroup(folder, QStringLiteral("改名夹")); }),
+        QCOMPARE(kvtest::toastAfter(*alice, [&] { alice->renameDeviceGroup(folder, QStringLiteral("改名夹")); }),
                  QStringLiteral("已改名"));
         QTRY_COMPARE(folderId(QStringLiteral("改名夹")), folder);
 
         sim.reset();
-        QCOMPARE(changed(*alice, [&] { alice->moveDeviceGroup(id, folder); }), QStringLiteral("已更换分组"));
+        QCOMPARE(kvtest::toastAfter(*alice, [&] { alice->moveDeviceGroup(id, folder); }), QStringLiteral("已更换分组"));
         QTRY_COMPARE(folderOfDevice(), folder);
         QTRY_COMPARE(
             routesOf(sim.requests()),
             (QStringList{"POST client/device_list", "GET client/device_list", "GET client/group", "GET client/group"}));
-        QCOMPARE(formOf(sim.requests(QStringLiteral("client/device_list")).first()),
+        QCOMPARE(kvtest::recordedForm(sim.requests(QStringLiteral("client/device_list")).first()),
                  (Fields{{"groupId", QString::number(folder)},
                          {"groupid", QString::number(folder)},
                          {"devList", id},
                          {"devlist", id},
                          {"sbids", id}}));
 
-        QCOMPARE(changed(*alice, [&] { alice->moveDeviceGroup(id, 0); }), QStringLiteral("已更换分组"));
+        QCOMPARE(kvtest::toastAfter(*alice, [&] { alice->moveDeviceGroup(id, 0); }), QStringLiteral("已更换分组"));
         QTRY_COMPARE(folderOfDevice(), 0);
-        QCOMPARE(changed(*alice, [&] { alice->deleteDeviceGroup(folder); }),
+        QCOMPARE(kvtest::toastAfter(*alice, [&] { alice->deleteDeviceGroup(folder); }),
                  QStringLiteral("已删除分组，设备回到未分组"));
         QTRY_COMPARE(folderId(QStringLiteral("改名夹")), -1);
     }
@@ -225,7 +210,7 @@ private slots:
                          [](const QVariant& row) { return row.toMap().value(QStringLiteral("kind")).toInt() == 0; });
         QVERIFY(inbox != staff->opsGroups().cend());
 
-        QCOMPARE(changed(*staff, [&] { staff->createOpsGroup(QStringLiteral("夜班")); }),
+        QCOMPARE(kvtest::toastAfter(*staff, [&] { staff->createOpsGroup(QStringLiteral("夜班")); }),
                  QStringLiteral("已新建工作组"));
         QTRY_VERIFY(!groupNamed(QStringLiteral("夜班")).isEmpty());
         const int group = groupNamed(QStringLiteral("夜班")).value(QStringLiteral("id")).toInt();
@@ -241,7 +226,7 @@ private slots:
         model.clearSelection();
         for (const QString& id : idle)
             model.setSelected(id, true);
-        QCOMPARE(changed(*staff, [&] { staff->moveSelectedOpsGroup(group); }), QStringLiteral("已移动"));
+        QCOMPARE(kvtest::toastAfter(*staff, [&] { staff->moveSelectedOpsGroup(group); }), QStringLiteral("已移动"));
         for (const QString& id : idle)
             QTRY_COMPARE(model.opsGroupAt(model.indexOfId(id)), group);
         QTRY_COMPARE(groupNamed(QStringLiteral("夜班")).value(QStringLiteral("count")).toInt(), 3);

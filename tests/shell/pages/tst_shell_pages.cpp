@@ -229,6 +229,7 @@ private slots:
             wall->setProperty("viewMode", QStringLiteral("wall"));
             wall->setProperty("switchOpen", false);
             wall->setProperty("initConfirmOpen", false);
+            QMetaObject::invokeMethod(wall->findChild<QObject*>(QStringLiteral("pkgPick")), "close");
             ui->app.selectAllDevices();
         }
         for (const QString& staffChip : {QStringLiteral("网络"), QStringLiteral("新机"), QStringLiteral("回收")})

@@ -132,6 +132,48 @@ private slots:
         }
     }
 
+    // The filter's answer for each announced part in turn ('y' wanted): parts passed over are never
+    // delivered nor held, the wanted ones come whole, and malformed headers are not asked about.
+    void partsPassedOver_data()
+    {
+        QTest::addColumn<QByteArray>("answers");
+        QTest::newRow("none wanted") << QByteArray("nnnnnn");
+        QTest::newRow("the first due after five") << QByteArray("nnnnny");
+        QTest::newRow("every other") << QByteArray("ynynyn");
+        QTest::newRow("all wanted") << QByteArray("yyyyyy");
+    }
+
+    void partsPassedOver()
+    {
+        QFETCH(QByteArray, answers);
+        QByteArray stream;
+        Parts expected;
+        for (int n = 0; n < answers.size(); ++n) {
+            const QByteArray jpeg = payload(n, 20000 + n * 331);
+            stream += partOf(jpeg) + partOf(garbage(200), "abc");
+            if (answers.at(n) == 'y')
+                expected << jpeg;
+        }
+        for (const auto& [name, sizes] : chunkings()) {
+            MjpegParser parser;
+            Parts got;
+            qsizetype asked = 0;
+            bool heldWhilePassing = false;
+            const auto sink = [&got](QByteArrayView jpeg) { got.append(jpeg.toByteArray()); };
+            const auto wanted = [&] { return asked < answers.size() && answers.at(asked++) == 'y'; };
+            qsizetype at = 0;
+            for (qsizetype i = 0; at < stream.size(); ++i) {
+                const qsizetype n = std::min(sizes.at(i % sizes.size()), stream.size() - at);
+                parser.feed(QByteArrayView(stream).sliced(at, n), sink, wanted);
+                at += n;
+                heldWhilePassing |= parser.bytesToPassOver() > 0 && parser.bufferedBytes() > 0;
+            }
+            QVERIFY2(got == expected, qPrintable(QStringLiteral("chunking %1: %2 parts").arg(name).arg(got.size())));
+            QCOMPARE(asked, answers.size());
+            QVERIFY2(!heldWhilePassing, qPrintable(name));
+        }
+    }
+
     void boundedWhateverArrives_data()
     {
         QTest::addColumn<QByteArray>("prefix");

@@ -9,22 +9,6 @@ using namespace kvtest;
 
 namespace {
 
-// The visible item of that name highest up in the window (the first line of a list).
-QQuickItem* topmost(QQuickItem* root, const QString& name)
-{
-    QQuickItem* best = nullptr;
-    const auto visit = [&](auto&& self, QQuickItem* it) -> void {
-        if (!it->isVisible())
-            return;
-        if (it->objectName() == name && (!best || it->mapToScene(QPointF()).y() < best->mapToScene(QPointF()).y()))
-            best = it;
-        for (QQuickItem* child : it->childItems())
-            self(self, child);
-    };
-    visit(visit, root);
-    return best;
-}
-
 QStringList sorted(QStringList ids)
 {
     ids.sort();

@@ -11,10 +11,14 @@ namespace kvtest {
 
 namespace {
 
-// NAL payloads, emulation prevention bytes removed, for each start code.
-std::vector<QByteArray> nalPayloads(const QByteArray& unit)
+struct NalRange {
+    qsizetype begin = 0;  // the NAL header byte
+    qsizetype end = 0;
+};
+
+// The NAL units after each start code, trailing zero bytes of the next start code excluded.
+std::vector<NalRange> nalRanges(const QByteArray& unit)
 {
-    std::vector<QByteArray> out;
     const auto* d = reinterpret_cast<const quint8*>(unit.constData());
     const qsizetype n = unit.size();
     std::vector<qsizetype> starts;
@@ -24,23 +28,32 @@ std::vector<QByteArray> nalPayloads(const QByteArray& unit)
             i += 2;
         }
     }
+    std::vector<NalRange> out;
     for (std::size_t k = 0; k < starts.size(); ++k) {
         qsizetype end = k + 1 < starts.size() ? starts[k + 1] - 3 : n;
         while (end > starts[k] && d[end - 1] == 0 && k + 1 < starts.size())
             --end;
-        QByteArray raw;
-        int zeros = 0;
-        for (qsizetype i = starts[k]; i < end; ++i) {
-            if (zeros >= 2 && d[i] == 3) {
-                zeros = 0;
-                continue;
-            }
-            raw.append(char(d[i]));
-            zeros = d[i] == 0 ? zeros + 1 : 0;
-        }
-        out.push_back(raw);
+        out.push_back({starts[k], end});
     }
     return out;
+}
+
+// The NAL unit's bytes without emulation prevention bytes (00 00 03 -> 00 00).
+QByteArray unescaped(const QByteArray& unit, NalRange range)
+{
+    const auto* d = reinterpret_cast<const quint8*>(unit.constData());
+    QByteArray raw;
+    raw.reserve(range.end - range.begin);
+    int zeros = 0;
+    for (qsizetype i = range.begin; i < range.end; ++i) {
+        if (zeros >= 2 && d[i] == 3) {
+            zeros = 0;
+            continue;
+        }
+        raw.append(char(d[i]));
+        zeros = d[i] == 0 ? zeros + 1 : 0;
+    }
+    return raw;
 }
 
 quint64 bigEndian(const char* p)
@@ -56,22 +69,27 @@ quint64 bigEndian(const char* p)
 std::set<int> nalTypes(const QByteArray& unit)
 {
     std::set<int> types;
-    for (const QByteArray& nal : nalPayloads(unit)) {
-        if (!nal.isEmpty())
-            types.insert(nal.at(0) & 0x1f);
+    for (const NalRange range : nalRanges(unit)) {
+        if (range.end > range.begin)
+            types.insert(unit.at(range.begin) & 0x1f);
     }
     return types;
 }
 
 std::optional<CaptureStamp> captureStamp(const QByteArray& unit)
 {
-    for (const QByteArray& nal : nalPayloads(unit)) {
-        // header, payload type 5, size 32, UUID, time, frame
-        if (nal.size() < 3 + 32 || (nal.at(0) & 0x1f) != 6 || nal.at(1) != 5 || nal.at(2) != 32)
+    constexpr int kPayload = 64;
+    for (const NalRange range : nalRanges(unit)) {
+        if (range.end - range.begin < 3 + kPayload || (unit.at(range.begin) & 0x1f) != 6)
             continue;
-        if (std::memcmp(nal.constData() + 3, "KVSIM-CAPTURE-TS", 16) != 0)
+        // header, payload type 5, size 64, UUID, capture time, frame, the four later stage times
+        const QByteArray nal = unescaped(unit, range);
+        if (nal.size() < 3 + kPayload || nal.at(1) != 5 || quint8(nal.at(2)) != kPayload
+            || std::memcmp(nal.constData() + 3, "KVSIM-CAPTURE-TS", 16) != 0)
             continue;
-        return CaptureStamp{qint64(bigEndian(nal.constData() + 19)), bigEndian(nal.constData() + 27)};
+        const auto field = [&nal](int index) { return bigEndian(nal.constData() + 19 + 8 * index); };
+        return CaptureStamp{qint64(field(0)), field(1),         qint64(field(2)),
+                            qint64(field(3)), qint64(field(4)), qint64(field(5))};
     }
     return std::nullopt;
 }

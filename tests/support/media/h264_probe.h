@@ -17,11 +17,17 @@ namespace kvtest {
 // Types of the NAL units after each start code.
 std::set<int> nalTypes(const QByteArray& unit);
 
+// kv-sim's stage times of a frame (microseconds since the Unix epoch) and its frame number.
 struct CaptureStamp {
     qint64 captureUs = 0;
     quint64 frame = 0;
+    qint64 paintedUs = 0;
+    qint64 convertedUs = 0;
+    qint64 encodedUs = 0;
+    qint64 sentUs = 0;
 };
-// The capture-time SEI of kv-sim (user data unregistered, UUID "KVSIM-CAPTURE-TS"), if present.
+// The capture-time SEI of kv-sim (user data unregistered, UUID "KVSIM-CAPTURE-TS", 64 bytes), if
+// present. Only SEI units are unescaped, so it is cheap on whole access units.
 std::optional<CaptureStamp> captureStamp(const QByteArray& unit);
 
 class H264Probe {

@@ -12,9 +12,10 @@ bool WsProbe::connect(const QString& url, std::string& error)
     if (!ws_.connect(url.toStdString(), error))
         return false;
     thread_ = std::thread([this] {
-        ws_.receiveLoop([this](bool binary, std::string message) {
+        ws_.receiveLoop([this](bool binary, kvcast::WsMessage message) {
             std::lock_guard lock(mutex_);
-            messages_.push_back(Message{binary, QByteArray::fromStdString(message)});
+            const std::string_view bytes = kvcast::textOf(message);
+            messages_.push_back(Message{binary, QByteArray(bytes.data(), qsizetype(bytes.size()))});
             cv_.notify_all();
         });
         std::lock_guard lock(mutex_);

@@ -1,0 +1,115 @@
+#include "app/AppController.h"
+
+#include "app/form_fields.h"
+#include "app/reply_rule.h"
+#include "devices/snapshot_rules.h"
+#include "platform/sys/reveal_file.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QNetworkReply>
+#include <QSaveFile>
+
+namespace {
+
+// Written beside its name and renamed over it only when complete: a failed or short write leaves
+// neither a torn picture nor a lost earlier one of the same name.
+bool writeWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);  // an uncommitted one removes its temporary file
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+}  // namespace
+
+void AppController::snapshotDevice(const QString& sbid)
+{
+    const QString s = sbid.trimmed();
+    if (s.isEmpty()) {
+        showToast(QStringLiteral("无设备"));
+        return;
+    }
+    if (token.isEmpty()) {
+        setStatusText(QStringLiteral("未登录"));
+        return;
+    }
+    if (!thumbGatewayBase.isEmpty()) {
+        startSnapshotCapture(s);
+        return;
+    }
+    // Unlike the tiles' configuration, this one carries the session token.
+    QNetworkReply* reply = getJson(streamConfigPath(), QUrlQuery(), true);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, s, session = m_sessionSerial] {
+        reply->deleteLater();
+        if (session != m_sessionSerial)
+            return;
+        if (reply->error() == QNetworkReply::NoError) {
+            const QString base = gatewayBaseOf(replyObject(reply->readAll()).value(QStringLiteral("data")).toObject());
+            if (!base.isEmpty())
+                thumbGatewayBase = base;
+        }
+        startSnapshotCapture(s);
+    });
+}
+
+void AppController::startSnapshotCapture(const QString& sbid)
+{
+    if (thumbGatewayBase.isEmpty()) {
+        showToast(QStringLiteral("截图网关未配置"));
+        return;
+    }
+    setBusy(true);
+    setStatusText(QStringLiteral("正在截图 · #%1").arg(sbid));
+    // Its own signing at full scale: the tiles' cache and their one-request-per-key rule stay out of it.
+    QUrlQuery form;
+    addFormField(form, QStringLiteral("sbid"), sbid);
+    addFormField(form, QStringLiteral("scale"), QStringLiteral("100"));
+    QNetworkReply* reply = postForm(m_apiBase, signPath(QStringLiteral("thumb.sign")), form, true);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, sbid, session = m_sessionSerial] {
+        reply->deleteLater();
+        if (session != m_sessionSerial)
+            return;
+        const QJsonObject json = replyObject(reply->readAll());
+        const QString url = json.value(QStringLiteral("data")).toObject().value(QStringLiteral("url")).toString();
+        if (reply->error() != QNetworkReply::NoError || !isApiOk(json, reply) || url.isEmpty()) {
+            setBusy(false);
+            const QString msg = jsonToString(json.value(QStringLiteral("msg")));
+            showToast(msg.isEmpty() ? QStringLiteral("截图接口失败") : msg);
+            return;
+        }
+        fetchSnapshotPicture(sbid, snapshotPictureUrl(thumbGatewayBase, url));
+    });
+}
+
+void AppController::fetchSnapshotPicture(const QString& sbid, const QString& url)
+{
+    // The signed URL is its own authorisation: no client headers and no token go to the gateway.
+    QNetworkReply* reply = getBare(url, "image/jpeg");
+    connect(reply, &QNetworkReply::finished, this, [this, reply, sbid] {
+        reply->deleteLater();
+        setBusy(false);
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray body = reply->readAll();
+        const QString mark = QString::fromLatin1(reply->rawHeader("X-Snapshot-Status")).toLower();
+        if (reply->error() != QNetworkReply::NoError || status != 200) {
+            showToast(QStringLiteral("截图请求失败（%1）").arg(status));
+            return;
+        }
+        if (mark == QLatin1String("placeholder") || !hasJpegFrame(body)) {
+            showToast(QStringLiteral("截图接口没有返回画面"));
+            return;
+        }
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/截图");
+        QDir().mkpath(folder);  // a folder that cannot be made shows as a failed write
+        const QString path = folder + u'/' + snapshotFileName(sbid, QDateTime::currentDateTime());
+        if (!writeWhole(path, body)) {
+            showToast(QStringLiteral("截图写入失败"));
+            return;
+        }
+        showToast(QStringLiteral("已保存到安装目录「截图」"));
+        setStatusText(path);
+        if (!kv::sys::revealFile(QDir::toNativeSeparators(path).toStdString()))
+            qWarning().noquote() << "cannot show the snapshot in the file manager:" << path;
+    });
+}

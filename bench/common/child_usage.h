@@ -31,8 +31,6 @@ struct ChildRun {
 ChildUsage runChild(const ChildRun& run);
 // Several children at once, each measured on its own (and each ended at its own limit).
 std::vector<ChildUsage> runChildren(const std::vector<ChildRun>& runs);
-// Several children at once, each measured on its own (and each ended at its own limit).
-std::vector<ChildUsage> runChildren(const std::vector<ChildRun>& runs);
 
 // CPU time (user + system) of this whole process so far.
 double processCpuSeconds();

@@ -3,9 +3,9 @@
 #include "cast/net/json_read.h"
 #include "cast/net/text_codec.h"
 #include "cast/session/cast_log.h"
+#include "platform/sys/save_whole.h"
 
 #include <cstdio>
-#include <fstream>
 #include <system_error>
 
 namespace kvcast {
@@ -30,16 +30,6 @@ bool startsWith(std::string_view text, std::string_view prefix)
 bool unsafeInFileName(unsigned char c)
 {
     return c < 0x20 || c == 0x7F || std::string_view("\\/:*?\"<>|").find(char(c)) != std::string_view::npos;
-}
-
-bool writeFile(const std::filesystem::path& path, std::string_view bytes)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file)
-        return false;
-    file.write(bytes.data(), std::streamsize(bytes.size()));
-    file.close();
-    return bool(file);
 }
 
 }  // namespace
@@ -131,10 +121,9 @@ ActionOutcome takeScreenshot(const CastConfig& config, const std::filesystem::pa
     const std::filesystem::path file = folder / screenshotFileName(config.sbid, local);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (!writeFile(file, reply.body)) {
-        std::filesystem::remove(file, ec);  // no half-written picture stays behind
+    // Whole or not at all: an earlier picture of the same second survives a failed write.
+    if (!kv::sys::saveWhole(file.string(), reply.body))
         return {false, "截图写入失败"};
-    }
     logLine("snap saved %s\n", file.c_str());
     return {true, file.string()};
 }

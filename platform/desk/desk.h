@@ -143,7 +143,8 @@ std::optional<std::int64_t> sendCopyData(Handle from, Handle to, Tag tag, const 
 // recorded in raiseLog(). False when the handle is not a window.
 bool requestRaise(Handle window, std::uint32_t flags);
 
-// Raise requests delivered on this desktop, oldest first, as the receiving processes recorded them.
+// The newest raise requests delivered on this desktop (some hundreds at least), oldest first, as the
+// receiving processes recorded them.
 struct RaiseRecord {
     Handle window = 0;
     std::uint32_t flags = 0;

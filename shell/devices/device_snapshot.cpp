@@ -4,24 +4,12 @@
 #include "app/reply_rule.h"
 #include "devices/snapshot_rules.h"
 #include "platform/sys/reveal_file.h"
+#include "platform/sys/save_whole.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QNetworkReply>
-#include <QSaveFile>
-
-namespace {
-
-// Written beside its name and renamed over it only when complete: a failed or short write leaves
-// neither a torn picture nor a lost earlier one of the same name.
-bool writeWhole(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);  // an uncommitted one removes its temporary file
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
-
-}  // namespace
 
 void AppController::snapshotDevice(const QString& sbid)
 {
@@ -103,7 +91,8 @@ void AppController::fetchSnapshotPicture(const QString& sbid, const QString& url
         const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/截图");
         QDir().mkpath(folder);  // a folder that cannot be made shows as a failed write
         const QString path = folder + u'/' + snapshotFileName(sbid, QDateTime::currentDateTime());
-        if (!writeWhole(path, body)) {
+        // Whole or not at all: an earlier picture of the same second survives a failed write.
+        if (!kv::sys::saveWhole(path.toStdString(), {body.constData(), std::size_t(body.size())})) {
             showToast(QStringLiteral("截图写入失败"));
             return;
         }

@@ -3,10 +3,10 @@
 #include "app/form_fields.h"
 #include "app/reply_rule.h"
 #include "platform/sys/open_folder.h"
+#include "platform/sys/save_whole.h"
 #include "support/cs_attachment.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -68,17 +68,11 @@ void AppController::downloadCsFile(qint64 msgId, const QString& fileName)
                 return;
             }
         }
-        QFile file(target);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // Whole or not at all: a file that took the name meanwhile survives a failed write.
+        if (!kv::sys::saveWhole(target.toStdString(), {body.constData(), std::size_t(body.size())})) {
             showToast(QStringLiteral("无法写入下载目录"));
             return;
         }
-        if (file.write(body) != body.size() || !file.flush()) {
-            file.remove();  // no torn copy under the attachment's name
-            showToast(QStringLiteral("无法写入下载目录"));
-            return;
-        }
-        file.close();
         showToast(QStringLiteral("已保存到下载：") + QFileInfo(target).fileName());
         if (std::string error; !kv::sys::openFolder(folder.toStdString(), &error))
             qWarning().noquote() << "cannot open the downloads folder:" << QString::fromStdString(error);

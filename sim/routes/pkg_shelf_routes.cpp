@@ -53,6 +53,8 @@ SimReply upload(const RouteContext& ctx)
     return SimReply::ok(QJsonObject{{"Name", p.name}, {"Key", p.key}, {"InstallProfile", p.profile}});
 }
 
+// As with uploads: customers delete from their own shelf only, staff from theirs or the tenant's; the
+// base shelf is the platform's own.
 SimReply remove(const RouteContext& ctx)
 {
     QString key = ctx.request.param(QStringLiteral("objectKey")).trimmed();
@@ -60,8 +62,14 @@ SimReply remove(const RouteContext& ctx)
         key = ctx.request.param(QStringLiteral("Key")).trimmed();
     if (key.isEmpty())
         return SimReply::fail(Code::BadRequest, QStringLiteral("缺少对象键"));
-    if (!ctx.state.shelves.remove(ctx.session->account, key))
+    const QString shelf = ctx.state.shelves.shelfHolding(ctx.session->account, key);
+    if (shelf.isEmpty())
         return SimReply::fail(Code::NotFound, QStringLiteral("货架上没有这个包"));
+    if (shelf == QLatin1String("base"))
+        return SimReply::fail(Code::Forbidden, QStringLiteral("平台基础包不能在此删除"));
+    if (ctx.session->role == Role::Customer && shelf != QLatin1String("mine"))
+        return SimReply::fail(Code::Forbidden, QStringLiteral("个人账号只能删除我的里的包"));
+    ctx.state.shelves.remove(shelf, ctx.session->account, key);
     return SimReply::ok(QJsonObject{{"Key", key}});
 }
 

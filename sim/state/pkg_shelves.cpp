@@ -2,6 +2,8 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
+
 namespace kvsim {
 
 QString profileLabel(const QString& profile)
@@ -69,14 +71,28 @@ const ShelfPackage& PkgShelves::add(const QString& shelf, const QString& account
     return list.back();
 }
 
-bool PkgShelves::remove(const QString& account, const QString& key)
+namespace {
+
+bool hasKey(const ShelfPackage& p, const QString& key)
 {
-    const auto matches = [&key](const ShelfPackage& p) { return p.key == key || (p.key.isEmpty() && p.id == key); };
-    for (const QString& shelf : {QStringLiteral("mine"), QStringLiteral("public")}) {
-        if (std::erase_if(rows(shelf, account), matches) > 0)
-            return true;
+    return p.key == key || (p.key.isEmpty() && p.id == key);
+}
+
+}  // namespace
+
+QString PkgShelves::shelfHolding(const QString& account, const QString& key)
+{
+    for (const QString& shelf : {QStringLiteral("mine"), QStringLiteral("public"), QStringLiteral("base")}) {
+        const std::vector<ShelfPackage>& list = rows(shelf, account);
+        if (std::any_of(list.begin(), list.end(), [&key](const ShelfPackage& p) { return hasKey(p, key); }))
+            return shelf;
     }
-    return false;
+    return {};
+}
+
+void PkgShelves::remove(const QString& shelf, const QString& account, const QString& key)
+{
+    std::erase_if(rows(shelf, account), [&key](const ShelfPackage& p) { return hasKey(p, key); });
 }
 
 const std::vector<ReviewedPackage>& PkgShelves::reviews(const QString& account)

@@ -35,9 +35,11 @@ public:
     const std::vector<ShelfPackage>& shelf(const QString& shelf, const QString& account);
     const ShelfPackage& add(const QString& shelf, const QString& account, const QString& fileName,
                             const QString& profile, qint64 size);
-    // Removes the row of that key or id from the account's own shelf or the public shelf; false when
-    // neither holds it.
-    bool remove(const QString& account, const QString& key);
+    // The shelf ("mine", "public" or "base") holding the row of that key or id, the account's own
+    // shelf first; empty when none does.
+    QString shelfHolding(const QString& account, const QString& key);
+    // Removes the row of that key or id from that shelf.
+    void remove(const QString& shelf, const QString& account, const QString& key);
 
     const std::vector<ReviewedPackage>& reviews(const QString& account);
     const ReviewedPackage* reviewed(const QString& account, const QString& md5);

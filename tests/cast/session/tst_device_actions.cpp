@@ -16,8 +16,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <ctime>
 #include <fstream>
 #include <set>
+
+#include <sys/resource.h>
 
 using namespace kvcast;
 using kvtest::recordedFormKeys;
@@ -83,6 +87,7 @@ private slots:
     void screenshotSaved();
     void screenshotFailures_data();
     void screenshotFailures();
+    void screenshotShortWriteKeepsEarlierPicture();
     void deviceListPaging_data();
     void deviceListPaging();
     void deviceListFailedPage();
@@ -540,6 +545,47 @@ void tst_DeviceActions::screenshotFailures()
     // Nothing but the blocking file lands in the program's folder.
     const QStringList left = QDir(program.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
     QCOMPARE(left, setup == "folder-is-a-file" ? QStringList{"截图"} : QStringList());
+}
+
+// A write that runs out of room leaves no partial file and the earlier picture of that name whole.
+void tst_DeviceActions::screenshotShortWriteKeepsEarlierPicture()
+{
+    const CastConfig c = config("staff");
+    QTemporaryDir program;
+    const QDir folder(program.path() + "/截图");
+    QVERIFY(folder.mkpath("."));
+    const auto nameNow = [&c] {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        return QString::fromStdString(screenshotFileName(c.sbid, local));
+    };
+    const QByteArray earlier = jpegOf(64, 64);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit unlimited = limit;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QString name = nameNow();
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
+        file.close();
+        limit.rlim_cur = 4096;  // far less than a full-size still
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const ActionOutcome outcome = takeScreenshot(c, program.path().toStdString());
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        QVERIFY(!outcome.ok);
+        QCOMPARE(QString::fromStdString(outcome.text), "截图写入失败");
+        if (nameNow() != name) {
+            QVERIFY(file.remove());
+            continue;  // the screenshot may have taken the next second's name: try again
+        }
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), earlier);
+        return;
+    }
+    QFAIL("no screenshot within one second");
 }
 
 void tst_DeviceActions::deviceListPaging_data()

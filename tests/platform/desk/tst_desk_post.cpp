@@ -1,5 +1,7 @@
-// Posted messages and raise requests: order, a receiver that does not keep up, and the raise record.
+// Posted messages and raise requests: order, a receiver that does not keep up, and the raise record
+// with its bound.
 #include "peer_process.h"
+#include "platform/desk/raise_log.h"
 #include "test_window.h"
 
 #include <QtTest>
@@ -54,6 +56,7 @@ private slots:
     void slowReceiverLosesMessagesWithoutBlockingTheSender_data();
     void slowReceiverLosesMessagesWithoutBlockingTheSender();
     void raiseRequestsReachTheOwnerAndAreRecorded();
+    void raiseRecordKeepsTheNewest();
     void notAWindow();
 };
 
@@ -189,6 +192,39 @@ void tst_DeskPost::raiseRequestsReachTheOwnerAndAreRecorded()
     QCOMPARE(log[before].ownerPid, pid_t(peer.pid()));
     QCOMPARE(log[before + 1].window, shell.handle);
     QCOMPARE(log[before + 1].ownerPid, ::getpid());
+}
+
+// Two writers at once, each on its own file description as two processes would be: the record stays
+// small, keeps at least the newest records, and loses none of them to a trim running beside a write.
+void tst_DeskPost::raiseRecordKeepsTheNewest()
+{
+    QTemporaryDir directory;
+    const std::string path = directory.path().toStdString();
+    constexpr std::uint32_t kEach = 3000;
+    constexpr Handle kWindow = 0xFFFF'FFFF'FFFF'0000;  // as long as handles get
+    const auto write = [&path](pid_t writer) {
+        for (std::uint32_t index = 0; index < kEach; ++index)
+            detail::appendRaiseRecord(path, {kWindow + Handle(writer), index, writer, 1});
+    };
+    std::thread first(write, 1), second(write, 2);
+    first.join();
+    second.join();
+
+    const std::vector<RaiseRecord> records = detail::readRaiseRecords(path);
+    QVERIFY(records.size() >= detail::kRaiseRecordsKept);
+    QVERIFY2(records.size() < 1000, qPrintable(QString::number(records.size())));
+    QCOMPARE(records.back().flags, kEach - 1);
+    for (pid_t writer : {1, 2}) {
+        std::vector<std::uint32_t> indices;
+        for (const RaiseRecord& record : records)
+            if (record.senderPid == writer) {
+                QCOMPARE(record.window, kWindow + Handle(writer));
+                indices.push_back(record.flags);
+            }
+        for (std::size_t i = 1; i < indices.size(); ++i)
+            QCOMPARE(indices[i], indices[i - 1] + 1);
+    }
+    QCOMPARE(QDir(directory.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"raise.log"});
 }
 
 void tst_DeskPost::notAWindow()

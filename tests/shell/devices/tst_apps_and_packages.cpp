@@ -261,6 +261,57 @@ private slots:
         QTRY_VERIFY(!keysOf(app->pkgRows()).contains(key) && !app->busy());
     }
 
+    // Customers delete from their own shelf only (see uploadThroughTheChooserThenDelete), staff from
+    // the tenant's as well; nobody from the platform's base shelf.
+    void deleteRules_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("shelf");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("toast");
+        const QString notYours = QStringLiteral("个人账号只能删除我的里的包");
+        const QString base = QStringLiteral("平台基础包不能在此删除");
+        QTest::newRow("customer, public") << "alice"
+                                          << "public"
+                                          << "pkgs/public/wechat-clone.ipa" << notYours;
+        QTest::newRow("customer, public by id") << "alice"
+                                                << "public"
+                                                << "pkgs/public/keyboard-tweak.deb" << notYours;
+        QTest::newRow("customer, base") << "alice"
+                                        << "base"
+                                        << "pkgs/base/core-helper.plug" << base;
+        QTest::newRow("customer, unknown") << "alice"
+                                           << "public"
+                                           << "pkgs/public/nothing.ipa" << QStringLiteral("货架上没有这个包");
+        // Gone from this kv-sim for good (a reset keeps the shelves): the stale row, which nothing after uses.
+        QTest::newRow("staff, public") << "ops"
+                                       << "public"
+                                       << "legacy-entry" << QStringLiteral("已从货架删除");
+        QTest::newRow("staff, base") << "ops"
+                                     << "base"
+                                     << "pkgs/base/core-helper.plug" << base;
+    }
+    void deleteRules()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, shelf);
+        QFETCH(QString, key);
+        QFETCH(QString, toast);
+        auto app = user == QLatin1String("ops") ? signedIn(user, QStringLiteral("staff-pw")) : signedIn();
+        QVERIFY(app);
+        QSignalSpy rows(app.get(), &AppController::pkgRowsChanged);
+        app->refreshPkgShelf(shelf);
+        QVERIFY(rows.wait());
+        app->clearToast();
+        app->deletePkgKey(key);
+        QTRY_COMPARE(app->toast(), toast);
+        QTRY_VERIFY(!app->busy());
+        app->refreshPkgShelf(shelf);
+        QTRY_VERIFY(!app->busy());
+        QCOMPARE(keysOf(app->pkgRows()).contains(key),
+                 toast != QStringLiteral("已从货架删除") && toast != QStringLiteral("货架上没有这个包"));
+    }
+
     void uploadRules_data()
     {
         QTest::addColumn<QString>("user");

@@ -27,6 +27,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 using kvtest::SimProcess;
@@ -590,6 +593,43 @@ private slots:
             QVERIFY(file.readAll().startsWith("值班记录"));
         }
         QCOMPARE(sysRecord(), (QStringList{QStringLiteral("open ") + downloads, QStringLiteral("open ") + downloads}));
+    }
+
+    // Two downloads under one name, the later reply too large to write: the copy saved first stays
+    // whole and nothing partial is left beside it.
+    void failedDownloadKeepsTheFileOfThatName()
+    {
+        auto app = customer();
+        QVERIFY(app);
+        const qint64 id = sim.deskWrite(kCustomer, QStringLiteral("file")).value(QStringLiteral("id")).toInteger();
+        const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        QDir(downloads).removeRecursively();
+        QVERIFY(sim.addFault({{"route", "cs/file"}, {"hold", 1}, {"raw", QString(8192, u'x')}, {"times", 1}}));
+        app->downloadCsFile(id, QStringLiteral("log.txt"));
+        QTRY_COMPARE(sim.requests(QStringLiteral("cs/file")).size(), 1);
+        app->downloadCsFile(id, QStringLiteral("log.txt"));  // nothing holds the name yet either
+        QTRY_COMPARE(app->toast(), QStringLiteral("已保存到下载：log.txt"));
+        QFile saved(downloads + QStringLiteral("/log.txt"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray first = saved.readAll();
+        saved.close();
+        QVERIFY(first.startsWith("值班记录"));
+
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit unlimited = limit;
+        limit.rlim_cur = 4096;  // half the held reply
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        app->clearToast();
+        QCOMPARE(sim.release(QStringLiteral("cs/file")), 1);
+        const bool refused = QTest::qWaitFor([&] { return !app->toast().isEmpty(); }, 10000);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        QVERIFY(refused);
+        QCOMPARE(app->toast(), QStringLiteral("无法写入下载目录"));
+        QCOMPARE(QDir(downloads).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("log.txt")});
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), first);
     }
 
     void downloadWithoutAnOpenerIsSavedAndLogged()

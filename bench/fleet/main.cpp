@@ -23,16 +23,21 @@
 
 namespace {
 
-constexpr double kTargetRatio = 1.5;
+constexpr double kLoadTargetRatio = 1.0;
+constexpr double kToggleGrowthTarget = 1.5;
 constexpr int kToggles = 1000;
 constexpr int kToggleRuns = 5;
 constexpr int kShellToggleRuns = 3;
 constexpr double kShellToggleTargetMs = 2.0;
+constexpr double kRailToggleTargetMs = 8.0;
+constexpr int kRailFolders = 50;
 const QString kStaffName = QStringLiteral("bench-ops");
+const QString kCustomerName = QStringLiteral("bench-customer");
 
 struct Options {
     int devices = 10000;
-    int reps = 3;
+    int reps = 5;
+    bool railOnly = false;
 };
 
 // A fresh password per run: the stand-in learns it from its private config, nothing is built in.
@@ -65,10 +70,12 @@ Options readOptions(const QCoreApplication& app)
     parser.addHelpOption();
     const QCommandLineOption devices(
         QStringLiteral("devices"), QStringLiteral("Fleet size served by kv-sim, default 10000."), QStringLiteral("N"));
-    const QCommandLineOption reps(QStringLiteral("reps"),
-                                  QStringLiteral("Repetitions of each timed step (best kept), default 3."),
-                                  QStringLiteral("N"));
-    parser.addOptions({devices, reps});
+    const QCommandLineOption reps(
+        QStringLiteral("reps"),
+        QStringLiteral("Rounds of each timed step (load: median, model work: best), default 5."), QStringLiteral("N"));
+    const QCommandLineOption railOnly(QStringLiteral("rail-only"),
+                                      QStringLiteral("Only the on-wall toggles with the personal rail."));
+    parser.addOptions({devices, reps, railOnly});
     parser.process(app);
     Options options;
     const auto positive = [&](const QCommandLineOption& option, int fallback) {
@@ -84,6 +91,7 @@ Options readOptions(const QCoreApplication& app)
     };
     options.devices = positive(devices, options.devices);
     options.reps = positive(reps, options.reps);
+    options.railOnly = parser.isSet(railOnly);
     return options;
 }
 
@@ -109,6 +117,39 @@ ModelWork sortAndGroup(DeviceListModel& model, int reps)
     return work;
 }
 
+// On-wall toggles with the personal rail: a customer's shell, its fleet replaced by one of each size
+// in 50 folders, with the rail shown and with it not made, one after the other on each size.
+int railFigures(const QString& password, int reps)
+{
+    QString shellError;
+    kvtest::SimProcess customerSim({.customers = {{kCustomerName, password}}, .devices = 40});
+    if (!customerSim.start())
+        return fail(customerSim.errorString());
+    const int railRuns = std::min(reps, kShellToggleRuns);
+    const int railSizes[] = {1000, 10000};
+    std::optional<ToggleCost> rail[2][2];  // [size][shown]
+    for (int size = 0; size < 2; ++size) {
+        for (const bool shown : {true, false}) {
+            rail[size][shown] = railToggleCost(customerSim.userBase(), kCustomerName, password, railSizes[size],
+                                               kRailFolders, shown, kToggles, railRuns, &shellError);
+            if (!rail[size][shown])
+                return fail(QStringLiteral("personal rail, %1 devices: ").arg(railSizes[size]) + shellError);
+        }
+    }
+    line("on-wall toggles with the whole customer shell (wall, personal folder rail of %d folders; the hidden "
+         "workbench), %d app.devices.toggleOnWall, best of %d",
+         kRailFolders, kToggles, railRuns);
+    line("                                 1,000 devices   10,000 devices   target");
+    line("  rail shown                     %9.0f ns   %10.0f ns    <= %.1f ms at 10k %s", rail[0][1]->callNs,
+         rail[1][1]->callNs, kRailToggleTargetMs, rail[1][1]->callNs / 1e6 <= kRailToggleTargetMs ? "met" : "NOT met");
+    line("  rail shown, with the frame     %9.0f ns   %10.0f ns    <= %.1f ms at 10k %s", rail[0][1]->frameNs,
+         rail[1][1]->frameNs, kRailToggleTargetMs,
+         rail[1][1]->frameNs / 1e6 <= kRailToggleTargetMs ? "met" : "NOT met");
+    line("  rail not made                  %9.0f ns   %10.0f ns", rail[0][0]->callNs, rail[1][0]->callNs);
+    line("  rail not made, with the frame  %9.0f ns   %10.0f ns", rail[0][0]->frameNs, rail[1][0]->frameNs);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -126,6 +167,8 @@ int main(int argc, char** argv)
         qputenv("KV_BIN_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
 
     const QString password = oneTimePassword();
+    if (options.railOnly)
+        return railFigures(password, options.reps);
     kvtest::SimProcess sim({.staff = {{kStaffName, password}}, .devices = options.devices});
     if (!sim.start())
         return fail(sim.errorString());
@@ -146,7 +189,7 @@ int main(int argc, char** argv)
 
     // Alternate the two so that a slow moment of the machine falls on both alike; the first bare
     // round also opens its connection, as the login did for the shell.
-    Span shellBest, bareBest;
+    SpanSeries shellRounds, bareRounds;
     for (int i = 0; i <= options.reps; ++i) {
         const Span bareSpan = measure([&] {
             bare.start();
@@ -156,13 +199,13 @@ int main(int argc, char** argv)
         if (bare.running() || !bare.errorString().isEmpty())
             return fail(bare.running() ? QStringLiteral("bare fetch timed out") : bare.errorString());
         if (i > 0)
-            bareBest.keepBest(bareSpan);
+            bareRounds.add(bareSpan);
         if (i == options.reps)
             break;
         const std::optional<Span> shellSpan = shell.reload();
         if (!shellSpan)
             return fail(shell.errorString());
-        shellBest.keepBest(*shellSpan);
+        shellRounds.add(*shellSpan);
     }
     if (bare.elements() != options.devices)
         return fail(QStringLiteral("the bare fetch saw %1 elements, not %2").arg(bare.elements()).arg(options.devices));
@@ -187,33 +230,40 @@ int main(int argc, char** argv)
     if (!smallSim.start())
         return fail(smallSim.errorString());
     QString shellError;
-    const std::optional<double> shellSmall =
-        shellToggleCostNs(smallSim.adminBase(), kStaffName, password, kToggles, kShellToggleRuns, &shellError);
+    const std::optional<ToggleCost> shellSmall =
+        shellToggleCost(smallSim.adminBase(), kStaffName, password, kToggles, kShellToggleRuns, &shellError);
     if (!shellSmall)
         return fail(QStringLiteral("whole shell, 1,000 devices: ") + shellError);
     smallSim.stop();
-    const std::optional<double> shellLarge = options.devices == 10000
-        ? shellToggleCostNs(sim.adminBase(), kStaffName, password, kToggles, kShellToggleRuns, &shellError)
+    const std::optional<ToggleCost> shellLarge = options.devices == 10000
+        ? shellToggleCost(sim.adminBase(), kStaffName, password, kToggles, kShellToggleRuns, &shellError)
         : std::nullopt;
     if (options.devices == 10000 && !shellLarge)
         return fail(QStringLiteral("whole shell, 10,000 devices: ") + shellError);
 
     const qint64 modelExtra = work.sortRemain + work.sortName + work.roomGroups + work.folderGroups;
     const auto ratio = [](qint64 a, qint64 b) { return double(a) / double(b); };
-    const auto verdict = [&](double r) { return r <= kTargetRatio ? "met" : "NOT met"; };
+    const auto verdict = [](double r, double target) { return r <= target ? "met" : "NOT met"; };
+    const Span shellLoad = shellRounds.median();
+    const Span bareLoad = bareRounds.median();
     const double devices = options.devices;
-    line("bench-fleet: %d devices from kv-sim as staff, %d pages, best of %d", options.devices, bare.pages(),
-         options.reps);
+    line("bench-fleet: %d devices from kv-sim as staff, %d pages, %d rounds (model work: best of them)",
+         options.devices, bare.pages(), options.reps);
     std::printf("\n");
-    line("fleet load, all pages (refreshDevices until \"N 台设备\" / the same pages parsed with QJsonDocument)");
-    line("                                shell model   bare parse    ratio   target <= %.2fx", kTargetRatio);
-    line("  wall clock                    %8.1f ms   %8.1f ms   %5.2fx   %s", toMs(shellBest.wallNs),
-         toMs(bareBest.wallNs), ratio(shellBest.wallNs, bareBest.wallNs),
-         verdict(ratio(shellBest.wallNs, bareBest.wallNs)));
-    line("  GUI-thread CPU                %8.1f ms   %8.1f ms   %5.2fx   %s", toMs(shellBest.cpuNs),
-         toMs(bareBest.cpuNs), ratio(shellBest.cpuNs, bareBest.cpuNs), verdict(ratio(shellBest.cpuNs, bareBest.cpuNs)));
-    line("  wall, with the sorts and groups below %8.1f ms          %5.2fx", toMs(shellBest.wallNs + modelExtra),
-         ratio(shellBest.wallNs + modelExtra, bareBest.wallNs));
+    line("fleet load, all pages (refreshDevices until \"N 台设备\" / the same pages parsed with QJsonDocument), "
+         "median of %d interleaved rounds",
+         shellRounds.size());
+    line("                                shell model   bare parse    ratio   target <= %.2fx", kLoadTargetRatio);
+    line("  wall clock                    %8.1f ms   %8.1f ms   %5.2fx   %s", toMs(shellLoad.wallNs),
+         toMs(bareLoad.wallNs), ratio(shellLoad.wallNs, bareLoad.wallNs),
+         verdict(ratio(shellLoad.wallNs, bareLoad.wallNs), kLoadTargetRatio));
+    line("  GUI-thread CPU                %8.1f ms   %8.1f ms   %5.2fx   %s", toMs(shellLoad.cpuNs),
+         toMs(bareLoad.cpuNs), ratio(shellLoad.cpuNs, bareLoad.cpuNs),
+         verdict(ratio(shellLoad.cpuNs, bareLoad.cpuNs), kLoadTargetRatio));
+    line("  whole-process CPU             %8.1f ms   %8.1f ms   %5.2fx", toMs(shellLoad.processCpuNs),
+         toMs(bareLoad.processCpuNs), ratio(shellLoad.processCpuNs, bareLoad.processCpuNs));
+    line("  wall, with the sorts and groups below %8.1f ms          %5.2fx", toMs(shellLoad.wallNs + modelExtra),
+         ratio(shellLoad.wallNs + modelExtra, bareLoad.wallNs));
     line("  first load, login included    %8.1f ms (GUI-thread CPU %.1f ms)", toMs(firstLoad->wallNs),
          toMs(firstLoad->cpuNs));
     std::printf("\n");
@@ -238,16 +288,21 @@ int main(int argc, char** argv)
     line("selection with the whole shell shown (devices page: wall, staff rail; the hidden workbench), %d "
          "app.toggleSelect, best of %d",
          kToggles, kShellToggleRuns);
-    if (!shellLarge) {
+    if (shellLarge) {
+        line("                      1,000 devices   10,000 devices   10k / 1k   target");
+        line("  whole shell         %9.0f ns   %10.0f ns    %6.2fx   <= %.2fx %s, <= %.1f ms at 10k %s",
+             shellSmall->callNs, shellLarge->callNs, shellLarge->callNs / shellSmall->callNs, kToggleGrowthTarget,
+             verdict(shellLarge->callNs / shellSmall->callNs, kToggleGrowthTarget), kShellToggleTargetMs,
+             shellLarge->callNs / 1e6 <= kShellToggleTargetMs ? "met" : "NOT met");
+        line("  with the frame      %9.0f ns   %10.0f ns", shellSmall->frameNs, shellLarge->frameNs);
+        line("  model alone         %9.0f ns   %10.0f ns", toggleSmall, toggleLarge);
+        line("  shell / model       %9.1fx   %10.1fx", shellSmall->callNs / toggleSmall,
+             shellLarge->callNs / toggleLarge);
+    } else {
         line("  (the 10,000-device figure needs --devices 10000)");
-        line("  whole shell, 1,000 devices  %9.0f ns per toggle", *shellSmall);
-        return 0;
+        line("  whole shell, 1,000 devices  %9.0f ns per toggle", shellSmall->callNs);
     }
-    line("                      1,000 devices   10,000 devices   10k / 1k   target");
-    line("  whole shell         %9.0f ns   %10.0f ns    %6.2fx   <= %.2fx %s, <= %.1f ms at 10k %s", *shellSmall,
-         *shellLarge, *shellLarge / *shellSmall, kTargetRatio, verdict(*shellLarge / *shellSmall), kShellToggleTargetMs,
-         *shellLarge / 1e6 <= kShellToggleTargetMs ? "met" : "NOT met");
-    line("  model alone         %9.0f ns   %10.0f ns", toggleSmall, toggleLarge);
-    line("  shell / model       %9.1fx   %10.1fx", *shellSmall / toggleSmall, *shellLarge / toggleLarge);
-    return 0;
+    std::printf("\n");
+    std::printf("\n");
+    return railFigures(password, options.reps);
 }

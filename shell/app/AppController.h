@@ -422,8 +422,11 @@ private:
     void endSync();
     void handleRoomReply(QNetworkReply* reply, const QString& master, int followers);
     void setGroupInfo(const QString& text);
-    void fetchDevicePage();
-    void parseDeviceList(const QJsonDocument& doc);
+    QNetworkReply* fetchDevicePage();
+    void readDevicePageReply(QNetworkReply* reply, int page);
+    void failDeviceLoad();
+    void dropDevicePageAhead();
+    void parseDeviceList(QList<DeviceRow> rows);
     // "client/<action>" for personal accounts, "screen/<action>" otherwise: the signing routes.
     QString signPath(const QString& action) const;
     // Asks for a signed picture URL, one request per key at a time: posts sbid and field to
@@ -462,7 +465,10 @@ private:
     void finishCsSend(QNetworkReply* reply, const QString& fallback);
 
     // Members in declaration order; those without m_ are named as their owners call them.
-    QJsonArray devicePageRows;
+    QList<DeviceRow> devicePageRows;  // the rows of the pages of one load read so far
+    qsizetype m_devicePageElements = 0;  // the elements of those pages, objects or not
+    qint64 m_devicePageCount = 0;  // "count" of the newest page
+    QPointer<QNetworkReply> m_devicePageAhead;  // the next page, asked for before the last one was read
     int devicePage = 1;
     quint64 deviceLoadSerial = 0;  // only the newest load may fill devicePageRows
     quint64 m_sessionSerial = 0;  // moved when a session begins or ends: older replies change nothing
@@ -509,6 +515,7 @@ private:
     QString appPickSbid;
     quint64 m_appListSerial = 0;  // only the newest app list fills appRows
     quint64 m_pkgListSerial = 0;  // only the newest shelf or review list fills pkgRows
+    int m_pkgListsInFlight = 0;  // shelf and review lists sent and not yet answered
     quint64 m_pkgJbSerial = 0;  // only the newest jailbreak reply sets the kind
     QString m_pkgShelf = QStringLiteral("public");
     bool m_pkgJbMixed = false;

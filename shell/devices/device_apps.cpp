@@ -23,10 +23,10 @@ void AppController::refreshDeviceApps(const QString& sbid)
     QNetworkReply* reply = postForm(
         m_apiBase, user ? QStringLiteral("client/get_apps") : QStringLiteral("device.get_apps.json"), query, true);
     const quint64 serial = ++m_appListSerial;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, target, serial] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, target, serial, session = m_sessionSerial] {
         reply->deleteLater();
-        // Only the list of the device asked for last is shown.
-        if (serial != m_appListSerial)
+        // Only the list of the device asked for last, in this session, is shown.
+        if (serial != m_appListSerial || session != m_sessionSerial)
             return;
         setBusy(false);
         m_appRows.clear();
@@ -59,8 +59,10 @@ void AppController::signAppIcons(const QString& sbid)
     QNetworkReply* reply =
         postForm(m_apiBase, user ? QStringLiteral("client/app_icon.sign") : QStringLiteral("device.app_icon.sign.json"),
                  query, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, session = m_sessionSerial] {
         reply->deleteLater();
+        if (session != m_sessionSerial)
+            return;
         const ApiResult result = judgeReply(reply, QString());
         const QJsonObject urls =
             result.json.value(QStringLiteral("data")).toObject().value(QStringLiteral("urls")).toObject();

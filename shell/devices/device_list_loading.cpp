@@ -2,7 +2,7 @@
 
 #include "app/form_fields.h"
 #include "app/reply_rule.h"
-#include "devices/device_json.h"
+#include "devices/device_page_reader.h"
 
 #include <QNetworkReply>
 
@@ -29,13 +29,16 @@ void AppController::refreshDevices()
         return;
     }
     setBusy(true);
-    devicePageRows = QJsonArray();
-    devicePage = 1;
     ++deviceLoadSerial;
+    dropDevicePageAhead();
+    devicePageRows.clear();
+    m_devicePageElements = 0;
+    m_devicePageCount = 0;
+    devicePage = 1;
     fetchDevicePage();
 }
 
-void AppController::fetchDevicePage()
+QNetworkReply* AppController::fetchDevicePage()
 {
     QUrlQuery query;
     addFormField(query, QStringLiteral("page"), QString::number(devicePage));
@@ -45,60 +48,74 @@ void AppController::fetchDevicePage()
         ? getJson(QStringLiteral("client/device_list"), query, true)
         : postForm(m_apiBase, QStringLiteral("ops.device.list.json"), query, true);
     const quint64 serial = deviceLoadSerial;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, serial, session = m_sessionSerial] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, serial, session = m_sessionSerial, page = devicePage] {
         reply->deleteLater();
-        // A page of a load that a newer refresh or the session's end replaced changes nothing, not even on failure.
-        if (serial != deviceLoadSerial || session != m_sessionSerial)
-            return;
-        if (reply->error() != QNetworkReply::NoError) {
-            setBusy(false);
-            setStatusText(QStringLiteral("加载失败"));
-            return;
-        }
-        QString parseError;
-        QJsonObject root = replyObject(reply->readAll(), &parseError);
-        // A page whose data is no list is a failure: taken as empty it would pass a partial fleet
-        // (or none) for the whole one and lose the flags kept by id.
-        const std::optional<QJsonArray> listed =
-            parseError.isEmpty() && isApiOk(root, reply) ? deviceListOf(root) : std::nullopt;
-        if (!listed) {
-            setBusy(false);
-            setStatusText(QStringLiteral("加载失败"));
-            return;
-        }
-        const QJsonArray& page = *listed;
-        for (const QJsonValue& element : page)
-            devicePageRows.append(element);
-        const QJsonValue countValue = root.value(QStringLiteral("count"));
-        const qint64 count = countValue.isDouble() ? jsonNumberToInt64(countValue.toDouble()) : 0;
-        const bool done =
-            page.size() < kPageSize || (count > 0 && devicePageRows.size() >= count) || devicePage >= kMaxPages;
-        if (!done) {
-            ++devicePage;
-            fetchDevicePage();
-            return;
-        }
-        setBusy(false);
-        root.insert(QStringLiteral("data"), devicePageRows);
-        root.insert(QStringLiteral("count"), count > 0 ? count : devicePageRows.size());
-        devicePageRows = QJsonArray();
-        parseDeviceList(QJsonDocument(root));
+        // A page of a load that a newer refresh or the session's end replaced changes nothing, not
+        // even on failure.
+        if (serial == deviceLoadSerial && session == m_sessionSerial)
+            readDevicePageReply(reply, page);
     });
+    return reply;
 }
 
-void AppController::parseDeviceList(const QJsonDocument& doc)
+void AppController::readDevicePageReply(QNetworkReply* reply, int page)
 {
-    const QJsonObject root = doc.object();
-    if (!isApiOk(root, nullptr)) {
-        setStatusText(QStringLiteral("加载失败"));
+    if (reply == m_devicePageAhead)
+        m_devicePageAhead = nullptr;
+    if (reply->error() != QNetworkReply::NoError)
+        return failDeviceLoad();
+    // When the count so far says another page follows this one, it is asked for before this one is
+    // read, so that the reading and the next page's way here overlap. Still one request at a time.
+    if (page < kMaxPages && m_devicePageCount > 0 && m_devicePageElements + kPageSize < m_devicePageCount) {
+        devicePage = page + 1;
+        m_devicePageAhead = fetchDevicePage();
+    }
+    // A page whose data is no list is a failure: taken as empty it would pass a partial fleet (or
+    // none) for the whole one and lose the flags kept by id.
+    std::optional<DevicePage> read = readDevicePage(reply->readAll());
+    if (!read || !isApiOk(read->envelope, reply))
+        return failDeviceLoad();
+    if (devicePageRows.isEmpty())
+        devicePageRows = std::move(read->rows);
+    else
+        devicePageRows.append(std::move(read->rows));
+    m_devicePageElements += read->elements;
+    const QJsonValue countValue = read->envelope.value(QLatin1String("count"));
+    m_devicePageCount = countValue.isDouble() ? jsonNumberToInt64(countValue.toDouble()) : 0;
+    const bool done = read->elements < kPageSize || (m_devicePageCount > 0 && m_devicePageElements >= m_devicePageCount)
+        || page >= kMaxPages;
+    if (!done) {
+        if (!m_devicePageAhead) {
+            devicePage = page + 1;
+            fetchDevicePage();
+        }
         return;
     }
-    const auto list = deviceListOf(root);
-    if (!list) {
-        setStatusText(QStringLiteral("加载失败"));
+    dropDevicePageAhead();
+    setBusy(false);
+    parseDeviceList(std::exchange(devicePageRows, {}));
+}
+
+void AppController::failDeviceLoad()
+{
+    dropDevicePageAhead();
+    setBusy(false);
+    setStatusText(QStringLiteral("加载失败"));
+}
+
+void AppController::dropDevicePageAhead()
+{
+    if (!m_devicePageAhead)
         return;
-    }
-    QList<DeviceRow> rows = deviceRowsFromJson(*list);
+    QNetworkReply* ahead = m_devicePageAhead;
+    m_devicePageAhead = nullptr;
+    ahead->disconnect(this);
+    ahead->abort();
+    ahead->deleteLater();
+}
+
+void AppController::parseDeviceList(QList<DeviceRow> rows)
+{
     const qsizetype count = rows.size();
     devices.setDevices(std::move(rows));
     setStatusText(QStringLiteral("%1 台设备").arg(count));

@@ -98,15 +98,17 @@ void DeviceListModel::sortRows()
 
 void DeviceListModel::reindex()
 {
+    m_wallTally.reset();
     firstRowOfId.clear();
     firstRowOfId.reserve(rows.size());
     m_selectedCount = 0;
     m_onWallCount = 0;
     m_onWallSelectedCount = 0;
     m_selectedRows.clear();
+    // From the last row up, so that an id repeated keeps its first row, with one lookup per row.
+    for (int r = int(rows.size()) - 1; r >= 0; --r)
+        firstRowOfId.insert(rows[r].deviceId, r);
     for (int r = 0; r < rows.size(); ++r) {
-        if (!firstRowOfId.contains(rows[r].deviceId))
-            firstRowOfId.insert(rows[r].deviceId, r);
         m_selectedCount += rows[r].selected;
         m_onWallCount += rows[r].onWall;
         m_onWallSelectedCount += rows[r].onWall && rows[r].selected;
@@ -117,8 +119,11 @@ void DeviceListModel::reindex()
 
 void DeviceListModel::setDevices(QList<DeviceRow> devices)
 {
+    // When no row carries a flag, none is carried over, and the lookups by id are skipped.
+    const bool anyFlag = m_selectedCount > 0 || m_onWallCount > 0
+        || std::any_of(rows.cbegin(), rows.cend(), [](const DeviceRow& r) { return r.castOpen; });
     for (DeviceRow& row : devices) {
-        const int old = firstRowOfId.value(row.deviceId, -1);
+        const int old = anyFlag ? firstRowOfId.value(row.deviceId, -1) : -1;
         row.selected = old >= 0 && rows[old].selected;
         row.onWall = old >= 0 && rows[old].onWall;
         row.castOpen = old >= 0 && rows[old].castOpen;
@@ -233,6 +238,7 @@ void DeviceListModel::setOnWallRow(int row, bool on, Changes& changes)
     if (r.onWall == on)
         return;
     r.onWall = on;
+    m_wallTally.onWallChanged(row, on);
     m_onWallCount += on ? 1 : -1;
     if (r.selected)
         m_onWallSelectedCount += on ? 1 : -1;
@@ -586,6 +592,27 @@ QVariantList DeviceListModel::roomGroups() const
                                {QStringLiteral("ids"), members}});
     }
     return out;
+}
+
+const WallTally& DeviceListModel::wallTally() const
+{
+    if (!m_wallTally.built())
+        m_wallTally.build(rows, firstRowOfId);
+    return m_wallTally;
+}
+
+int DeviceListModel::folderWallState(int folderId) const
+{
+    return wallTally().folderState(folderId);
+}
+
+int DeviceListModel::sharingWallState(const QString& mode) const
+{
+    if (mode == QLatin1String("granted"))
+        return wallTally().sharingState(WallTally::Granted);
+    if (mode == QLatin1String("received"))
+        return wallTally().sharingState(WallTally::Received);
+    return WallTally::NoneOn;
 }
 
 template <typename Keep>

@@ -2,6 +2,7 @@
 
 #include "devices/device_row.h"
 #include "devices/device_wall_model.h"
+#include "devices/wall_tally.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -93,6 +94,11 @@ public:
     Q_INVOKABLE bool anyOnWall(const QStringList& ids) const;
     Q_INVOKABLE int onWallCount() const { return m_onWallCount; }
     Q_INVOKABLE QStringList onWallIds() const;
+    // How much of a folder's devices, or of a sharing group's ("granted", "received": the rows of
+    // devicesGranted and devicesReceived), is on the wall: 0 none, 1 some, 2 all; as anyOnWall and
+    // allOnWall of the group's ids give it, without walking them.
+    Q_INVOKABLE int folderWallState(int folderId) const;
+    Q_INVOKABLE int sharingWallState(const QString& mode) const;
     Q_INVOKABLE QVariantList devicesInFolder(int folderId) const;
     Q_INVOKABLE QVariantList devicesGranted() const;
     Q_INVOKABLE QVariantList devicesReceived() const;
@@ -133,6 +139,7 @@ private:
     bool validRow(int row) const { return row >= 0 && row < rows.size(); }
     void sortRows();
     void reindex();
+    const WallTally& wallTally() const;
     void setSelectedRow(int row, bool on, Changes& changes);
     void setOnWallRow(int row, bool on, Changes& changes);
     void reportSelection(const Changes& changes);
@@ -150,6 +157,8 @@ private:
     int m_onWallSelectedCount = 0;
     // Kept beside the flags so that selection questions never walk the whole fleet.
     std::set<int> m_selectedRows;
+    // Made at the first question about a group's wall state after a reset of the rows.
+    mutable WallTally m_wallTally;
     QString m_sortKey = QStringLiteral("name");
     DeviceWallModel* m_wall = nullptr;
 };

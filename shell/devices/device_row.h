@@ -21,4 +21,6 @@ struct DeviceRow {
     bool selected = false;
     bool onWall = false;
     bool castOpen = false;
+
+    bool operator==(const DeviceRow&) const = default;
 };

@@ -2,11 +2,13 @@
 
 #include <QCollator>
 #include <QDateTime>
+#include <QHash>
 #include <QStringView>
 #include <algorithm>
 #include <limits>
 #include <numeric>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -180,6 +182,102 @@ private:
     std::vector<std::pair<size_t, size_t>> m_spans;
 };
 
+// The ids' ranks in locale order, equal ids sharing a rank. Ids of ASCII digits that all have one
+// length collate as their numbers; otherwise two such ids compare by their bytes and the rest by
+// collation keys, made only for the ids that need one.
+std::vector<quint64> idRanks(const QList<DeviceRow>& rows)
+{
+    const size_t n = size_t(rows.size());
+    std::vector<quint64> ranks(n, 0);
+    std::vector<bool> digitsOnly(n);
+    bool numbers = true;
+    for (size_t r = 0; r < n; ++r) {
+        const QString& id = rows[qsizetype(r)].deviceId;
+        digitsOnly[r] = std::all_of(id.cbegin(), id.cend(), isAsciiDigit);
+        numbers = numbers && digitsOnly[r] && id.size() == rows.front().deviceId.size() && id.size() <= 18;
+    }
+    if (numbers) {
+        for (size_t r = 0; r < n; ++r)
+            ranks[r] = rows[qsizetype(r)].deviceId.toULongLong();
+        return ranks;
+    }
+    const QCollator collator;
+    std::vector<std::optional<QCollatorSortKey>> keys(n);
+    const auto key = [&](size_t r) -> const QCollatorSortKey& {
+        if (!keys[r])
+            keys[r].emplace(collator.sortKey(rows[qsizetype(r)].deviceId));
+        return *keys[r];
+    };
+    const auto compare = [&](size_t a, size_t b) {
+        const QString& x = rows[qsizetype(a)].deviceId;
+        const QString& y = rows[qsizetype(b)].deviceId;
+        if (digitsOnly[a] && digitsOnly[b] && x.size() == y.size())
+            return QStringView(x).compare(QStringView(y));
+        return key(a).compare(key(b));
+    };
+    std::vector<size_t> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return compare(a, b) < 0; });
+    quint64 rank = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (k > 0 && compare(order[k - 1], order[k]) != 0)
+            ++rank;
+        ranks[order[k]] = rank;
+    }
+    return ranks;
+}
+
+// The ranks of the rows' names (trimmed, else the id) in natural order, names that compare equal
+// sharing a rank. A fleet repeats its names (models, defaults), so each distinct name is ordered once.
+std::vector<qint64> nameRanks(const QList<DeviceRow>& rows)
+{
+    QHash<QString, int> distinctOf;
+    std::vector<QString> distinct;
+    std::vector<int> nameOf;
+    nameOf.reserve(size_t(rows.size()));
+    for (const DeviceRow& row : rows) {
+        QString name = row.name.trimmed();
+        if (name.isEmpty())
+            name = row.deviceId;
+        auto it = distinctOf.constFind(name);
+        if (it == distinctOf.cend()) {
+            it = distinctOf.insert(name, int(distinct.size()));
+            distinct.push_back(std::move(name));
+        }
+        nameOf.push_back(*it);
+    }
+
+    const QCollator collator;
+    const CharacterRanks ranks = rankCharacters(distinct, collator);
+    NaturalKeys natural;
+    const bool flatKeys = natural.build(distinct, ranks);
+    const auto compare = [&](size_t a, size_t b) {
+        if (flatKeys)
+            return natural.compare(a, b);
+        const QString& x = distinct[a];
+        const QString& y = distinct[b];
+        return naturalWalk(x, y, [&](qsizetype i, qsizetype j) {
+            const int rx = ranks.of(x[i]), ry = ranks.of(y[j]);
+            return rx == ry ? 0 : (rx < ry ? -1 : 1);
+        });
+    };
+    std::vector<size_t> order(distinct.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return compare(a, b) < 0; });
+    std::vector<qint64> rankOf(distinct.size());
+    qint64 rank = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (k > 0 && compare(order[k - 1], order[k]) != 0)
+            ++rank;
+        rankOf[order[k]] = rank;
+    }
+    std::vector<qint64> out;
+    out.reserve(nameOf.size());
+    for (int d : nameOf)
+        out.push_back(rankOf[size_t(d)]);
+    return out;
+}
+
 // The three formats below, each tried in full: ISO first, so "24:00:00" is the next midnight.
 std::optional<qint64> parseStatusTimeSlowly(const QString& t)
 {
@@ -222,67 +320,44 @@ void sortDeviceRows(QList<DeviceRow>& rows, const QString& sortKey)
 {
     const bool byTime = sortKey == QLatin1String("remain") || sortKey == QLatin1String("remainDesc");
     const bool descending = sortKey == QLatin1String("nameDesc") || sortKey == QLatin1String("remainDesc");
-    const QCollator collator;
     const size_t n = size_t(rows.size());
+    if (n < 2)
+        return;
 
-    std::vector<QCollatorSortKey> idKeys;
-    idKeys.reserve(n);
-    for (const DeviceRow& row : rows)
-        idKeys.push_back(collator.sortKey(row.deviceId));
-
-    std::vector<std::optional<qint64>> times;
-    std::vector<QString> names;
-    CharacterRanks ranks;
-    NaturalKeys natural;
-    bool flatKeys = false;
-    if (byTime) {
-        times.reserve(n);
-        for (const DeviceRow& row : rows)
-            times.push_back(parseStatusTime(row.status));
-    } else {
-        names.reserve(n);
-        for (const DeviceRow& row : rows) {
-            QString key = row.name.trimmed();
-            names.push_back(key.isEmpty() ? row.deviceId : std::move(key));
+    // Each row's place as plain numbers: the key's group (rows without a time last), the key's rank,
+    // the id's rank, then the row itself, so that an unstable sort keeps equal rows in their order.
+    struct Place {
+        int group = 0;
+        qint64 key = 0;
+        quint64 id = 0;
+        size_t row = 0;
+        bool operator<(const Place& o) const
+        {
+            return std::tie(group, key, id, row) < std::tie(o.group, o.key, o.id, o.row);
         }
-        ranks = rankCharacters(names, collator);
-        flatKeys = natural.build(names, ranks);
-    }
-
-    const auto primary = [&](size_t a, size_t b) -> int {
-        if (byTime) {
-            if (times[a].has_value() != times[b].has_value())
-                return times[a] ? -1 : 1;
-            if (times[a] && *times[a] != *times[b])
-                return (*times[a] < *times[b]) != descending ? -1 : 1;
-            return 0;
-        }
-        int c = 0;
-        if (flatKeys) {
-            c = natural.compare(a, b);
-        } else {
-            const QString& x = names[a];
-            const QString& y = names[b];
-            c = naturalWalk(x, y, [&](qsizetype i, qsizetype j) {
-                const int rx = ranks.of(x[i]), ry = ranks.of(y[j]);
-                return rx == ry ? 0 : (rx < ry ? -1 : 1);
-            });
-        }
-        return descending ? -c : c;
     };
-
-    std::vector<size_t> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
-        const int c = primary(x, y);
-        if (c != 0)
-            return c < 0;
-        return idKeys[x].compare(idKeys[y]) < 0;
-    });
+    std::vector<Place> places(n);
+    const std::vector<quint64> ids = idRanks(rows);
+    if (byTime) {
+        for (size_t r = 0; r < n; ++r) {
+            const std::optional<qint64> time = parseStatusTime(rows[qsizetype(r)].status);
+            places[r].group = time ? 0 : 1;
+            places[r].key = time ? (descending ? -*time : *time) : 0;
+        }
+    } else {
+        const std::vector<qint64> names = nameRanks(rows);
+        for (size_t r = 0; r < n; ++r)
+            places[r].key = descending ? -names[r] : names[r];
+    }
+    for (size_t r = 0; r < n; ++r) {
+        places[r].id = ids[r];
+        places[r].row = r;
+    }
+    std::sort(places.begin(), places.end());
 
     QList<DeviceRow> sorted;
     sorted.reserve(rows.size());
-    for (size_t r : order)
-        sorted.append(std::move(rows[qsizetype(r)]));
+    for (const Place& place : places)
+        sorted.append(std::move(rows[qsizetype(place.row)]));
     rows = std::move(sorted);
 }

@@ -2,15 +2,13 @@
 
 #include "devices/device_list_model.h"
 
+#include <algorithm>
+
 DeviceWallModel::DeviceWallModel(DeviceListModel* source)
     : QAbstractListModel(source)
     , source(source)
 {
     connect(source, &QAbstractItemModel::modelReset, this, &DeviceWallModel::rebuild);
-    connect(source, &DeviceListModel::onWallChanged, this, [this] {
-        if (mode == OnWallOnly)
-            rebuild();
-    });
     connect(source, &QAbstractItemModel::dataChanged, this, &DeviceWallModel::forwardChange);
 }
 
@@ -164,14 +162,57 @@ void DeviceWallModel::rebuild()
 
 void DeviceWallModel::forwardChange(const QModelIndex& first, const QModelIndex& last, const QList<int>& roles)
 {
-    // On the on-wall-only wall a change of the flag itself is followed by onWallChanged, which
-    // rebuilds; forwarding it row by row first would only repaint tiles about to go.
     if (mode == OnWallOnly && (roles.isEmpty() || roles.contains(DeviceListModel::OnWallRole)))
-        return;
+        return followOnWall(first.row(), last.row());
     for (int r = first.row(); r <= last.row(); ++r) {
         if (!isShown(r))
             continue;
         const QModelIndex at = index(wallRowOf[r]);
         emit dataChanged(at, at, roles);
     }
+}
+
+// On the on-wall-only wall a change of the flag shows or hides its rows. A few go one by one, so that
+// the other tiles stay as they are; many at once in one reset. A row the change leaves in place did
+// not change: the flag operations deselect only what leaves the wall.
+void DeviceWallModel::followOnWall(int first, int last)
+{
+    constexpr int kOneByOne = 32;
+    QList<int> changed;
+    for (int r = first; r <= last && changed.size() <= kOneByOne; ++r)
+        if (matches(r) != isShown(r))
+            changed.append(r);
+    if (changed.size() > kOneByOne)
+        return rebuild();
+    for (int r : std::as_const(changed)) {
+        if (isShown(r))
+            hideRow(r);
+        else
+            showRow(r);
+    }
+    if (!changed.isEmpty())
+        emit countChanged();
+}
+
+void DeviceWallModel::showRow(int sourceRow)
+{
+    const int at = int(std::lower_bound(rowMap.cbegin(), rowMap.cend(), sourceRow) - rowMap.cbegin());
+    beginInsertRows(QModelIndex(), at, at);
+    rowMap.insert(at, sourceRow);
+    for (int k = at; k < rowMap.size(); ++k)
+        wallRowOf[rowMap[k]] = k;
+    selectedShown += source->rows[sourceRow].selected;
+    endInsertRows();
+}
+
+void DeviceWallModel::hideRow(int sourceRow)
+{
+    const int at = wallRowOf[sourceRow];
+    beginRemoveRows(QModelIndex(), at, at);
+    rowMap.remove(at);
+    wallRowOf[sourceRow] = -1;
+    for (int k = at; k < rowMap.size(); ++k)
+        wallRowOf[rowMap[k]] = k;
+    selectedShown -= source->rows[sourceRow].selected;
+    endRemoveRows();
 }

@@ -52,8 +52,11 @@ private:
     void rebuild();
     void resetFields();
     bool matches(int sourceRow) const;  // the current filter's test
-    bool isShown(int sourceRow) const;  // shown since the last rebuild
+    bool isShown(int sourceRow) const;  // shown now
     void forwardChange(const QModelIndex& first, const QModelIndex& last, const QList<int>& roles);
+    void followOnWall(int first, int last);
+    void showRow(int sourceRow);
+    void hideRow(int sourceRow);
 
     DeviceListModel* source;
     QList<int> rowMap;  // source rows shown, ascending

@@ -20,10 +20,18 @@ void AppController::fillPkgRows(QNetworkReply* reply, const QString& fallback,
                                 QVariantMap (*rowFrom)(const QJsonObject&))
 {
     const quint64 serial = ++m_pkgListSerial;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, fallback, rowFrom, serial] {
+    ++m_pkgListsInFlight;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, fallback, rowFrom, serial, session = m_sessionSerial] {
         reply->deleteLater();
-        if (serial != m_pkgListSerial)
+        --m_pkgListsInFlight;
+        if (session != m_sessionSerial)
             return;
+        if (serial != m_pkgListSerial) {
+            // A newer list's reply ends the busy state; a staff review list sends none, so then this one does.
+            if (m_pkgListsInFlight == 0)
+                setBusy(false);
+            return;
+        }
         setBusy(false);
         m_pkgRows.clear();
         const ApiResult result = judgeReply(reply, fallback);
@@ -79,9 +87,9 @@ void AppController::refreshPkgJb()
     QNetworkReply* reply = postForm(
         m_apiBase, isPersonal(m_role) ? QStringLiteral("client/jb_types") : QStringLiteral("device.jb_types.json"),
         query, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, serial] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, serial, session = m_sessionSerial] {
         reply->deleteLater();
-        if (serial != m_pkgJbSerial)
+        if (serial != m_pkgJbSerial || session != m_sessionSerial)
             return;
         // No transport or envelope test: an unusable reply reads as no kinds at all.
         const JailbreakState state =

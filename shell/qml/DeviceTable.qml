@@ -48,6 +48,10 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: app.devices.wall
+        // Lines are made only for the rows in view. One built ahead of the view, still incubating when
+        // a filter change resets the wall model, would be cancelled by its stale row number (Qt's
+        // "DelegateModel::cancel: index out range"); this list stays alive, hidden, behind the wall.
+        cacheBuffer: 0
         ScrollBar.vertical: ScrollBar { width: 8; policy: ScrollBar.AsNeeded }
         delegate: DeviceTableLine { page: table.page; width: lines.width }
     }

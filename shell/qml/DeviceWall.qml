@@ -283,6 +283,7 @@ Item {
         // Made only for personal accounts: its folder lists would cost staff memory and collection time.
         Loader {
             id: personalRail
+            objectName: "personalRailLoader"
             active: !root.staffTools
             visible: active && root.viewMode === "wall"
             height: parent.height

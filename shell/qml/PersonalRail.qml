@@ -215,8 +215,7 @@ Rectangle {
             kind: "all"
             title: "全部设备"
             count: app.devices.count
-            checkOn: personalRail.allOn
-            checkPartial: personalRail.onWall > 0
+            wallState: personalRail.allOn ? 2 : personalRail.onWall > 0 ? 1 : 0
             onToggleWall: app.devices.toggleGroupOnWall(app.devices.devicesInFolder(-1).map((r) => r.deviceId))
         }
 
@@ -245,8 +244,7 @@ Rectangle {
                     count: modelData.count
                     ids: modelData.ids
                     rows: open ? app.devices.devicesInFolder(modelData.id) : []
-                    checkOn: personalRail.onWall >= 0 && app.devices.allOnWall(ids)
-                    checkPartial: personalRail.onWall >= 0 && app.devices.anyOnWall(ids)
+                    wallState: personalRail.onWall >= 0 ? app.devices.folderWallState(modelData.id) : 0
                     onToggleWall: app.devices.toggleGroupOnWall(ids)
                 }
             }
@@ -270,8 +268,7 @@ Rectangle {
                     rows: modelData[0] === "granted" ? personalRail.grantedRows : personalRail.receivedRows
                     count: rows.length
                     ids: rows.map((r) => r.deviceId)
-                    checkOn: personalRail.onWall >= 0 && app.devices.allOnWall(ids)
-                    checkPartial: personalRail.onWall >= 0 && app.devices.anyOnWall(ids)
+                    wallState: personalRail.onWall >= 0 ? app.devices.sharingWallState(modelData[0]) : 0
                     onToggleWall: app.devices.toggleGroupOnWall(ids)
                 }
             }

@@ -15,8 +15,8 @@ Column {
     property var ids: []
     property var rows: []
     property string emptyText: ""
-    property bool checkOn: false
-    property bool checkPartial: false
+    // How much of the section is on the wall: 0 none, 1 some, 2 all (the box's partial and on).
+    property int wallState: 0
 
     readonly property var page: rail.page
     readonly property bool open: rail.expanded[key] === true
@@ -58,8 +58,8 @@ Column {
             objectName: "sectionCheck"
             x: 24
             anchors.verticalCenter: parent.verticalCenter
-            on: section.checkOn
-            partial: section.checkPartial
+            on: section.wallState === 2
+            partial: section.wallState > 0
             tone: section.page.deviceGreen
             onClicked: {
                 section.toggleWall();

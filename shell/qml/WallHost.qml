@@ -87,7 +87,8 @@ Item {
 
     EmptyZandrel {
         anchors.centerIn: parent
-        visible: wall.count === 0
+        // The model's count, which follows a tile shown or hidden at once; the grid's waits for its layout.
+        visible: wallHost.wallModel.count === 0
         message: wallHost.page.authLens === "granted" ? "还没有授权给别人"
                : wallHost.page.authLens === "received" ? "还没有别人授权给你"
                : wallHost.page.viewingAll ? "暂无设备" : "这一组还没有设备"

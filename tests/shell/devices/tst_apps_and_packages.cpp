@@ -7,6 +7,8 @@
 #include "signed_in_controller.h"
 #include "sim_process.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +86,20 @@ class TestAppsAndPackages : public QObject {
         return QTest::qWaitFor([&] { return !app.busy(); }, 10000);
     }
 
+    // The paths of the controller's replies as they finish (a reply is gone soon after).
+    static std::shared_ptr<QStringList> answeredPaths(AppController& app)
+    {
+        auto paths = std::make_shared<QStringList>();
+        QObject::connect(app.findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished, &app,
+                         [paths](QNetworkReply* reply) { *paths << reply->url().path(); });
+        return paths;
+    }
+
+    static qsizetype answered(const QStringList& paths, const QString& route)
+    {
+        return std::count_if(paths.cbegin(), paths.cend(), [&](const QString& path) { return path.endsWith(route); });
+    }
+
 private slots:
     void initTestCase()
     {
@@ -158,11 +174,12 @@ private slots:
         app->uninstallAppSelected(QStringLiteral("com.tencent.xin"));
         QTRY_COMPARE(sim.requests(QStringLiteral("client/uninstall_app")).size(), 1);
         QVERIFY(sim.addFault({{"route", "client/get_apps"}, {"delayMs", 800}, {"times", 1}}));
+        const auto finished = answeredPaths(*app);
         app->refreshDeviceApps(first);
         app->refreshDeviceApps(second);
-        QTRY_COMPARE(sim.requests(QStringLiteral("client/get_apps")).size(), 2);
-        QTRY_VERIFY(!app->busy());
-        QTest::qWait(1000);  // the held first list arrives now and must change nothing
+        // The held first list arrives last and must change nothing.
+        QTRY_COMPARE(answered(*finished, QStringLiteral("client/get_apps")), 2);
+        QVERIFY(!app->busy());
         QVERIFY(!bundlesOf(app->appRows()).contains(QStringLiteral("com.tencent.xin")));
     }
 
@@ -180,18 +197,48 @@ private slots:
                  QStringLiteral("roothide_deb"));
 
         // A shelf asked for behind a slow review list wins, and so does a review list behind a shelf.
+        const auto finished = answeredPaths(*app);
         QVERIFY(sim.addFault({{"route", "client/pkg_audit"}, {"delayMs", 800}, {"times", 1}}));
         app->refreshPkgAudit();
         app->refreshPkgShelf(QStringLiteral("mine"));
-        QTRY_COMPARE(sim.requests(QStringLiteral("client/pkg_audit")).size(), 1);
-        QTest::qWait(1200);
+        QTRY_COMPARE(answered(*finished, QStringLiteral("client/pkg_audit")), 1);
         QCOMPARE(keysOf(app->pkgRows()), QStringList{"pkgs/mine/tool.ipa"});
         QVERIFY(sim.addFault({{"route", "client/pkgs"}, {"delayMs", 800}, {"times", 1}}));
         app->refreshPkgShelf(QStringLiteral("public"));
         app->refreshPkgAudit();
-        QTest::qWait(1200);
+        QTRY_COMPARE(answered(*finished, QStringLiteral("client/pkgs")), 2);
         QCOMPARE(app->pkgRows().size(), 2);
         QCOMPARE(app->pkgRows().first().toMap().value(QStringLiteral("status")).toInt(), 1);
+    }
+
+    void repliesOfAnEndedSessionChangeNothing()
+    {
+        auto app = signedIn();
+        QVERIFY(app);
+        QVERIFY(sim.addFault({{"route", "client/get_apps"}, {"delayMs", 600}, {"times", 1}}));
+        QVERIFY(sim.addFault({{"route", "client/pkgs"}, {"delayMs", 600}, {"times", 1}}));
+        const auto finished = answeredPaths(*app);
+        app->refreshDeviceApps(app->deviceModel()->idAt(0));
+        app->refreshPkgShelf(QStringLiteral("public"));
+        QTRY_COMPARE(sim.requests(QStringLiteral("client/pkgs")).size(), 1);
+        app->logout();
+        QTRY_VERIFY(answered(*finished, QStringLiteral("client/get_apps")) == 1
+                    && answered(*finished, QStringLiteral("client/pkgs")) == 1);
+        QVERIFY(app->appRows().isEmpty());
+        QVERIFY(app->pkgRows().isEmpty());
+    }
+
+    void staffReviewListEndsTheShelfsBusyState()
+    {
+        auto app = signedIn(QStringLiteral("ops"), QStringLiteral("staff-pw"));
+        QVERIFY(app);
+        QVERIFY(sim.addFault({{"route", "pkgs/list.json"}, {"delayMs", 600}, {"times", 1}}));
+        const auto finished = answeredPaths(*app);
+        app->refreshPkgShelf(QStringLiteral("public"));
+        app->refreshPkgAudit();  // staff have no review list: the rows empty at once
+        QTRY_COMPARE(answered(*finished, QStringLiteral("pkgs/list.json")), 1);
+        QVERIFY(app->pkgRows().isEmpty());
+        QVERIFY(!app->busy());
     }
 
     void jailbreakKindOfTheBatch()

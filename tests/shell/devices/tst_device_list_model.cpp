@@ -60,6 +60,7 @@ private slots:
     void bulkWallOperations();
     void castOpen();
     void groups();
+    void groupWallStatesFollowTheIds();
     void rowAccessorsAndMaps();
     void clear();
     void selectionAnswersFollowEveryChange();
@@ -437,6 +438,60 @@ void TstDeviceListModel::groups()
     QCOMPARE(rooms[1].toMap(), (QVariantMap{{"name", "未分组"}, {"count", 1}, {"ids", QStringList{"d2"}}}));
     QCOMPARE(rooms[2].toMap().value("name").toString(), "A");
     QCOMPARE(model.property("folderGroups").toList(), folders);
+}
+
+// A group's wall state is what anyOnWall and allOnWall say of its ids, through every wall operation,
+// a reload and a re-sort, with one id repeated in two folders and in both sharing groups.
+void TstDeviceListModel::groupWallStatesFollowTheIds()
+{
+    DeviceListModel model;
+    QList<DeviceRow> rows = deviceRows({"a", "b", "c", "d", "e", "b"});
+    const int folders[] = {1, 1, 2, 2, 0, 2};
+    for (int i = 0; i < rows.size(); ++i)
+        rows[i].folderId = folders[i];
+    rows[1].authPeer = "friend";  // lent out
+    rows[5].isShared = true;  // the same id again, lent in
+    rows[3].isShared = true;
+    model.setDevices(rows);
+
+    const auto idsOf = [](const QVariantList& maps) {
+        QStringList ids;
+        for (const QVariant& m : maps)
+            ids.append(m.toMap().value("deviceId").toString());
+        return ids;
+    };
+    const auto expected = [&](const QStringList& ids) {
+        return model.allOnWall(ids) ? 2 : model.anyOnWall(ids) ? 1 : 0;
+    };
+    const auto check = [&](const char* step) {
+        for (const QVariant& f : model.folderGroups()) {
+            const QVariantMap folder = f.toMap();
+            QVERIFY2(model.folderWallState(folder["id"].toInt()) == expected(folder["ids"].toStringList()), step);
+        }
+        QVERIFY2(model.sharingWallState("granted") == expected(idsOf(model.devicesGranted())), step);
+        QVERIFY2(model.sharingWallState("received") == expected(idsOf(model.devicesReceived())), step);
+    };
+    QCOMPARE(model.folderWallState(77), 0);
+    QCOMPARE(model.sharingWallState("other"), 0);
+    check("start");
+    model.setOnWall("b", true);
+    check("one id of two folders");
+    QCOMPARE(model.folderWallState(2), 1);
+    model.toggleGroupOnWall({"c", "d"});
+    check("a folder's group");
+    QCOMPARE(model.folderWallState(2), 2);
+    model.setSortKey("nameDesc");
+    check("re-sorted");
+    model.setDevices(rows);
+    check("reloaded");
+    model.invertOnWall();
+    check("inverted");
+    model.selectAllOnWall(true);
+    check("all on");
+    model.toggleOnWall("e");
+    check("one off");
+    model.selectAllOnWall(false);
+    check("all off");
 }
 
 void TstDeviceListModel::rowAccessorsAndMaps()

@@ -49,7 +49,7 @@ private slots:
     void filters_data();
     void filters();
     void filterSurvivesReload();
-    void onWallOnlyRebuildsOnWallChanges();
+    void onWallOnlyFollowsOnWallChanges();
     void setOnWallOnlyOffKeepsOtherModes();
     void forwardsChangesOfShownRows();
     void wallSelection();
@@ -127,7 +127,7 @@ void TstDeviceWallModel::filterSurvivesReload()
     QCOMPARE(model.wall()->count(), 0);
 }
 
-void TstDeviceWallModel::onWallOnlyRebuildsOnWallChanges()
+void TstDeviceWallModel::onWallOnlyFollowsOnWallChanges()
 {
     DeviceListModel model;
     model.setDevices(fleet());
@@ -136,11 +136,16 @@ void TstDeviceWallModel::onWallOnlyRebuildsOnWallChanges()
     QCOMPARE(wall.count(), 0);
     QSignalSpy changed(&wall, &QAbstractItemModel::dataChanged);
     QSignalSpy reset(&wall, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&wall, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&wall, &QAbstractItemModel::rowsRemoved);
 
+    // One device at a time comes and goes as one row, so the other tiles stay.
     model.setOnWall("d3", true);
     model.setOnWall("d1", true);
     QCOMPARE(wallIds(wall), (QStringList{"d1", "d3"}));
-    QCOMPARE(reset.count(), 2);
+    QCOMPARE(inserted.count(), 2);
+    QCOMPARE(inserted[1][1].toInt(), 0);
+    QCOMPARE(reset.count(), 0);
     QCOMPARE(changed.count(), 0);
 
     model.setSelected("d3", true);  // a tick on a shown tile is forwarded to its wall row
@@ -148,11 +153,31 @@ void TstDeviceWallModel::onWallOnlyRebuildsOnWallChanges()
     QCOMPARE(changed[0][0].value<QModelIndex>().row(), 1);
     QCOMPARE(changed[0][2].value<QList<int>>(), QList<int>{DeviceListModel::SelectedRole});
 
+    QVERIFY(model.wallAnySelected());
     model.setOnWall("d3", false);
     QCOMPARE(wallIds(wall), QStringList{"d1"});
+    QCOMPARE(removed.count(), 1);
+    QVERIFY(!model.wallAnySelected());
     QCOMPARE(changed.count(), 1);
     model.setSelected("d5", true);  // not shown: nothing forwarded
     QCOMPARE(changed.count(), 1);
+    model.setSelected("d1", true);
+    QVERIFY(model.wallAllSelected());
+
+    // The whole fleet at once is one reset.
+    DeviceListModel large;
+    QStringList ids;
+    for (int i = 0; i < 100; ++i)
+        ids.append(QStringLiteral("x%1").arg(i));
+    large.setDevices(deviceRows(ids));
+    large.wall()->setOnWallOnly(true);
+    QSignalSpy largeReset(large.wall(), &QAbstractItemModel::modelReset);
+    large.toggleGroupOnWall(ids.mid(0, 3));
+    QCOMPARE(largeReset.count(), 0);
+    large.invertOnWall();
+    QCOMPARE(largeReset.count(), 1);
+    QCOMPARE(large.wall()->count(), 97);
+    QCOMPARE(large.wall()->idAt(0), QStringLiteral("x3"));
 }
 
 void TstDeviceWallModel::setOnWallOnlyOffKeepsOtherModes()

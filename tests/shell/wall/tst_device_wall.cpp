@@ -71,6 +71,8 @@ private slots:
 
     void init()
     {
+        // No chip, zone or filter change of the wall may make QML complain.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^(qrc:/|DelegateModel::)")));
         setPose(QStringLiteral("portrait"));
         wall->root()->setProperty("viewMode", QStringLiteral("wall"));
         wall->app.clearSelection();

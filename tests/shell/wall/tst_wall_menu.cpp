@@ -115,6 +115,8 @@ private slots:
 
     void init()
     {
+        // No entry, prompt or confirmation of the wall may make QML complain.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^(qrc:/|DelegateModel::)")));
         if (wall->app.syncOn())
             wall->app.toggleSync();
         closeViewers();

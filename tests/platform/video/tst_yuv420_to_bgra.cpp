@@ -1,6 +1,7 @@
 // The one-pass 4:2:0 to BGRA shrink against libswscale's bilinear scaler on the same picture: every
 // matrix and range the converter honours, odd sizes, and shrinks on both sides of the 2:1 fold.
 #include "platform/video/frameconverter.h"
+#include "tests/support/video/yuvframe.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -12,17 +13,12 @@ extern "C" {
 
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 using namespace kv::video;
+using kvtest::FramePtr;
 
 namespace {
-
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 
 // A ramp from the darkest to the brightest code, under slow waves of every hue.
 FramePtr gradientFrame(QSize size, AVColorSpace colorspace, AVColorRange range)

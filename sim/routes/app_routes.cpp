@@ -1,5 +1,7 @@
 #include "routes/app_routes.h"
 
+#include "routes/device_ids.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 
@@ -7,17 +9,11 @@ namespace kvsim {
 
 namespace {
 
-const Device* commandable(const RouteContext& ctx, const QString& id)
-{
-    const Device* device = ctx.state.fleet.find(id);
-    return device && Fleet::visible(*device, ctx.session->role, ctx.session->account) ? device : nullptr;
-}
-
 // Customers get {"apps": [...]} in data, staff the bare array: both shapes the clients read.
 SimReply appList(const RouteContext& ctx)
 {
     const QString id = ctx.request.param(QStringLiteral("id")).trimmed();
-    if (!commandable(ctx, id))
+    if (!visibleDevice(ctx, id))
         return SimReply::fail(Code::Forbidden, QStringLiteral("无权查看设备 %1").arg(id));
     QJsonArray apps;
     for (const InstalledApp& app : ctx.state.apps.apps(id))
@@ -31,7 +27,7 @@ SimReply appList(const RouteContext& ctx)
 SimReply iconSign(const RouteContext& ctx)
 {
     const QString id = ctx.request.param(QStringLiteral("sbid")).trimmed();
-    if (!commandable(ctx, id))
+    if (!visibleDevice(ctx, id))
         return SimReply::fail(Code::Forbidden, QStringLiteral("无权查看设备 %1").arg(id));
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     QJsonObject urls;
@@ -54,7 +50,7 @@ SimReply jailbreakKinds(const RouteContext& ctx)
     const bool customer = ctx.session->role == Role::Customer;
     QJsonArray kinds;
     for (const QString& id : ctx.request.param(QStringLiteral("ids")).split(u',', Qt::SkipEmptyParts)) {
-        if (!commandable(ctx, id))
+        if (!visibleDevice(ctx, id))
             return SimReply::fail(Code::Forbidden, QStringLiteral("无权查看设备 %1").arg(id));
         kinds.append(QJsonObject{{"sbid", id}, {customer ? "jbType" : "JbType", DeviceApps::jailbreakKind(id)}});
     }

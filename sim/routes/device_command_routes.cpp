@@ -1,6 +1,7 @@
 #include "routes/device_command_routes.h"
 
 #include "http/form_codec.h"
+#include "routes/device_ids.h"
 
 #include <QJsonArray>
 
@@ -44,13 +45,8 @@ const char* const kEndpoints[] = {
 SimReply runCommand(const RouteContext& ctx, const QString& endpoint)
 {
     const QStringList ids = ctx.request.param(QStringLiteral("ids")).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (ids.isEmpty() || ids.size() > 100)
-        return SimReply::fail(Code::BadRequest, QStringLiteral("设备数量须为 1 到 100 台"));
-    for (const QString& id : ids) {
-        const Device* device = ctx.state.fleet.find(id);
-        if (!device || !Fleet::visible(*device, ctx.session->role, ctx.session->account))
-            return SimReply::fail(Code::Forbidden, QStringLiteral("无权操作设备 %1").arg(id));
-    }
+    if (const auto refusal = refuseCommandTargets(ctx, ids))
+        return *refusal;
     const QString text = ctx.request.param(QStringLiteral("text"));
     const QString bundle = ctx.request.param(QStringLiteral("bundleid"));
     if (endpoint == QLatin1String("paste") && text.isEmpty())

@@ -17,11 +17,8 @@ SimReply openRoom(const RouteContext& ctx, MediaHub& hub)
     const QStringList followers = deviceIdsOf(ctx.request, {"ids", "sbids"});
     if (followers.isEmpty() || followers.size() > kMaxFollowers)
         return SimReply::fail(Code::BadRequest, QStringLiteral("跟机数量须为 1 到 %1 台").arg(kMaxFollowers));
-    for (const QString& id : followers) {
-        const Device* device = ctx.state.fleet.find(id);
-        if (!device || !Fleet::visible(*device, ctx.session->role, ctx.session->account))
-            return SimReply::fail(Code::Forbidden, QStringLiteral("无权操作设备 %1").arg(id));
-    }
+    if (const auto refusal = refuseInvisible(ctx, followers))
+        return *refusal;
     const RelayRoom& room = hub.rooms().open(ctx.session->account, followers);
     const QString relayUrl = QStringLiteral("ws://127.0.0.1:%1/relay").arg(ctx.state.userPort);
     if (hub.rooms().topLevelReply())

@@ -1,6 +1,7 @@
 #include "routes/pkg_shelf_routes.h"
 
 #include "http/multipart_form.h"
+#include "routes/device_ids.h"
 
 #include <QJsonArray>
 
@@ -96,13 +97,8 @@ SimReply reviewInstall(const RouteContext& ctx)
     if (p->status != 1)
         return SimReply::fail(Code::Forbidden, QStringLiteral("审核未通过"));
     const QStringList ids = ctx.request.param(QStringLiteral("ids")).split(u',', Qt::SkipEmptyParts);
-    if (ids.isEmpty() || ids.size() > 100)
-        return SimReply::fail(Code::BadRequest, QStringLiteral("设备数量须为 1 到 100 台"));
-    for (const QString& id : ids) {
-        const Device* device = ctx.state.fleet.find(id);
-        if (!device || !Fleet::visible(*device, ctx.session->role, ctx.session->account))
-            return SimReply::fail(Code::Forbidden, QStringLiteral("无权操作设备 %1").arg(id));
-    }
+    if (const auto refusal = refuseCommandTargets(ctx, ids))
+        return *refusal;
     for (const QString& id : ids)
         ctx.state.apps.installPackage(id, p->objectKey);
     return SimReply::ok(QJsonObject{{"accepted", int(ids.size())}});

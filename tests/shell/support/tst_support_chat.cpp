@@ -130,6 +130,11 @@ class TestSupportChat : public QObject {
     }
 
     QJsonArray uploads(qint64 since) { return sim.requests(QStringLiteral("cs/upload"), since); }
+    // The first part of the first upload kv-sim received since the mark.
+    QJsonObject firstUploadPart(qint64 since)
+    {
+        return uploads(since).first().toObject().value(QStringLiteral("parts")).toArray().first().toObject();
+    }
     qint64 lastSeq()
     {
         const QJsonArray all = sim.requests();
@@ -362,16 +367,7 @@ private slots:
         QVERIFY(waitSent(*app));
         if (toast.isEmpty()) {
             QCOMPARE(uploads(since).size(), 1);
-            QCOMPARE(uploads(since)
-                         .first()
-                         .toObject()
-                         .value(QStringLiteral("parts"))
-                         .toArray()
-                         .first()
-                         .toObject()
-                         .value(QStringLiteral("size"))
-                         .toInteger(),
-                     size);
+            QCOMPARE(firstUploadPart(since).value(QStringLiteral("size")).toInteger(), size);
         } else {
             QCOMPARE(toasts.size(), 1);
             QCOMPARE(app->toast(), toast);
@@ -773,15 +769,7 @@ private slots:
         const qint64 since = lastSeq();
         QVERIFY(app->pasteCsAttachment());
         QVERIFY(waitSent(*app));
-        const QString name = uploads(since)
-                                 .first()
-                                 .toObject()
-                                 .value(QStringLiteral("parts"))
-                                 .toArray()
-                                 .first()
-                                 .toObject()
-                                 .value(QStringLiteral("fileName"))
-                                 .toString();
+        const QString name = firstUploadPart(since).value(QStringLiteral("fileName")).toString();
         const QFile::Permissions perms = QFile::permissions(QDir::tempPath() + QLatin1Char('/') + name);
         QCOMPARE(perms & ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
                  QFile::Permissions());

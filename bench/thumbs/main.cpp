@@ -9,6 +9,7 @@
 #include "bare_receiver.h"
 #include "core/ThemeManager.h"
 #include "counting_thumb.h"
+#include "median.h"
 #include "shell_scene.h"
 #include "sim_process.h"
 #include "thumb_wall_scene.h"
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <vector>
 
 using kvtest::SimProcess;
 
@@ -74,12 +76,6 @@ void collectTiles(QQuickItem* item, QList<CountingThumb*>* out)
         out->append(tile);
     for (QQuickItem* child : item->childItems())
         collectTiles(child, out);
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 // CPU milliseconds per frame of one round: frames() counts what the round has done so far.
@@ -210,16 +206,16 @@ int main(int argc, char** argv)
                                }
                            });
     };
-    QList<double> shellMs, bareMs, aloneMs;
+    std::vector<double> shellMs, bareMs, aloneMs;
     for (int round = 0; round < repeats; ++round) {
         if (round % 2 == 0) {
-            shellMs << shellRound();
-            bareMs << bareRound();
-            aloneMs << decodeRound();
+            shellMs.push_back(shellRound());
+            bareMs.push_back(bareRound());
+            aloneMs.push_back(decodeRound());
         } else {
-            aloneMs << decodeRound();
-            bareMs << bareRound();
-            shellMs << shellRound();
+            aloneMs.push_back(decodeRound());
+            bareMs.push_back(bareRound());
+            shellMs.push_back(shellRound());
         }
     }
     if (std::count(shellMs.begin(), shellMs.end(), 0.0) || std::count(bareMs.begin(), bareMs.end(), 0.0))

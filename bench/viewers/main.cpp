@@ -5,6 +5,7 @@
 //
 //   bench-viewers [--seconds S] [--rounds R]
 #include "child_usage.h"
+#include "median.h"
 #include "sim_process.h"
 
 #include <QCoreApplication>
@@ -79,13 +80,6 @@ struct Figures {
     double cpuMsPerFrame = 0;
     double simPercentPerStream = 0;  // kv-sim's CPU over the run, per stream
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 Figures medianOf(const std::vector<Figures>& runs)
 {

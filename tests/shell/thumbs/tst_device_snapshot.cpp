@@ -147,7 +147,8 @@ private slots:
         wall = std::make_unique<WallView>();
         QVERIFY(wall->signIn(thumbs.sim, QStringLiteral("ops"), QStringLiteral("staff-pw")));
         QVERIFY(wall->show());
-        QTRY_VERIFY(wall->app.thumbRev() > 0);
+        // The whole wall starts under the sanitizers beside the rest of the suite: give it time.
+        QTRY_VERIFY_WITH_TIMEOUT(wall->app.thumbRev() > 0, 15000);
         customer = signIn(QStringLiteral("alice"), QStringLiteral("cust-pw"));
         QVERIFY(customer);
     }
@@ -179,9 +180,9 @@ private slots:
     void fromTableLine()
     {
         wall->clickChip(QStringLiteral("明细"));
-        QTRY_VERIFY(wall->item(QStringLiteral("deviceTable"))->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(wall->item(QStringLiteral("deviceTable"))->isVisible(), 15000);
         QQuickItem* line = nullptr;
-        QTRY_VERIFY((line = topmost(wall->root(), QStringLiteral("tableLine"))));
+        QTRY_VERIFY_WITH_TIMEOUT((line = topmost(wall->root(), QStringLiteral("tableLine"))), 15000);
         const QString id = line->property("deviceId").toString();
         QQuickItem* link = visibleText(line, QStringLiteral("截一张"));
         QVERIFY(link);

@@ -6,7 +6,10 @@
 #include "access_units.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+struct AVFrame;
 
 struct BareDecode {
     double cpuSeconds = 0;  // of this process while the loop ran
@@ -14,3 +17,11 @@ struct BareDecode {
 };
 
 BareDecode bareDecode(const std::vector<AccessUnit>& units);
+
+struct FrameFree {
+    void operator()(AVFrame* frame) const;
+};
+using DecodedFrame = std::unique_ptr<AVFrame, FrameFree>;
+
+// The first `limit` frames of the units, decoded the same way and kept, for timing what follows a decode.
+std::vector<DecodedFrame> decodeFrames(const std::vector<AccessUnit>& units, std::size_t limit);

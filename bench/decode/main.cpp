@@ -2,17 +2,20 @@
 // offscreen surface of the window's size) on a 1080x1920 libx264 clip, against the same libavcodec
 // send/receive loop on the same access units in this process (the main peer), and against
 // `ffmpeg -threads 1 -f null` on the clip with its start-up (a run that stops after one frame)
-// subtracted. CPU time; medians of interleaved repeats after one warm-up round, the order of the
-// paths turning by one each repeat.
+// subtracted. Then the present alone on decoded frames at the window's size: the viewer's own pass
+// against libyuv's scale and convert. CPU time; medians of interleaved repeats after one warm-up
+// round, the order of the paths turning by one each repeat.
 //
 //   bench-decode [--seconds S] [--reps N]
 #include "access_units.h"
 #include "bare_decode.h"
 #include "child_usage.h"
 #include "clip_maker.h"
+#include "libyuv_present.h"
 #include "median.h"
 
 #include "cast/video/videopipeline.h"
+#include "platform/video/frameconverter.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -94,6 +97,32 @@ struct Path {
     std::vector<double> repeats{};
 };
 
+// Warm-up, then reps rounds in turning order.
+void runInterleaved(std::vector<Path>& paths, int reps)
+{
+    for (Path& path : paths)
+        path.cpuSeconds();  // warm-up: libraries paged in, caches and allocator settled
+    for (int rep = 0; rep < reps; ++rep)
+        for (std::size_t k = 0; k < paths.size(); ++k) {
+            Path& path = paths[(k + std::size_t(rep)) % paths.size()];
+            path.repeats.push_back(path.cpuSeconds());
+        }
+}
+
+// Converts every kept frame once into one picture of the window's size; CPU seconds.
+template <typename Convert>
+double presentCpu(const std::vector<DecodedFrame>& frames, QSize window, Convert&& convert)
+{
+    QImage picture(window, QImage::Format_RGB32);
+    const double before = processCpuSeconds();
+    for (const DecodedFrame& frame : frames)
+        if (!convert(*frame, picture.bits(), int(picture.bytesPerLine()), window)) {
+            std::fprintf(stderr, "present failed\n");
+            std::exit(1);
+        }
+    return processCpuSeconds() - before;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -134,13 +163,7 @@ int main(int argc, char** argv)
         {"viewer, window 333x594", [&] { return viewerPathCpu(units, QSize(333, 594)); }},
         {"viewer, window 1080x1920", [&] { return viewerPathCpu(units, QSize(1080, 1920)); }},
     };
-    for (Path& path : paths)
-        path.cpuSeconds();  // warm-up: libraries paged in, caches and allocator settled
-    for (int rep = 0; rep < reps; ++rep)
-        for (std::size_t k = 0; k < paths.size(); ++k) {
-            Path& path = paths[(k + std::size_t(rep)) % paths.size()];
-            path.repeats.push_back(path.cpuSeconds());
-        }
+    runInterleaved(paths, reps);
 
     std::printf("median of %d interleaved repeats; CPU time (user + system)\n", reps);
     std::printf("%-40s %8s %8s %10s %8s %8s\n", "path", "cpu s", "frames", "ms/frame", "spread", "ratio");
@@ -153,5 +176,34 @@ int main(int argc, char** argv)
     }
     std::printf("(spread: slowest minus fastest repeat, of the median)\n");
     std::printf("target: viewer at the window size within 1.10x of the in-process decode\n");
+
+    // Enough frames to leave the caches as a decode leaves them, few enough to keep in memory.
+    const std::vector<DecodedFrame> kept = decodeFrames(units, 60);
+    const QSize window(333, 594);
+    kv::video::FrameConverter viewer;
+    LibyuvPresent libyuv;
+    std::vector<Path> presents = {
+        {"viewer's present, 333x594",
+         [&] {
+             return presentCpu(kept, window, [&](const AVFrame& f, std::uint8_t* dst, int stride, QSize size) {
+                 return viewer.convert(f, kv::video::Rotation::None, dst, stride, size);
+             });
+         }},
+        {"libyuv I420Scale + I420ToARGBMatrix, 333x594",
+         [&] {
+             return presentCpu(kept, window, [&](const AVFrame& f, std::uint8_t* dst, int stride, QSize size) {
+                 return libyuv.convert(f, dst, stride, size);
+             });
+         }},
+    };
+    runInterleaved(presents, reps);
+    std::printf("\npresent alone on %zu decoded frames, median of %d interleaved repeats\n", kept.size(), reps);
+    std::printf("%-48s %10s %8s\n", "path", "ms/frame", "ratio");
+    const double ours = median(presents.front().repeats);
+    for (const Path& path : presents) {
+        const double cpu = median(path.repeats);
+        std::printf("%-48s %10.3f %8.2f\n", path.what, 1000 * cpu / double(kept.size()), cpu / ours);
+    }
+    std::printf("(libyuv would replace the viewer's pass at a ratio of 1.05 or less)\n");
     return 0;
 }

@@ -5,10 +5,12 @@
 // the picture was handed to it. Beside the viewer's own part (in the queue -> handed to the window),
 // the peer: the same access units decoded alone in-process by a bare libavcodec decoder. The two take
 // turns going first after a message arrives, frame by frame, and each is counted only on the frames it
-// went first. Medians and 99th percentiles.
+// went first. Medians and 99th percentiles. Then kv-sim's colour conversion alone on its painted
+// screens, beside libyuv's.
 //
 //   bench-latency [--seconds S] [--w W --h H] [--fps F]
 #include "h264_probe.h"
+#include "sim_conversion.h"
 #include "sim_process.h"
 
 #include "cast/session/cast_sessions.h"
@@ -16,7 +18,7 @@
 #include "cast/video/framequeue.h"
 #include "cast/video/videopipeline.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 
 #include <algorithm>
@@ -104,7 +106,7 @@ void printRow(const char* what, const std::vector<double>& v)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);  // kv-sim's painter draws text
     const int seconds = intOption(argc, argv, "--seconds", 20);
     kvcast::CastConfig config;
     config.width = intOption(argc, argv, "--w", 1080);
@@ -211,5 +213,12 @@ int main(int argc, char** argv)
     std::printf("viewer's own - decode alone at the median: %.2f ms (target at most 0.50)\n", ownMedian - decodeMedian);
     std::printf("viewer's own p99 / median: %.2f (target at most 1.50)\n",
                 ownMedian > 0 ? percentile(hops.viewerOwn, 0.99) / ownMedian : 0.0);
+
+    const SimConversion conversion = timeSimConversion(QSize(config.width, config.height), 7);
+    std::printf("\nkv-sim's BGRA -> YUV 4:2:0 alone on %d painted %dx%d screens, median of 7 interleaved repeats\n",
+                conversion.frames, config.width, config.height);
+    std::printf("%-58s %8.2f ms/frame\n", "kv-sim's own conversion", conversion.oursMs);
+    std::printf("%-58s %8.2f ms/frame (%.2fx)\n", "libyuv ARGBToI420", conversion.libyuvMs,
+                conversion.libyuvMs / conversion.oursMs);
     return hops.viewerOwn.empty() || hops.decodeAlone.empty() ? 1 : 0;
 }

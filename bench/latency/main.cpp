@@ -5,8 +5,8 @@
 // the picture was handed to it. Beside the viewer's own part (in the queue -> handed to the window),
 // the peer: the same access units decoded alone in-process by a bare libavcodec decoder. The two take
 // turns going first after a message arrives, frame by frame, and each is counted only on the frames it
-// went first. Medians and 99th percentiles. Then kv-sim's colour conversion alone on its painted
-// screens, beside libyuv's.
+// went first. Medians and 99th percentiles. Then kv-sim's colour conversion (libyuv) alone on its
+// painted screens, beside libswscale's.
 //
 //   bench-latency [--seconds S] [--w W --h H] [--fps F]
 #include "h264_probe.h"
@@ -217,8 +217,8 @@ int main(int argc, char** argv)
     const SimConversion conversion = timeSimConversion(QSize(config.width, config.height), 7);
     std::printf("\nkv-sim's BGRA -> YUV 4:2:0 alone on %d painted %dx%d screens, median of 7 interleaved repeats\n",
                 conversion.frames, config.width, config.height);
-    std::printf("%-58s %8.2f ms/frame\n", "kv-sim's own conversion", conversion.oursMs);
-    std::printf("%-58s %8.2f ms/frame (%.2fx)\n", "libyuv ARGBToI420", conversion.libyuvMs,
-                conversion.libyuvMs / conversion.oursMs);
+    std::printf("%-58s %8.2f ms/frame\n", "kv-sim's conversion (libyuv ARGBToI420)", conversion.simMs);
+    std::printf("%-58s %8.2f ms/frame (%.2fx)\n", "libswscale BGRA -> YUV420P", conversion.swscaleMs,
+                conversion.swscaleMs / conversion.simMs);
     return hops.viewerOwn.empty() || hops.decodeAlone.empty() ? 1 : 0;
 }

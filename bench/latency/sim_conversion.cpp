@@ -5,7 +5,10 @@
 #include "media/bgra_to_i420.h"
 #include "media/screen_painter.h"
 
-#include <libyuv/convert.h>
+extern "C" {
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
 
 #include <QDateTime>
 #include <QImage>
@@ -30,11 +33,14 @@ SimConversion timeSimConversion(QSize size, int reps)
     std::vector<std::uint8_t> y(std::size_t(w) * h), u(y.size() / 4), v(y.size() / 4);
     std::uint8_t* planes[3] = {y.data(), u.data(), v.data()};
     const int strides[3] = {w, w / 2, w / 2};
+    SwsContext* sws =
+        sws_getContext(w, h, AV_PIX_FMT_BGRA, w, h, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
     const std::function<void(const QImage&)> paths[2] = {
         [&](const QImage& s) { kvsim::bgraToI420(s.constBits(), int(s.bytesPerLine()), w, h, planes, strides); },
         [&](const QImage& s) {
-            libyuv::ARGBToI420(s.constBits(), int(s.bytesPerLine()), planes[0], strides[0], planes[1], strides[1],
-                               planes[2], strides[2], w, h);
+            const std::uint8_t* src[1] = {s.constBits()};
+            const int srcStride[1] = {int(s.bytesPerLine())};
+            sws_scale(sws, src, srcStride, 0, h, planes, strides);
         },
     };
     const auto timed = [&](const std::function<void(const QImage&)>& convert) {
@@ -50,5 +56,6 @@ SimConversion timeSimConversion(QSize size, int reps)
     for (int rep = 0; rep < reps; ++rep)
         for (int k = 0; k < 2; ++k)
             repeats[(k + rep) % 2].push_back(timed(paths[(k + rep) % 2]));
-    return {.oursMs = median(repeats[0]), .libyuvMs = median(repeats[1]), .frames = int(screens.size())};
+    sws_freeContext(sws);
+    return {.simMs = median(repeats[0]), .swscaleMs = median(repeats[1]), .frames = int(screens.size())};
 }

@@ -5,8 +5,8 @@
 #include <QSize>
 
 struct SimConversion {
-    double oursMs = 0;  // per frame
-    double libyuvMs = 0;
+    double simMs = 0;  // per frame
+    double swscaleMs = 0;
     int frames = 0;
 };
 

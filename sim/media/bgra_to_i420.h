@@ -1,7 +1,7 @@
 #pragma once
 // The painted screen (QImage::Format_RGB32, BGRA in memory) to the encoder's planar YUV 4:2:0 at the
-// same size, in one pass the compiler vectorises: BT.601 limited range, as libswscale converts by
-// default, luma from each pixel and chroma from the mean of each 2x2 block.
+// same size: BT.601 limited range, as libswscale converts by default, luma from each pixel and chroma
+// from the mean of each 2x2 block. libyuv does it with its SIMD rows.
 
 #include <cstdint>
 

@@ -185,6 +185,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "accountMenuName"
                         width: parent.width
                         text: app.displayName !== "" ? app.displayName : (app.username !== "" ? app.username : "—")
@@ -194,6 +195,7 @@ Item {
                         elide: Text.ElideRight
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "accountMenuMobile"
                         width: parent.width
                         text: menu.secondLine()
@@ -267,6 +269,7 @@ Item {
                                 stroke: row.danger ? menu.logoutSoft : row.hot ? Theme.primary : menu.idleInk
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width - 26
                                 text: row.separator ? "" : row.modelData.text

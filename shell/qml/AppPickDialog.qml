@@ -104,6 +104,7 @@ PickDialogFrame {
     }
 
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         wrapMode: Text.Wrap
         text: "设备 " + dialog.sbid + " 已装应用。选一个再启动或卸载。"
@@ -170,6 +171,7 @@ PickDialogFrame {
                         visible: status === Image.Ready
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         visible: icon.status !== Image.Ready
                         text: (line.modelData.name || line.modelData.bundle || "?").charAt(0)
@@ -185,6 +187,7 @@ PickDialogFrame {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 1
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: line.modelData.name || line.modelData.bundle || ""
                         color: Theme.textPrimary
@@ -192,6 +195,7 @@ PickDialogFrame {
                         elide: Text.ElideRight
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: line.modelData.bundle || ""
                         color: Theme.textSecondary
@@ -203,6 +207,7 @@ PickDialogFrame {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             width: parent.width
             horizontalAlignment: Text.AlignHCenter

@@ -19,6 +19,7 @@ Button {
 
     contentItem: Text {
         id: label
+        textFormat: Text.PlainText
         text: chip.text
         font.pixelSize: Theme.fontCaption
         font.bold: chip.on || chip.hovered

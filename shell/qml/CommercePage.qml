@@ -238,6 +238,7 @@ Item {
         height: 44
 
         Text {
+            textFormat: Text.PlainText
             objectName: "commerceTitle"
             anchors.verticalCenter: parent.verticalCenter
             text: root.mode === "switch" ? "购买换机" : root.mode === "buy" ? "购买云机"
@@ -248,6 +249,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "commerceHint"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter

@@ -11,11 +11,13 @@ Item {
     readonly property bool dark: Theme.isDark
 
     component Caption: Text {
+        textFormat: Text.PlainText
         color: Theme.textSecondary
         font.pixelSize: Theme.fontCaption
     }
 
     component Heading: Text {
+        textFormat: Text.PlainText
         color: Theme.textPrimary
         font.pixelSize: Theme.fontSection
         font.bold: true
@@ -162,12 +164,14 @@ Item {
                                 spacing: 4
 
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: cell.modelData.label || ""
                                     color: Theme.textPrimary
                                     font.pixelSize: Theme.fontBody
                                     font.bold: true
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: "¥" + view.page.money(cell.modelData.price)
                                     color: Theme.primary
                                     font.pixelSize: cell.chosen ? Theme.fontTitle : Theme.fontSection
@@ -218,6 +222,7 @@ Item {
             Heading { text: "结算" }
             Caption { text: "订单明细" }
             Text {
+                textFormat: Text.PlainText
                 objectName: "selectedText"
                 width: parent.width
                 wrapMode: Text.Wrap
@@ -244,6 +249,7 @@ Item {
                     onClicked: view.page.nums = Math.max(1, view.page.nums - 1)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "numsText"
                     anchors.verticalCenter: parent.verticalCenter
                     width: 28
@@ -267,6 +273,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "amountText"
                 text: "应付 ¥" + view.page.money(view.page.amount)
                 color: Theme.primary
@@ -305,6 +312,7 @@ Item {
                             smooth: true
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: option.modelData.label
                             color: Theme.textPrimary
@@ -312,6 +320,7 @@ Item {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.right: parent.right
                         anchors.rightMargin: 12
                         anchors.verticalCenter: parent.verticalCenter

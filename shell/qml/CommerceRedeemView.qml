@@ -13,11 +13,13 @@ Item {
     readonly property bool dark: Theme.isDark
 
     component Caption: Text {
+        textFormat: Text.PlainText
         color: Theme.textSecondary
         font.pixelSize: Theme.fontCaption
     }
 
     component Heading: Text {
+        textFormat: Text.PlainText
         color: Theme.textPrimary
         font.pixelSize: Theme.fontSection
         font.bold: true
@@ -82,6 +84,7 @@ Item {
                         border.color: Theme.border
                     }
                     TextArea {
+                        textFormat: TextEdit.PlainText
                         objectName: "cardInput"
                         text: view.page.card
                         onTextChanged: if (view.page.card !== text) view.page.card = text
@@ -143,6 +146,7 @@ Item {
                                 border.width: 1
                                 border.color: deviceLine.ticked ? Theme.primary : Theme.textSecondary
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.centerIn: parent
                                     visible: deviceLine.ticked
                                     text: "✓"
@@ -151,6 +155,7 @@ Item {
                                 }
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.left: tick.right
                                 anchors.leftMargin: 8
                                 anchors.right: parent.right
@@ -230,7 +235,7 @@ Item {
                     anchors.leftMargin: 14
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
-                    Text { text: "没有激活码？"; color: Theme.textPrimary; font.pixelSize: Theme.fontBody; font.bold: true }
+                    Text { textFormat: Text.PlainText; text: "没有激活码？"; color: Theme.textPrimary; font.pixelSize: Theme.fontBody; font.bold: true }
                     Caption { text: "去购买兑换卡，开到自己名下" }
                 }
                 GoldToolBtn {
@@ -340,6 +345,7 @@ Item {
                     border.width: 1
                     border.color: cardLine.picked ? Theme.primary : Theme.textSecondary
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         visible: cardLine.picked
                         text: "✓"
@@ -362,6 +368,7 @@ Item {
                     Row {
                         spacing: 6
                         Text {
+                            textFormat: Text.PlainText
                             text: view.page.maskCard(cardLine.modelData.cardNo)
                             color: Theme.textPrimary
                             font.pixelSize: Theme.fontBody

@@ -107,6 +107,7 @@ Item {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     visible: entry.isHeader
                     anchors.left: parent.left
                     anchors.leftMargin: 10
@@ -140,6 +141,7 @@ Item {
                         stroke: entry.hot && !entry.destructive ? "#E8A33D" : parent.ink
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.left: itemIcon.right
                         anchors.leftMargin: 10
                         anchors.right: parent.right

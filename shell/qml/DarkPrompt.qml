@@ -156,6 +156,7 @@ Popup {
     }
 
     component Notice: Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         wrapMode: Text.Wrap
         color: Theme.textSecondary
@@ -170,6 +171,7 @@ Popup {
             Layout.fillWidth: true
             Layout.preferredHeight: 48
             Text {
+                textFormat: Text.PlainText
                 anchors.left: parent.left
                 anchors.leftMargin: 18
                 anchors.right: closeMark.left
@@ -183,6 +185,7 @@ Popup {
             }
             Text {
                 id: closeMark
+                textFormat: Text.PlainText
                 anchors.right: parent.right
                 anchors.rightMargin: 18
                 anchors.verticalCenter: parent.verticalCenter
@@ -212,6 +215,7 @@ Popup {
             spacing: 12
 
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: prompt.hintText !== ""
                 text: prompt.hintText
@@ -243,6 +247,7 @@ Popup {
                     border.width: chosen ? 1 : 0
                     border.color: Theme.primary
                     Text {
+                        textFormat: Text.PlainText
                         anchors.left: parent.left
                         anchors.leftMargin: 12
                         anchors.right: parent.right
@@ -294,6 +299,7 @@ Popup {
                     border.width: prompt.agreeOn ? 0 : 1
                     border.color: Theme.border
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         visible: prompt.agreeOn
                         text: "✓"
@@ -308,7 +314,7 @@ Popup {
                     id: agreeText
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
-                    textFormat: Text.StyledText
+                    textFormat: Text.StyledText  // markup on purpose: a fixed text whose agreement title is a link
                     font.pixelSize: 12
                     color: Theme.textSecondary
                     linkColor: Theme.primary
@@ -347,6 +353,7 @@ Popup {
                 hoverEnabled: true
                 onClicked: prompt.cancel()
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: "取消"
                     color: cancelButton.hovered ? Theme.textPrimary : Theme.textSecondary
                     font.pixelSize: 13
@@ -367,6 +374,7 @@ Popup {
                 Layout.preferredHeight: 34
                 onClicked: prompt.confirm()
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: "确定"
                     color: Theme.onPrimary
                     font.pixelSize: 13

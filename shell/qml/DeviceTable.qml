@@ -24,6 +24,7 @@ Item {
             Repeater {
                 model: [["ID", 72], ["探测", 64], ["租约", 88], ["机房", 100], ["名称", -1], ["操作", 140]]
                 Text {
+                    textFormat: Text.PlainText
                     required property var modelData
                     width: modelData[1] >= 0 ? modelData[1] : header.width - 28 - 28 - 72 - 64 - 88 - 100 - 140 - 6 * 8
                     height: header.height

@@ -49,6 +49,7 @@ Rectangle {
                 border.width: 1
                 border.color: line.selected ? Theme.primary : (Theme.isDark ? Qt.rgba(1, 1, 1, 0.28) : "#C4B8A8")
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     visible: line.selected
                     text: "✓"

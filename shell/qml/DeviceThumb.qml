@@ -48,6 +48,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "thumbTitle"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
@@ -59,6 +60,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "thumbHint"
                 visible: root.height >= 96
                 width: parent.width

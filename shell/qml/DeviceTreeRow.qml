@@ -77,6 +77,7 @@ Item {
                 height: 18
                 spacing: 5
                 Text {
+                    textFormat: Text.PlainText
                     width: Math.min(implicitWidth, parent.width - 30)
                     anchors.verticalCenter: parent.verticalCenter
                     elide: Text.ElideRight
@@ -106,12 +107,14 @@ Item {
             Row {
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     text: "ID:" + row.deviceId
                     color: Theme.textSecondary
                     font.pixelSize: 11
                     font.weight: Font.DemiBold
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "treeLease"
                     text: row.lease.text
                     color: row.lease.urgent ? Theme.primary : row.page.deviceGreen

@@ -18,6 +18,7 @@ Item {
         border.color: tinted ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.45) : Theme.border
         Text {
             id: label
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             color: parent.tinted ? Theme.primary : Theme.textSecondary
             font.pixelSize: Theme.fontCaption
@@ -38,12 +39,14 @@ Item {
             spacing: 0
             Text {
                 id: title
+                textFormat: Text.PlainText
                 text: "设备"
                 color: Theme.textPrimary
                 font.pixelSize: Theme.fontTitle
                 font.bold: true
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "groupInfoText"
                 visible: app.groupInfo !== ""
                 anchors.baseline: title.baseline

@@ -51,6 +51,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, empty.width)
             horizontalAlignment: Text.AlignHCenter
@@ -61,6 +62,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             visible: empty.hint !== ""
             width: Math.min(implicitWidth, empty.width)

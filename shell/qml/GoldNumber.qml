@@ -15,6 +15,7 @@ Item {
 
     Text {
         id: measure
+        textFormat: Text.PlainText
         visible: false
         text: number.text
         font.pixelSize: number.pixelSize
@@ -26,6 +27,7 @@ Item {
         height: number.height * 0.52
         clip: true
         Text {
+            textFormat: Text.PlainText
             text: number.text
             font: measure.font
             color: number.colorTop
@@ -41,6 +43,7 @@ Item {
         height: number.height - y
         clip: true
         Text {
+            textFormat: Text.PlainText
             y: -lower.y
             text: number.text
             font: measure.font

@@ -34,6 +34,7 @@ Button {
                 stroke: tool.ink
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: tool.text
                 color: tool.ink

@@ -91,6 +91,7 @@ Item {
             width: parent.width - 12
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 objectName: "homeNickname"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
@@ -101,6 +102,7 @@ Item {
                 font.bold: true
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "homeIdLine"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter

@@ -208,18 +208,21 @@ Item {
     }
 
     component CardTitle: Text {
+        textFormat: Text.PlainText
         color: Theme.textPrimary
         font.pixelSize: Theme.fontSection
         font.bold: true
     }
 
     component Caption: Text {
+        textFormat: Text.PlainText
         color: Theme.textSecondary
         font.pixelSize: Theme.fontCaption
     }
 
     component Link: Text {
         id: link
+        textFormat: Text.PlainText
         signal clicked()
         color: linkHover.hovered ? Theme.primaryDeep : Theme.primary
         font.pixelSize: Theme.fontCaption
@@ -241,6 +244,7 @@ Item {
             pixelSize: 26
         }
         Text {
+            textFormat: Text.PlainText
             visible: !parent.gold
             text: String(parent.value)
             color: parent.tone
@@ -275,6 +279,7 @@ Item {
                 spacing: 12
                 Text {
                     id: pageTitle
+                    textFormat: Text.PlainText
                     text: "工作台"
                     color: Theme.textPrimary
                     font.pixelSize: 24
@@ -316,6 +321,7 @@ Item {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "castingLine"
                         visible: page.castingCnt > 0
                         anchors.right: parent.right
@@ -339,6 +345,7 @@ Item {
                         spacing: 6
                         CardTitle { text: "到期预警" }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "expiryText"
                             width: parent.width
                             elide: Text.ElideRight
@@ -366,6 +373,7 @@ Item {
                                              : Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.10)
                         Text {
                             id: renewText
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             text: "去续费"
                             color: page.expiring ? Theme.onPrimary : Theme.textSecondary
@@ -388,6 +396,7 @@ Item {
                         spacing: 4
                         CardTitle { text: "最新动态" }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "tipText"
                             width: parent.width
                             height: 36
@@ -444,6 +453,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 2
                             Text {
+                                textFormat: Text.PlainText
                                 width: parent.width
                                 elide: Text.ElideRight
                                 text: action.modelData.title

@@ -19,6 +19,7 @@ Item {
 
     component Link: Text {
         id: link
+        textFormat: Text.PlainText
         property string kind
         color: row.linkColor
         font.pixelSize: 12
@@ -51,6 +52,7 @@ Item {
                 // Theme.border is nearly invisible on the night card; the remember box's edge is used there.
                 border.color: Theme.isDark ? "#8A8478" : Theme.border
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     visible: row.checked
                     text: "✓"
@@ -61,6 +63,7 @@ Item {
             }
             Text {
                 id: agree
+                textFormat: Text.PlainText
                 x: box.width + 6
                 anchors.verticalCenter: parent.verticalCenter
                 text: "同意"
@@ -75,7 +78,7 @@ Item {
         }
 
         Link { objectName: "termsLink"; kind: "terms"; text: "《用户协议》"; anchors.verticalCenter: parent.verticalCenter }
-        Text { text: "与"; color: row.ink; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
+        Text { textFormat: Text.PlainText; text: "与"; color: row.ink; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
         Link { objectName: "privacyLink"; kind: "privacy"; text: "《隐私政策》"; anchors.verticalCenter: parent.verticalCenter }
     }
 }

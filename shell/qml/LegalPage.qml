@@ -38,6 +38,7 @@ Popup {
             width: parent.width
             height: 48
             Text {
+                textFormat: Text.PlainText
                 objectName: "legalTitle"
                 anchors.left: parent.left
                 anchors.leftMargin: 18
@@ -52,6 +53,7 @@ Popup {
             }
             Text {
                 id: closeLink
+                textFormat: Text.PlainText
                 objectName: "legalClose"
                 anchors.right: parent.right
                 anchors.rightMargin: 18
@@ -98,6 +100,7 @@ Popup {
                 spacing: 14
 
                 Text {
+                    textFormat: Text.PlainText
                     text: LegalCopy.ENTITY + " · " + LegalCopy.BRAND + " · " + LegalCopy.UPDATED
                     color: Theme.textSecondary
                     font.pixelSize: 12
@@ -112,6 +115,7 @@ Popup {
                         width: doc.width
                         spacing: 8
                         Text {
+                            textFormat: Text.PlainText
                             visible: section.modelData.title !== ""
                             width: parent.width
                             text: section.modelData.title
@@ -123,6 +127,7 @@ Popup {
                         Repeater {
                             model: section.modelData.paras
                             Text {
+                                textFormat: Text.PlainText
                                 required property var modelData
                                 width: section.width
                                 text: modelData.t
@@ -142,11 +147,13 @@ Popup {
                     spacing: 4
                     topPadding: 6
                     Text {
+                        textFormat: Text.PlainText
                         text: LegalCopy.ENTITY
                         color: Theme.textSecondary
                         font.pixelSize: 12
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: LegalCopy.ICP
                         color: Theme.textSecondary
                         font.pixelSize: 12

@@ -129,6 +129,7 @@ Item {
         implicitHeight: 48
         hoverEnabled: true
         contentItem: Text {
+            textFormat: Text.PlainText
             text: goldButton.text
             color: page.btnText
             font.pixelSize: goldButton.textSize
@@ -159,6 +160,7 @@ Item {
         id: codeButton
         implicitWidth: 108
         contentItem: Text {
+            textFormat: Text.PlainText
             text: "获取验证码"
             color: page.night ? "#FFF6E8" : Theme.onPrimary
             font.pixelSize: 12
@@ -175,6 +177,7 @@ Item {
 
     component TextLink: Text {
         id: textLink
+        textFormat: Text.PlainText
         signal clicked()
         color: linkArea.containsMouse ? page.goldHi : page.linkGray
         font.pixelSize: 13
@@ -334,6 +337,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: "记住密码"
                     color: page.linkGray
@@ -385,6 +389,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "statusLine"
                 Layout.fillWidth: true
                 visible: app.statusText !== ""
@@ -433,6 +438,7 @@ Item {
                 spacing: 12
 
                 Text {
+                    textFormat: Text.PlainText
                     text: page.authDialog === "register" ? "注册账号" : "找回密码"
                     color: page.goldHi
                     font.pixelSize: 16
@@ -500,6 +506,7 @@ Item {
                         hoverEnabled: true
                         onClicked: page.authDialog = ""
                         contentItem: Text {
+                            textFormat: Text.PlainText
                             text: "取消"
                             color: dialogCancel.hovered ? page.goldHi : page.linkGray
                             font.pixelSize: 14

@@ -109,6 +109,7 @@ ApplicationWindow {
 
         Text {
             id: toastText
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             width: parent.width - 24
             text: toastBox.message

@@ -30,6 +30,7 @@ Rectangle {
             spacing: 10
 
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "扫码支付"
                 color: Theme.textPrimary
@@ -37,6 +38,7 @@ Rectangle {
                 font.bold: true
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "payQrHint"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: app.payQrHint
@@ -54,6 +56,7 @@ Rectangle {
                 source: app.payQrImage
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "payOrderText"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "订单 " + app.payOrderId

@@ -112,6 +112,7 @@ Rectangle {
                       : Theme.isDark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.04)
         Text {
             id: chipText
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             color: chip.tinted ? personalRail.green : Theme.textSecondary
             font.pixelSize: 12
@@ -137,6 +138,7 @@ Rectangle {
         }
         TopChip { text: "反选"; onClicked: app.devices.invertOnWall() }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             leftPadding: 4
             text: "排序"
@@ -182,6 +184,7 @@ Rectangle {
                     radius: 6
                     color: current ? Qt.rgba(personalRail.green.r, personalRail.green.g, personalRail.green.b, 0.12) : "transparent"
                     Text {
+                        textFormat: Text.PlainText
                         x: 10
                         anchors.verticalCenter: parent.verticalCenter
                         text: parent.modelData[0]
@@ -249,6 +252,7 @@ Rectangle {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 leftPadding: 6
                 topPadding: 6
                 text: "授权"

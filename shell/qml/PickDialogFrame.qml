@@ -39,6 +39,7 @@ Popup {
             Layout.fillWidth: true
             Layout.preferredHeight: 48
             Text {
+                textFormat: Text.PlainText
                 anchors.left: parent.left
                 anchors.leftMargin: 18
                 anchors.right: closeMark.left
@@ -52,6 +53,7 @@ Popup {
             }
             Text {
                 id: closeMark
+                textFormat: Text.PlainText
                 objectName: "pickClose"
                 anchors.right: parent.right
                 anchors.rightMargin: 18

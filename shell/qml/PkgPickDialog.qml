@@ -82,6 +82,7 @@ PickDialogFrame {
     }
 
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         wrapMode: Text.Wrap
         text: app.devices.selectedCount + " 台 · " + (app.pkgJbHint || "按越狱类型过滤货架。上传不在设备页。")
@@ -143,6 +144,7 @@ PickDialogFrame {
                 picked: index === dialog.picked
                 onPicking: dialog.picked = index
                 Text {
+                    textFormat: Text.PlainText
                     anchors.left: parent.left
                     anchors.right: label.left
                     anchors.rightMargin: 12
@@ -154,6 +156,7 @@ PickDialogFrame {
                 }
                 Text {
                     id: label
+                    textFormat: Text.PlainText
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     text: modelData.profileLabel || ""
@@ -164,6 +167,7 @@ PickDialogFrame {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             visible: !app.busy && dialog.filtered.length === 0
             text: "这批货架没有相容的包。"

@@ -18,6 +18,7 @@ Rectangle {
     color: current ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.15) : Theme.cardBg
 
     Text {
+        textFormat: Text.PlainText
         anchors.left: parent.left
         anchors.leftMargin: 12 + row.inset
         anchors.right: countText.left
@@ -31,6 +32,7 @@ Rectangle {
 
     Text {
         id: countText
+        textFormat: Text.PlainText
         anchors.right: parent.right
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter

@@ -40,6 +40,7 @@ Column {
 
         Text {
             id: arrow
+            textFormat: Text.PlainText
             x: 6
             anchors.verticalCenter: parent.verticalCenter
             width: 14
@@ -71,6 +72,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 width: Math.min(implicitWidth, section.width - 110)
                 elide: Text.ElideRight
                 text: section.title
@@ -79,6 +81,7 @@ Column {
                 font.bold: true
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: "(" + section.count + "台)"
                 color: Theme.textSecondary
@@ -118,6 +121,7 @@ Column {
     }
 
     Text {
+        textFormat: Text.PlainText
         visible: section.open && section.emptyText !== "" && section.rows.length === 0
         x: section.page.deviceTreeIndent
         height: 28

@@ -121,6 +121,7 @@ Item {
         color: Theme.primary
         Text {
             id: inUse
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: "使用中"
             color: Theme.onPrimary
@@ -130,6 +131,7 @@ Item {
     }
 
     component ChoiceHint: Text {
+        textFormat: Text.PlainText
         color: Theme.primary
         font.bold: true
         font.pixelSize: Theme.fontCaption
@@ -166,12 +168,14 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 text: look.title
                 font.pixelSize: Theme.fontSection
                 font.bold: true
                 color: Theme.textPrimary
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: look.description
                 font.pixelSize: Theme.fontCaption
@@ -189,12 +193,14 @@ Item {
         spacing: Theme.pageGap
 
         Text {
+            textFormat: Text.PlainText
             text: "外观主题"
             font.pixelSize: Theme.fontTitle
             font.bold: true
             color: Theme.textPrimary
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: "沙漠暗夜 / 暖沙白昼 / 跟随系统。跟随按本机时间 " + Theme.followWindow
                   + " 白昼、其余暗夜，到点自动切。当前 " + Theme.packName
@@ -242,12 +248,14 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     text: "跟随系统"
                     font.pixelSize: Theme.fontSection
                     font.bold: true
                     color: Theme.textPrimary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: "每天 " + Theme.followWindow + " 白昼，其余暗夜。跟本机时钟，不是桌面壁纸，也不是 Windows 深浅色。"
                     font.pixelSize: Theme.fontCaption
@@ -288,6 +296,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 10
                 Text {
+                    textFormat: Text.PlainText
                     text: "法律文件"
                     font.pixelSize: Theme.fontBody
                     font.bold: true
@@ -296,6 +305,7 @@ Item {
                 Row {
                     spacing: 20
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "settingsTermsLink"
                         text: "用户协议"
                         color: Theme.primary
@@ -304,6 +314,7 @@ Item {
                         HoverHandler { cursorShape: Qt.PointingHandCursor }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "settingsPrivacyLink"
                         text: "隐私政策"
                         color: Theme.primary
@@ -325,12 +336,14 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     text: "本地目录"
                     font.pixelSize: Theme.fontBody
                     font.bold: true
                     color: Theme.cardInk
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "settingsDataDir"
                     width: parent.width
                     text: app.dataDir
@@ -339,6 +352,7 @@ Item {
                     wrapMode: Text.WrapAnywhere
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "settingsVersion"
                     text: app.versionText + " · theme/mode"
                     font.pixelSize: Theme.fontCaption

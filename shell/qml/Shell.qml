@@ -107,6 +107,7 @@ Item {
     }
 
     component ChipLabel: Text {
+        textFormat: Text.PlainText
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
         font.pixelSize: 12
     }
@@ -188,6 +189,7 @@ Item {
                     cache: false
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: brandLogo.status !== Image.Ready
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Vantorin"
@@ -270,6 +272,7 @@ Item {
                     color: Qt.rgba(tone.r, tone.g, tone.b, 0.10)
                     Text {
                         id: onlineText
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: "在线设备 " + app.devices.count
                         color: parent.tone
@@ -384,6 +387,7 @@ Item {
                         stroke: entry.ink
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.left: entryIcon.right
                         anchors.leftMargin: 12
                         anchors.verticalCenter: parent.verticalCenter

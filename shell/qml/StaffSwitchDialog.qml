@@ -36,12 +36,14 @@ Rectangle {
             anchors.margins: 18
             spacing: 12
             Text {
+                textFormat: Text.PlainText
                 text: "换机"
                 color: Theme.textPrimary
                 font.pixelSize: 16
                 font.bold: true
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.Wrap
                 text: "一次只换同一客户的在租设备。随机换成同型号；指定换入一次一台。"

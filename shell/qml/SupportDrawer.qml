@@ -71,6 +71,7 @@ Item {
         border.color: drawer.hairline
         Text {
             id: caption
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: button.label
             color: button.strong ? Theme.onPrimary : Theme.textPrimary
@@ -125,6 +126,7 @@ Item {
             }
             Text {
                 id: titleText
+                textFormat: Text.PlainText
                 anchors.left: statusDot.right
                 anchors.leftMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
@@ -134,6 +136,7 @@ Item {
                 font.bold: true
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.left: titleText.right
                 anchors.leftMargin: 8
                 anchors.baseline: titleText.baseline
@@ -142,6 +145,7 @@ Item {
                 font.pixelSize: 12
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "csClose"
                 anchors.right: parent.right
                 anchors.rightMargin: 16
@@ -193,6 +197,7 @@ Item {
             onMovementEnded: followEnd = atYEnd
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "csEmptyHint"
                 anchors.centerIn: parent
                 visible: messageList.count === 0
@@ -277,6 +282,7 @@ Item {
                             radius: 8
                             color: Theme.primary
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.centerIn: parent
                                 text: "文"
                                 color: Theme.onPrimary
@@ -286,6 +292,7 @@ Item {
                         }
                         Text {
                             id: fileName
+                            textFormat: Text.PlainText
                             anchors.left: fileTile.right
                             anchors.leftMargin: 10
                             y: 10
@@ -296,6 +303,7 @@ Item {
                             font.pixelSize: 13
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.left: fileName.left
                             anchors.top: fileName.bottom
                             anchors.topMargin: 3

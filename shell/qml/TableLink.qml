@@ -3,6 +3,7 @@ import QtQuick
 // A bold text action of a table line.
 Text {
     id: link
+    textFormat: Text.PlainText
 
     signal clicked()
 

@@ -23,6 +23,7 @@ Rectangle {
         spacing: 4
 
         Text {
+            textFormat: Text.PlainText
             height: Theme.hControl
             verticalAlignment: Text.AlignVCenter
             rightPadding: 4

@@ -24,6 +24,7 @@ Item {
         border.color: filled ? check.tone : Theme.isDark ? Qt.rgba(1, 1, 1, 0.32) : "#C0B6A8"
 
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             visible: check.on
             text: "✓"

@@ -14,6 +14,7 @@ Rectangle {
     color: enabled ? Theme.primary : idleFill
 
     Text {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: button.text
         color: button.enabled ? Theme.onPrimary : Theme.textSecondary

@@ -27,12 +27,14 @@ Popup {
         spacing: 16
 
         Text {
+            textFormat: Text.PlainText
             text: "发现新版本"
             font.pixelSize: 18
             font.bold: true
             color: Theme.textPrimary
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "noticeVersionLine"
             width: parent.width
             text: "最新版本：V" + app.updateLatestVersion + "（当前：" + app.versionText + "）"
@@ -64,6 +66,7 @@ Popup {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "noticeError"
             visible: app.updateError !== ""
             width: parent.width
@@ -94,6 +97,7 @@ Popup {
                     border.width: 1
                     border.color: Theme.border
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: "稍后提示"
                         font.pixelSize: 13

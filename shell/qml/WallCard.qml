@@ -65,6 +65,7 @@ Item {
             y: 6
             color: Qt.rgba(0, 0, 0, 0.45)
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: "⋯"
                 color: "white"
@@ -95,6 +96,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 width: Math.max(0, face.height - 30)
                 rotation: -90
@@ -137,6 +139,7 @@ Item {
                     border.width: 1.2
                     border.color: card.selected ? card.green : (Theme.isDark ? Qt.rgba(1, 1, 1, 0.28) : "#C4B8A8")
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         visible: card.selected
                         text: "✓"
@@ -150,6 +153,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     width: caption.width - 8 - 15 - 7 - (card.page.staffTools ? 8 : 4 + 26 + 6)
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         elide: Text.ElideRight
                         text: card.nick !== "" ? card.nick : "未命名"
@@ -158,6 +162,7 @@ Item {
                         font.bold: true
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         elide: Text.ElideRight
                         text: "#" + card.deviceId

@@ -35,12 +35,14 @@ Popup {
     contentItem: Column {
         spacing: 12
         Text {
+            textFormat: Text.PlainText
             text: confirm.titleText
             color: Theme.textPrimary
             font.pixelSize: 16
             font.bold: true
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "confirmText"
             width: confirm.availableWidth
             wrapMode: Text.Wrap

@@ -20,6 +20,7 @@ ToolbarBox {
     label: "群控"
 
     Text {
+        textFormat: Text.PlainText
         height: Theme.hControl
         verticalAlignment: Text.AlignVCenter
         rightPadding: 4

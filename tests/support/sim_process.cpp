@@ -246,11 +246,11 @@ SimProcess::Reply SimProcess::get(const QString& url, const QList<QPair<QByteArr
 }
 
 SimProcess::Reply SimProcess::post(const QString& url, const QByteArray& body, const QByteArray& contentType,
-                                   const QList<QPair<QByteArray, QByteArray>>& headers)
+                                   const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& verb)
 {
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    return run(request, "POST", body, headers);
+    return run(request, verb, body, headers);
 }
 
 QString SimProcess::secretDigest(const QString& secret)

@@ -92,9 +92,10 @@ public:
         QByteArray body;
     };
     static Reply get(const QString& url, const QList<QPair<QByteArray, QByteArray>>& headers = {});
+    // verb: another verb with a body, such as "PUT".
     static Reply post(const QString& url, const QByteArray& body,
                       const QByteArray& contentType = "application/x-www-form-urlencoded",
-                      const QList<QPair<QByteArray, QByteArray>>& headers = {});
+                      const QList<QPair<QByteArray, QByteArray>>& headers = {}, const QByteArray& verb = "POST");
 
     // The digest under which recorded requests keep a password.
     static QString secretDigest(const QString& secret);

@@ -50,7 +50,8 @@ void AppController::refreshPkgShelf(const QString& shelf)
 void AppController::refreshPkgAudit()
 {
     if (!isPersonal(m_role)) {
-        // A shelf still on its way no longer fills the rows, nor ends the busy state it set: so it ends here.
+        // A shelf list still on its way no longer fills the rows, and its reply, dropped, will not end the
+        // busy state it set: that ends here.
         ++m_pkgListSerial;
         setBusy(false);
         m_pkgRows.clear();

@@ -20,6 +20,7 @@
 #include <memory>
 #include <utility>
 
+struct ApiResult;
 class QNetworkAccessManager;
 class ShellCastFilter;
 class QNetworkReply;
@@ -148,6 +149,14 @@ public:
     QNetworkReply* postMultipart(const QString& path, const QUrlQuery& query, const QString& fileName,
                                  const QString& mimeType, const QByteArray& content);
     Q_INVOKABLE void setRoleForSmoke(const QString& role);
+    // The one way a signed-in session takes a reply: handler runs when the reply has finished, only while
+    // the session that sent it lasts and, given newest (the serial of a kind of which only the latest
+    // request counts, moved by each request of it before this call), while no newer one of that kind was
+    // sent. Otherwise the reply changes nothing. The reply is deleted in every case. Requests tied to no
+    // session (the update manifest and package, the sign-ins and the requests made while signed out) and
+    // the thumbnail streams take their replies themselves.
+    void onSessionReply(QNetworkReply* reply, std::function<void()> handler);
+    void onSessionReply(QNetworkReply* reply, const quint64& newest, std::function<void()> handler);
 
     // ---- Application core: password login and session ----
     Q_INVOKABLE void login(const QString& password);
@@ -253,8 +262,7 @@ public:
     Q_INVOKABLE void refreshOpsGroups();
     Q_INVOKABLE void createOpsGroup(const QString& name);
     Q_INVOKABLE void moveSelectedOpsGroup(int groupId);
-    // A new session starts without the last one's folders and work groups; replies still on their way
-    // for that session fill nothing.
+    // A new session starts without the last one's folders and work groups.
     void forgetGroupLists();
 
     // ---- Device fleet: remarks, sharing and transfer ----
@@ -446,7 +454,7 @@ private:
     bool isPersonalSession() const;
     void setCommerceHint(const QString& text);
     void setCanBuyDevice(bool on);
-    void parseCatalog(const QJsonDocument& doc);
+    void parseCatalog(const ApiResult& reply);
     void setQuote(double amount, double unit);
     void clearQuote();
     void quoteFromCatalog(const QString& pid, int nums);
@@ -506,6 +514,7 @@ private:
     QString m_castMode = QStringLiteral("ws");
     bool m_syncOn = false;
     QString relayUrl, relayId;
+    quint64 m_roomSerial = 0;  // only the newest room request may start sync
     QVariantList m_redeemCards;
     quint64 m_redeemListSerial = 0;  // only the latest card-list request may fill redeemCards
     QVariantList m_deviceGroups, m_opsGroups;
@@ -515,7 +524,6 @@ private:
     QString appPickSbid;
     quint64 m_appListSerial = 0;  // only the newest app list fills appRows
     quint64 m_pkgListSerial = 0;  // only the newest shelf or review list fills pkgRows
-    int m_pkgListsInFlight = 0;  // shelf and review lists sent and not yet answered
     quint64 m_pkgJbSerial = 0;  // only the newest jailbreak reply sets the kind
     QString m_pkgShelf = QStringLiteral("public");
     bool m_pkgJbMixed = false;

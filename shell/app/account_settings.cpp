@@ -31,10 +31,7 @@ void AppController::setNickname(const QString& nick)
     QUrlQuery form;
     addFormField(form, QStringLiteral("nickname"), trimmed);
     QNetworkReply* reply = postForm(m_apiBase, QStringLiteral("user/nickname.json"), form, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, trimmed, session = m_sessionSerial] {
-        reply->deleteLater();
-        if (session != m_sessionSerial)
-            return;
+    onSessionReply(reply, [this, reply, trimmed] {
         const ApiResult result = judgeReply(reply, QStringLiteral("保存失败"));
         if (!result.ok) {
             showToast(result.error);
@@ -67,10 +64,7 @@ void AppController::changePassword(const QString& oldPass, const QString& newPas
     addFormField(form, QStringLiteral("oldpass"), oldPass);
     addFormField(form, QStringLiteral("newpass"), trimmed);
     QNetworkReply* reply = postForm(m_apiBase, QStringLiteral("user/pass.json"), form, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, session = m_sessionSerial] {
-        reply->deleteLater();
-        if (session != m_sessionSerial)
-            return;
+    onSessionReply(reply, [this, reply] {
         const ApiResult result = judgeReply(reply, QStringLiteral("修改失败"));
         if (!result.ok) {
             showToast(result.error);
@@ -117,10 +111,7 @@ void AppController::uploadAvatar(const QString& path)
         type = QStringLiteral("image/png");
     QNetworkReply* reply =
         postMultipart(QStringLiteral("/user/profile.avatar.json"), QUrlQuery(), name, type, file.bytes);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, session = m_sessionSerial] {
-        reply->deleteLater();
-        if (session != m_sessionSerial)
-            return;
+    onSessionReply(reply, [this, reply] {
         const ApiResult result = judgeReply(reply, QStringLiteral("上传失败"));
         handleForceUpdateReply(result.json);
         if (!result.ok) {

@@ -30,6 +30,12 @@ void AppController::logout()
     m_csPollAfter = 0;
     csPollInFlight = false;
     emit csMessagesChanged();
+    // The send in flight belongs to this session; its reply will change nothing, so the next session's
+    // first send must not wait for it.
+    if (m_csBusy) {
+        m_csBusy = false;
+        emit csBusyChanged();
+    }
 
     // Profile.
     m_nickname.clear();

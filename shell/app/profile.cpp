@@ -41,10 +41,7 @@ void AppController::refreshCapabilities()
     }
     // No reply rule: whatever came back, its data (or nothing) is the profile.
     QNetworkReply* reply = postForm(m_apiBase, QStringLiteral("checklogin.json"), QUrlQuery(), true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, session = m_sessionSerial] {
-        reply->deleteLater();
-        if (session != m_sessionSerial)
-            return;
+    onSessionReply(reply, [this, reply] {
         const QJsonObject data = replyObject(reply->readAll()).value(QStringLiteral("data")).toObject();
         setCanBuyDevice(data.value(QStringLiteral("canBuyDevice")) != QJsonValue(false));
         applyProfile(data);

@@ -64,11 +64,11 @@ void AppController::requestCaptchaId(const QString& tel, const QString& type, co
     QNetworkReply* reply = getBare(base + QStringLiteral("/auth/code"));
     connect(reply, &QNetworkReply::finished, this, [this, reply, tel, type, base, fallbackAllowed] {
         reply->deleteLater();
-        const QJsonObject json = replyObject(reply->readAll());
+        const ApiResult result = judgeReply(reply, QString());
         QString captchaId = QStringLiteral("fixed");
-        if (isApiOk(json, reply)) {
+        if (result.ok) {
             const QString uuid =
-                jsonToString(json.value(QStringLiteral("data")).toObject().value(QStringLiteral("uuid")));
+                jsonToString(result.json.value(QStringLiteral("data")).toObject().value(QStringLiteral("uuid")));
             if (!uuid.isEmpty())
                 captchaId = uuid;
         }
@@ -88,8 +88,9 @@ void AppController::sendSmsCodeRequest(const QString& tel, const QString& type, 
     QNetworkReply* reply = postForm(base, QStringLiteral("mobile/getPhoneCode"), form, false);
     connect(reply, &QNetworkReply::finished, this, [this, reply, tel, type, base, fallbackAllowed] {
         reply->deleteLater();
-        const QJsonObject json = replyObject(reply->readAll());
-        if (isApiOk(json, reply)) {
+        const ApiResult result = judgeReply(reply, QString());
+        const QJsonObject& json = result.json;
+        if (result.ok) {
             setBusy(false);
             // A reply without a credential keeps the one from before: it is only ever replaced.
             const QString credential = smsCredential(json.value(QStringLiteral("data")));
@@ -175,8 +176,9 @@ void AppController::registerAccount(const QString& tel, const QString& password,
     QNetworkReply* reply = postForm(base, QStringLiteral("user/register"), form, false);
     connect(reply, &QNetworkReply::finished, this, [this, reply, number, base] {
         reply->deleteLater();
-        const QJsonObject json = replyObject(reply->readAll());
-        if (!isApiOk(json, reply)) {
+        const ApiResult result = judgeReply(reply, QString());
+        const QJsonObject& json = result.json;
+        if (!result.ok) {
             setBusy(false);
             const QString message = jsonToString(json.value(QStringLiteral("msg")));
             showToast(message.isEmpty() ? QStringLiteral("注册失败") : message);
@@ -219,13 +221,13 @@ void AppController::resetPassword(const QString& tel, const QString& password, c
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("forget"), form, false);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
-        const QJsonObject json = replyObject(reply->readAll());
+        const ApiResult result = judgeReply(reply, QString());
         setBusy(false);
-        if (isApiOk(json, reply)) {
+        if (result.ok) {
             showToast(QStringLiteral("密码已重置，请登录"));
             return;
         }
-        const QString message = jsonToString(json.value(QStringLiteral("msg")));
+        const QString message = jsonToString(result.json.value(QStringLiteral("msg")));
         showToast(message.isEmpty() ? QStringLiteral("重置失败") : message);
     });
 }

@@ -119,13 +119,14 @@ void AppController::groupSelected()
         m_apiBase, personal ? QStringLiteral("client/group_session") : QStringLiteral("device.group_session.json"),
         form, true);
     const int count = int(followers.size());
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, master, count] { handleRoomReply(reply, master, count); });
+    // The room asked for last is the one the viewers go to: an older reply, arriving later, would put
+    // them in a room the user did not choose last and send their touches to devices no longer ticked.
+    ++m_roomSerial;
+    onSessionReply(reply, m_roomSerial, [this, reply, master, count] { handleRoomReply(reply, master, count); });
 }
 
 void AppController::handleRoomReply(QNetworkReply* reply, const QString& master, int followers)
 {
-    reply->deleteLater();
     setBusy(false);
     const auto fail = [this](const QString& toast) {
         setStatusText(QStringLiteral("群控失败"));

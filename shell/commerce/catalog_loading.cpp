@@ -42,10 +42,7 @@ void AppController::loadCatalog()
     }
     setBusy(true);
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("client/products"), QUrlQuery(), true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, session = m_sessionSerial] {
-        reply->deleteLater();
-        if (session != m_sessionSerial)
-            return;
+    onSessionReply(reply, [this, reply] {
         setBusy(false);
         if (reply->error() != QNetworkReply::NoError) {
             m_catalog.clear();
@@ -54,15 +51,17 @@ void AppController::loadCatalog()
             showToast(QStringLiteral("货架拉取失败"));
             return;
         }
-        parseCatalog(QJsonDocument::fromJson(reply->readAll()));
+        parseCatalog(judgeReply(reply, QString()));
     });
 }
 
-void AppController::parseCatalog(const QJsonDocument& doc)
+void AppController::parseCatalog(const ApiResult& reply)
 {
-    const QJsonObject root = doc.object();
+    const QJsonObject& root = reply.json;
     m_catalog.clear();
-    if (!isApiOk(root, nullptr)) {
+    // A body that is no JSON object is refused with the rest: taken as an empty envelope it would pass
+    // for an empty shelf.
+    if (!reply.ok) {
         emit catalogChanged();
         const QString msg = jsonToString(root.value(QStringLiteral("msg")));
         setCommerceHint(msg.isEmpty() ? QStringLiteral("货架不可用") : msg);
@@ -107,7 +106,7 @@ void AppController::quoteFromCatalog(const QString& pid, int nums)
 void AppController::refreshQuote(const QString& pid, int nums)
 {
     // Each choice supersedes the ones before it, whether it is asked of the backend or computed here.
-    const quint64 serial = ++m_quoteSerial;
+    ++m_quoteSerial;
     if (pid.trimmed().isEmpty() || !isPersonalSession()) {
         quoteFromCatalog(pid, nums);
         return;
@@ -116,10 +115,7 @@ void AppController::refreshQuote(const QString& pid, int nums)
     addFormField(form, QStringLiteral("pid"), pid.trimmed());
     addFormField(form, QStringLiteral("nums"), QString::number(qMax(nums, 1)));
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("client/product_quote"), form, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, serial, pid, nums, session = m_sessionSerial] {
-        reply->deleteLater();
-        if (serial != m_quoteSerial || session != m_sessionSerial)
-            return;
+    onSessionReply(reply, m_quoteSerial, [this, reply, pid, nums] {
         const ApiResult result = judgeReply(reply, QString());
         if (!result.ok) {
             quoteFromCatalog(pid, nums);

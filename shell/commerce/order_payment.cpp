@@ -40,11 +40,7 @@ void AppController::placeOrder(const QString& pid, int nums, const QString& payT
         addFormField(form, QStringLiteral("sbids"), sbids.trimmed());
     setBusy(true);
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("pay"), form, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, sbids, session = m_sessionSerial] {
-        reply->deleteLater();
-        // An order placed by a session that has ended shows no payment code to the next one.
-        if (session != m_sessionSerial)
-            return;
+    onSessionReply(reply, [this, reply, sbids] {
         const ApiResult result = judgeReply(reply, QStringLiteral("下单失败"));
         if (!result.ok) {
             setBusy(false);
@@ -67,10 +63,7 @@ void AppController::settleOrder(const QString& orderId, const QString& sbids, co
     QUrlQuery form;
     addFormField(form, QStringLiteral("id"), orderId);
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("pay/stub_paid"), form, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, orderId, sbids, payload, session = m_sessionSerial] {
-        reply->deleteLater();
-        if (session != m_sessionSerial)
-            return;
+    onSessionReply(reply, [this, reply, orderId, sbids, payload] {
         setBusy(false);
         const bool settled = reply->error() == QNetworkReply::NoError && isOrderSettled(replyObject(reply->readAll()));
         if (settled) {
@@ -133,16 +126,13 @@ void AppController::pollOrderStatus()
     QUrlQuery form;
     addFormField(form, QStringLiteral("id"), m_payOrderId);
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("myorder.request.json"), form, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, orderId = m_payOrderId, session = m_sessionSerial] {
-        reply->deleteLater();
+    onSessionReply(reply, [this, reply, orderId = m_payOrderId] {
         if (reply->error() != QNetworkReply::NoError
             || !isOrderPaid(replyObject(reply->readAll()).value(QStringLiteral("data"))))
             return;
-        // A late "paid" never closes the code of a newer order, outlives its session or is told twice.
-        // With nothing newer shown it still counts: the backend's word is true, and hiding it would
-        // invite paying twice.
-        if (session != m_sessionSerial || (!m_payOrderId.isEmpty() && m_payOrderId != orderId)
-            || m_paidOrderIds.contains(orderId))
+        // A late "paid" never closes the code of a newer order or is told twice. With nothing newer
+        // shown it still counts: the backend's word is true, and hiding it would invite paying twice.
+        if ((!m_payOrderId.isEmpty() && m_payOrderId != orderId) || m_paidOrderIds.contains(orderId))
             return;
         orderPaid(orderId);
     });

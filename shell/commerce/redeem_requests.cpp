@@ -14,7 +14,7 @@ QStringList AppController::parseRedeemCards(const QString& raw) const
 void AppController::loadRedeemCards(const QString& stateFilter)
 {
     // Only the latest list asked for may fill the cards, so they belong to the filter chosen last.
-    const quint64 serial = ++m_redeemListSerial;
+    ++m_redeemListSerial;
     if (isDemoSession() || !isPersonalSession()) {
         m_redeemCards = isDemoSession() ? demoRedeemCards() : QVariantList();
         emit redeemCardsChanged();
@@ -25,10 +25,7 @@ void AppController::loadRedeemCards(const QString& stateFilter)
     addFormField(form, QStringLiteral("page"), QStringLiteral("1"));
     addFormField(form, QStringLiteral("page_size"), QString::number(kMaxRedeemCodes));
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("redeemcode.list.json"), form, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, serial, session = m_sessionSerial] {
-        reply->deleteLater();
-        if (serial != m_redeemListSerial || session != m_sessionSerial)
-            return;
+    onSessionReply(reply, m_redeemListSerial, [this, reply] {
         // Whatever the envelope says, the rows are taken: a failed request leaves an empty list.
         QVariantList cards;
         for (const QJsonValue& element : redeemCardSourceRows(replyObject(reply->readAll())))
@@ -60,10 +57,7 @@ void AppController::checkRedeemCode(const QString& card)
     addFormField(form, QStringLiteral("cards"), codes.join(QLatin1Char(',')));
     setBusy(true);
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("redeemcode.check.json"), form, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, n, session = m_sessionSerial] {
-        reply->deleteLater();
-        if (session != m_sessionSerial)
-            return;
+    onSessionReply(reply, [this, reply, n] {
         setBusy(false);
         const ApiResult result = judgeReply(reply, QStringLiteral("校验失败"));
         if (!result.ok) {
@@ -119,11 +113,7 @@ void AppController::redeemCode(const QString& card, const QString& sbids)
     setBusy(true);
     QNetworkReply* reply = postForm(userBase(), QStringLiteral("redeemcode.used.json"), form, true);
     const qsizetype n = codes.size();
-    connect(reply, &QNetworkReply::finished, this, [this, reply, n, renewal, session = m_sessionSerial] {
-        reply->deleteLater();
-        // A redemption of an ended session neither reports to the next one nor moves its page.
-        if (session != m_sessionSerial)
-            return;
+    onSessionReply(reply, [this, reply, n, renewal] {
         setBusy(false);
         const ApiResult result = judgeReply(reply, QStringLiteral("兑换失败"));
         if (!result.ok) {

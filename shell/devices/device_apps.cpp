@@ -22,12 +22,9 @@ void AppController::refreshDeviceApps(const QString& sbid)
     const bool user = m_role == QLatin1String("user");
     QNetworkReply* reply = postForm(
         m_apiBase, user ? QStringLiteral("client/get_apps") : QStringLiteral("device.get_apps.json"), query, true);
-    const quint64 serial = ++m_appListSerial;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, target, serial, session = m_sessionSerial] {
-        reply->deleteLater();
-        // Only the list of the device asked for last, in this session, is shown.
-        if (serial != m_appListSerial || session != m_sessionSerial)
-            return;
+    // Only the list of the device asked for last is shown.
+    ++m_appListSerial;
+    onSessionReply(reply, m_appListSerial, [this, reply, target] {
         setBusy(false);
         m_appRows.clear();
         const ApiResult result = judgeReply(reply, QStringLiteral("应用列表加载失败"));
@@ -59,10 +56,7 @@ void AppController::signAppIcons(const QString& sbid)
     QNetworkReply* reply =
         postForm(m_apiBase, user ? QStringLiteral("client/app_icon.sign") : QStringLiteral("device.app_icon.sign.json"),
                  query, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, session = m_sessionSerial] {
-        reply->deleteLater();
-        if (session != m_sessionSerial)
-            return;
+    onSessionReply(reply, [this, reply] {
         const ApiResult result = judgeReply(reply, QString());
         const QJsonObject urls =
             result.json.value(QStringLiteral("data")).toObject().value(QStringLiteral("urls")).toObject();

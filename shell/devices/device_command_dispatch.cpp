@@ -58,8 +58,7 @@ void AppController::runCtrl(const QString& action, const QStringList& ids, const
     QNetworkReply* reply = postForm(m_apiBase, deviceCommandPath(command->endpoint, m_role), form, true);
     const QString label = command->label;
     const qsizetype targets = ids.size();
-    connect(reply, &QNetworkReply::finished, this, [this, reply, label, targets] {
-        reply->deleteLater();
+    onSessionReply(reply, [this, reply, label, targets] {
         setBusy(false);
         const ApiResult result = judgeReply(reply, label + QStringLiteral("失败"));
         if (!result.ok) {

@@ -27,18 +27,15 @@ QList<QJsonObject> listedObjects(QNetworkReply* reply)
 
 void AppController::refreshDeviceGroups()
 {
-    const quint64 serial = ++m_deviceGroupsSerial;
+    ++m_deviceGroupsSerial;
     if (m_role != QLatin1String("user") || token.isEmpty()) {
         m_deviceGroups.clear();
         emit deviceGroupsChanged();
         return;
     }
     QNetworkReply* reply = getJson(QStringLiteral("client/group"), QUrlQuery(), true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, serial] {
-        reply->deleteLater();
-        // A refresh asked for later, or a new session, owns the list now.
-        if (serial != m_deviceGroupsSerial)
-            return;
+    // A refresh asked for later owns the list.
+    onSessionReply(reply, m_deviceGroupsSerial, [this, reply] {
         QVariantList groups{QVariantMap{{QStringLiteral("id"), 0}, {QStringLiteral("label"), kDefaultFolderLabel}}};
         for (const QJsonObject& group : listedObjects(reply))
             groups.append(QVariantMap{{QStringLiteral("id"), group.value(QStringLiteral("id")).toInt()},
@@ -50,17 +47,14 @@ void AppController::refreshDeviceGroups()
 
 void AppController::refreshOpsGroups()
 {
-    const quint64 serial = ++m_opsGroupsSerial;
+    ++m_opsGroupsSerial;
     if (m_role == QLatin1String("user") || token.isEmpty()) {
         m_opsGroups.clear();
         emit opsGroupsChanged();
         return;
     }
     QNetworkReply* reply = getJson(QStringLiteral("ops/group"), QUrlQuery(), true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, serial] {
-        reply->deleteLater();
-        if (serial != m_opsGroupsSerial)
-            return;
+    onSessionReply(reply, m_opsGroupsSerial, [this, reply] {
         QVariantList groups;
         for (const QJsonObject& group : listedObjects(reply))
             groups.append(QVariantMap{{QStringLiteral("id"), group.value(QStringLiteral("id")).toInt()},
@@ -74,8 +68,6 @@ void AppController::refreshOpsGroups()
 
 void AppController::forgetGroupLists()
 {
-    ++m_deviceGroupsSerial;
-    ++m_opsGroupsSerial;
     if (!m_deviceGroups.isEmpty()) {
         m_deviceGroups.clear();
         emit deviceGroupsChanged();

@@ -47,14 +47,8 @@ QNetworkReply* AppController::fetchDevicePage()
     QNetworkReply* reply = m_role == QLatin1String("user")
         ? getJson(QStringLiteral("client/device_list"), query, true)
         : postForm(m_apiBase, QStringLiteral("ops.device.list.json"), query, true);
-    const quint64 serial = deviceLoadSerial;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, serial, session = m_sessionSerial, page = devicePage] {
-        reply->deleteLater();
-        // A page of a load that a newer refresh or the session's end replaced changes nothing, not
-        // even on failure.
-        if (serial == deviceLoadSerial && session == m_sessionSerial)
-            readDevicePageReply(reply, page);
-    });
+    // A page of a load that a newer refresh replaced changes nothing, not even on failure.
+    onSessionReply(reply, deviceLoadSerial, [this, reply, page = devicePage] { readDevicePageReply(reply, page); });
     return reply;
 }
 

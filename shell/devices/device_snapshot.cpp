@@ -28,10 +28,7 @@ void AppController::snapshotDevice(const QString& sbid)
     }
     // Unlike the tiles' configuration, this one carries the session token.
     QNetworkReply* reply = getJson(streamConfigPath(), QUrlQuery(), true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, s, session = m_sessionSerial] {
-        reply->deleteLater();
-        if (session != m_sessionSerial)
-            return;
+    onSessionReply(reply, [this, reply, s] {
         if (reply->error() == QNetworkReply::NoError) {
             const QString base = gatewayBaseOf(replyObject(reply->readAll()).value(QStringLiteral("data")).toObject());
             if (!base.isEmpty())
@@ -54,15 +51,13 @@ void AppController::startSnapshotCapture(const QString& sbid)
     addFormField(form, QStringLiteral("sbid"), sbid);
     addFormField(form, QStringLiteral("scale"), QStringLiteral("100"));
     QNetworkReply* reply = postForm(m_apiBase, signPath(QStringLiteral("thumb.sign")), form, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, sbid, session = m_sessionSerial] {
-        reply->deleteLater();
-        if (session != m_sessionSerial)
-            return;
-        const QJsonObject json = replyObject(reply->readAll());
-        const QString url = json.value(QStringLiteral("data")).toObject().value(QStringLiteral("url")).toString();
-        if (reply->error() != QNetworkReply::NoError || !isApiOk(json, reply) || url.isEmpty()) {
+    onSessionReply(reply, [this, reply, sbid] {
+        const ApiResult result = judgeReply(reply, QString());
+        const QString url =
+            result.json.value(QStringLiteral("data")).toObject().value(QStringLiteral("url")).toString();
+        if (!result.ok || url.isEmpty()) {
             setBusy(false);
-            const QString msg = jsonToString(json.value(QStringLiteral("msg")));
+            const QString msg = jsonToString(result.json.value(QStringLiteral("msg")));
             showToast(msg.isEmpty() ? QStringLiteral("截图接口失败") : msg);
             return;
         }
@@ -74,8 +69,7 @@ void AppController::fetchSnapshotPicture(const QString& sbid, const QString& url
 {
     // The signed URL is its own authorisation: no client headers and no token go to the gateway.
     QNetworkReply* reply = getBare(url, "image/jpeg");
-    connect(reply, &QNetworkReply::finished, this, [this, reply, sbid] {
-        reply->deleteLater();
+    onSessionReply(reply, [this, reply, sbid] {
         setBusy(false);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray body = reply->readAll();

@@ -19,14 +19,12 @@ void AppController::sendFleetChange(bool busy, const std::function<QNetworkReply
     if (busy)
         setBusy(true);
     QNetworkReply* reply = send();
-    connect(reply, &QNetworkReply::finished, this, [this, reply, busy, fallback, failure, succeeded] {
-        reply->deleteLater();
+    onSessionReply(reply, [this, reply, busy, fallback, failure, succeeded] {
         if (busy)
             setBusy(false);
-        // As everywhere in the shell, a body that is no JSON object is never taken for a success.
-        QString parseError;
-        const QJsonObject json = replyObject(reply->readAll(), &parseError);
-        if (parseError.isEmpty() && isApiOk(json, reply)) {
+        const ApiResult result = judgeReply(reply, fallback);
+        const QJsonObject& json = result.json;
+        if (result.ok) {
             succeeded(json);
             return;
         }

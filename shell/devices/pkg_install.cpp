@@ -51,8 +51,7 @@ void AppController::uploadPkgFile(const QString& shelf, const QString& profile)
     QNetworkReply* reply =
         postMultipart(isPersonal(m_role) ? QStringLiteral("/client/pkgs_upload") : QStringLiteral("/pkgs/upload.json"),
                       query, name, uploadMimeType(path), file.bytes);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, shelf] {
-        reply->deleteLater();
+    onSessionReply(reply, [this, reply, shelf] {
         setBusy(false);
         const ApiResult result = judgeReply(reply, QStringLiteral("上传失败"));
         handleForceUpdateReply(result.json);
@@ -77,8 +76,7 @@ void AppController::deletePkgKey(const QString& objectKey)
     QNetworkReply* reply = postForm(
         m_apiBase, isPersonal(m_role) ? QStringLiteral("client/pkgs_delete") : QStringLiteral("pkgs/delete.json"),
         query, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
+    onSessionReply(reply, [this, reply] {
         setBusy(false);
         const ApiResult result = judgeReply(reply, QStringLiteral("删除失败"));
         if (!result.ok) {
@@ -133,8 +131,7 @@ void AppController::installAuditMd5(const QString& md5)
     }
     QNetworkReply* reply = postForm(m_apiBase, QStringLiteral("client/pkg_audit_install"), query, true);
     const qsizetype count = targets.size();
-    connect(reply, &QNetworkReply::finished, this, [this, reply, count] {
-        reply->deleteLater();
+    onSessionReply(reply, [this, reply, count] {
         setBusy(false);
         const ApiResult result = judgeReply(reply, QStringLiteral("安装失败"));
         showToast(result.ok ? QStringLiteral("安装已受理（%1 台）").arg(count) : result.error);

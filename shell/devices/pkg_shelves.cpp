@@ -19,19 +19,8 @@ bool isPersonal(const QString& role)
 void AppController::fillPkgRows(QNetworkReply* reply, const QString& fallback,
                                 QVariantMap (*rowFrom)(const QJsonObject&))
 {
-    const quint64 serial = ++m_pkgListSerial;
-    ++m_pkgListsInFlight;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, fallback, rowFrom, serial, session = m_sessionSerial] {
-        reply->deleteLater();
-        --m_pkgListsInFlight;
-        if (session != m_sessionSerial)
-            return;
-        if (serial != m_pkgListSerial) {
-            // A newer list's reply ends the busy state; a staff review list sends none, so then this one does.
-            if (m_pkgListsInFlight == 0)
-                setBusy(false);
-            return;
-        }
+    ++m_pkgListSerial;
+    onSessionReply(reply, m_pkgListSerial, [this, reply, fallback, rowFrom] {
         setBusy(false);
         m_pkgRows.clear();
         const ApiResult result = judgeReply(reply, fallback);
@@ -61,7 +50,10 @@ void AppController::refreshPkgShelf(const QString& shelf)
 void AppController::refreshPkgAudit()
 {
     if (!isPersonal(m_role)) {
-        ++m_pkgListSerial;  // a shelf still on its way no longer fills the rows
+        // A shelf list still on its way no longer fills the rows, and its reply, dropped, will not end the
+        // busy state it set: that ends here.
+        ++m_pkgListSerial;
+        setBusy(false);
         m_pkgRows.clear();
         emit pkgRowsChanged();
         return;
@@ -77,7 +69,7 @@ void AppController::refreshPkgJb()
     m_pkgJbHint.clear();
     m_pkgJbType = -1;
     const QStringList targets = targetIds(QString(), false);
-    const quint64 serial = ++m_pkgJbSerial;
+    ++m_pkgJbSerial;
     if (targets.isEmpty()) {
         emit pkgJbChanged();
         return;
@@ -87,10 +79,7 @@ void AppController::refreshPkgJb()
     QNetworkReply* reply = postForm(
         m_apiBase, isPersonal(m_role) ? QStringLiteral("client/jb_types") : QStringLiteral("device.jb_types.json"),
         query, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, serial, session = m_sessionSerial] {
-        reply->deleteLater();
-        if (serial != m_pkgJbSerial || session != m_sessionSerial)
-            return;
+    onSessionReply(reply, m_pkgJbSerial, [this, reply] {
         // No transport or envelope test: an unusable reply reads as no kinds at all.
         const JailbreakState state =
             jailbreakStateFrom(replyObject(reply->readAll()).value(QStringLiteral("data")).toArray());

@@ -22,9 +22,8 @@ void AppController::refreshStreamConfig()
     if (token.isEmpty() || isDemoSession())
         return;
     QNetworkReply* reply = getJson(streamConfigPath(), QUrlQuery(), false);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, session = m_sessionSerial] {
-        reply->deleteLater();
-        if (session != m_sessionSerial || reply->error() != QNetworkReply::NoError)
+    onSessionReply(reply, [this, reply] {
+        if (reply->error() != QNetworkReply::NoError)
             return;
         const QJsonObject data = replyObject(reply->readAll()).value(QStringLiteral("data")).toObject();
         thumbGatewayBase = gatewayBaseOf(data);

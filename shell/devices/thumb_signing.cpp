@@ -66,17 +66,13 @@ void AppController::requestSign(const QString& key, const QString& action, const
     addFormField(form, QStringLiteral("sbid"), sbid);
     addFormField(form, field.first, field.second);
     QNetworkReply* reply = postForm(m_apiBase, signPath(action), form, true);
-    connect(
-        reply, &QNetworkReply::finished, this, [this, reply, key, done = std::move(done), session = m_sessionSerial] {
-            reply->deleteLater();
-            if (session != m_sessionSerial)
-                return;
-            pendingSignKeys.remove(key);
-            const QJsonObject json = replyObject(reply->readAll());
-            const QString url = json.value(QStringLiteral("data")).toObject().value(QStringLiteral("url")).toString();
-            const bool ok = reply->error() == QNetworkReply::NoError && isApiOk(json, reply) && !url.isEmpty();
-            done(json, ok ? url : QString());
-        });
+    onSessionReply(reply, [this, reply, key, done = std::move(done)] {
+        pendingSignKeys.remove(key);
+        const ApiResult result = judgeReply(reply, QString());
+        const QString url =
+            result.json.value(QStringLiteral("data")).toObject().value(QStringLiteral("url")).toString();
+        done(result.json, result.ok ? url : QString());
+    });
 }
 
 void AppController::requestThumbSign(const QString& sbid)

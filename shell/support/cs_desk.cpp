@@ -89,11 +89,8 @@ void AppController::pollCs(bool reset)
     QUrlQuery query;
     addFormField(query, QStringLiteral("after_id"), QString::number(m_csPollAfter));
     QNetworkReply* reply = postForm(m_apiBase, QStringLiteral("cs/poll"), query, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, session = m_sessionSerial] {
-        reply->deleteLater();
-        // A poll of a session that has ended changes nothing (logout cleared csPollInFlight).
-        if (session != m_sessionSerial)
-            return;
+    // A poll of a session that has ended changes nothing (logout cleared csPollInFlight).
+    onSessionReply(reply, [this, reply] {
         csPollInFlight = false;
         const ApiResult result = judgeReply(reply, QString());
         if (!result.ok) {

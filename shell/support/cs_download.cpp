@@ -49,8 +49,7 @@ void AppController::downloadCsFile(qint64 msgId, const QString& fileName)
     QNetworkRequest request{QUrl(url)};
     addClientHeaders(request, true);
     QNetworkReply* reply = networkManager->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, folder, target] {
-        reply->deleteLater();
+    onSessionReply(reply, [this, reply, folder, target] {
         if (reply->error() != QNetworkReply::NoError) {
             showToast(QStringLiteral("下载失败"));
             return;

@@ -37,7 +37,7 @@ void AppController::sendCsText(const QString& text)
     QUrlQuery query;
     addFormField(query, QStringLiteral("body"), t);
     QNetworkReply* reply = postForm(m_apiBase, QStringLiteral("cs/send"), query, true);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { finishCsSend(reply, QStringLiteral("发送失败")); });
+    onSessionReply(reply, [this, reply] { finishCsSend(reply, QStringLiteral("发送失败")); });
 }
 
 void AppController::sendCsFile(const QString& path)
@@ -82,12 +82,11 @@ void AppController::sendCsFile(const QString& path)
     emit csBusyChanged();
     QNetworkReply* reply =
         postMultipart(QStringLiteral("/cs/upload"), QUrlQuery(), name, uploadMimeType(p), file.bytes);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { finishCsSend(reply, QStringLiteral("上传失败")); });
+    onSessionReply(reply, [this, reply] { finishCsSend(reply, QStringLiteral("上传失败")); });
 }
 
 void AppController::finishCsSend(QNetworkReply* reply, const QString& fallback)
 {
-    reply->deleteLater();
     m_csBusy = false;
     emit csBusyChanged();
     const ApiResult result = judgeReply(reply, fallback);

@@ -1,6 +1,6 @@
 // Profile and account settings against kv-sim over real sockets: the profile after login and its
 // reload before the avatar address expires, the purchase capability, nickname, password and avatar
-// changes, staff refusals and the demo session's local answers.
+// changes, staff refusals, the demo session's local answers, and a profile that outlives its session.
 #include "app/AppController.h"
 #include "app/profile_refresh.h"
 #include "file_dialog_answer.h"
@@ -9,6 +9,8 @@
 #include "sim_process.h"
 
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +21,8 @@ namespace {
 
 const QString kCustomer = QStringLiteral("13812345678");
 const QString kCustomerPass = QStringLiteral("cust-pw1");
+const QString kNext = QStringLiteral("13900001111");
+const QString kNextPass = QStringLiteral("next-pw1");
 const QString kStaff = QStringLiteral("ops");
 const QString kStaffPass = QStringLiteral("staff-pw");
 
@@ -32,7 +36,8 @@ bool profileLoaded(const AppController& app)
 class TestProfile : public QObject {
     Q_OBJECT
 
-    SimProcess sim{{.staff = {{kStaff, kStaffPass}}, .customers = {{kCustomer, kCustomerPass}}, .devices = 2}};
+    SimProcess sim{
+        {.staff = {{kStaff, kStaffPass}}, .customers = {{kCustomer, kCustomerPass}, {kNext, kNextPass}}, .devices = 2}};
     QTemporaryDir files;
 
     std::unique_ptr<AppController> customer(const QString& pass = kCustomerPass)
@@ -365,6 +370,44 @@ private slots:
                                                          "application/x-www-form-urlencoded", {{"token", staffToken}});
             QVERIFY2(r.json.value(QStringLiteral("code")).toInt() == 403, qPrintable(route));
         }
+    }
+
+    // The next account on this machine starts without the last one's profile.
+    void logoutEmptiesTheProfile()
+    {
+        auto app = customer();
+        QVERIFY(app);
+        QVERIFY(!app->nickname().isEmpty() && !app->mobile().isEmpty());
+        QSignalSpy profile(app.get(), &AppController::profileChanged);
+        app->logout();
+        QVERIFY(!profile.isEmpty());
+        QVERIFY(app->nickname().isEmpty());
+        QVERIFY(app->mobile().isEmpty());
+        QVERIFY(app->avatarSource().isEmpty());
+    }
+
+    // A profile reply held past a logout and the next account's sign-in fills nothing of that account.
+    void profileOfAnEndedSession()
+    {
+        auto app = customer();
+        QVERIFY(app);
+        qsizetype handled = 0;
+        connect(app->findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished, app.get(),
+                [&handled](QNetworkReply* reply) { handled += reply->url().path().endsWith("/checklogin.json"); });
+        QVERIFY(sim.addFault(QJsonObject{{"route", "checklogin.json"}, {"hold", 1}, {"times", 1}}));
+        app->refreshProfile();
+        QTRY_COMPARE(sim.requests(QStringLiteral("checklogin.json")).size(), 2);
+        app->logout();
+        app->setUsername(kNext);
+        app->login(kNextPass);
+        QTRY_VERIFY_WITH_TIMEOUT(profileLoaded(*app), 10000);
+        QCOMPARE(handled, 1);
+        const QString avatar = app->avatarSource();
+        QCOMPARE(sim.release(QStringLiteral("checklogin.json")), 1);
+        QTRY_COMPARE(handled, 2);
+        QCOMPARE(app->nickname(), QStringLiteral("昵称-") + kNext);
+        QCOMPARE(app->mobile(), kNext);
+        QCOMPARE(app->avatarSource(), avatar);
     }
 
     // Each answer comes at once: nothing is asked of a backend.

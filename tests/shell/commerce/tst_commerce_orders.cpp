@@ -206,28 +206,38 @@ private slots:
         QVERIFY(customer->catalog().at(5).toMap().value("switchSku").toBool());
     }
 
+    void catalogueFailures_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");  // on client/products, once
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<bool>("toasted");  // with the hint's text
+        QTest::newRow("refused") << QJsonObject{{"code", 500}, {"msg", "货架维护中"}} << QStringLiteral("货架维护中")
+                                 << false;
+        QTest::newRow("transport error") << QJsonObject{{"status", 502}} << QStringLiteral("货架拉取失败") << true;
+        QTest::newRow("no row kept")
+            << QJsonObject{{"body",
+                            QJsonObject{{"code", 0}, {"data", QJsonArray{QJsonObject{{"proId", QJsonValue()}}}}}}}
+            << QStringLiteral("货架为空") << false;
+        // Read as an empty envelope it would pass for an empty shelf.
+        QTest::newRow("not JSON") << QJsonObject{{"raw", "<html>502 Bad Gateway</html>"}}
+                                  << QStringLiteral("货架不可用") << false;
+    }
+
     void catalogueFailures()
     {
-        sim.addFault({{"route", "client/products"}, {"code", 500}, {"msg", "货架维护中"}, {"times", 1}});
+        QFETCH(QJsonObject, fault);
+        QFETCH(QString, hint);
+        QFETCH(bool, toasted);
+        fault.insert(QStringLiteral("route"), QStringLiteral("client/products"));
+        fault.insert(QStringLiteral("times"), 1);
+        QVERIFY(sim.addFault(fault));
         QSignalSpy changed(customer.get(), &AppController::catalogChanged);
-        customer->loadCatalog();
-        QVERIFY(changed.wait(5000));
-        QCOMPARE(customer->catalog().size(), 0);
-        QCOMPARE(customer->commerceHint(), QStringLiteral("货架维护中"));
-
-        sim.addFault({{"route", "client/products"}, {"status", 502}, {"times", 1}});
         Toasts toasts(*customer);
         customer->loadCatalog();
         QVERIFY(changed.wait(5000));
-        QCOMPARE(customer->commerceHint(), QStringLiteral("货架拉取失败"));
-        QCOMPARE(toasts.count(QStringLiteral("货架拉取失败")), 1);
-
-        sim.addFault({{"route", "client/products"},
-                      {"body", QJsonObject{{"code", 0}, {"data", QJsonArray{QJsonObject{{"proId", QJsonValue()}}}}}},
-                      {"times", 1}});
-        customer->loadCatalog();
-        QVERIFY(changed.wait(5000));
-        QCOMPARE(customer->commerceHint(), QStringLiteral("货架为空"));
+        QCOMPARE(customer->catalog().size(), 0);
+        QCOMPARE(customer->commerceHint(), hint);
+        QCOMPARE(toasts.count(hint), toasted ? 1 : 0);
 
         customer->loadCatalog();
         QVERIFY(changed.wait(5000));

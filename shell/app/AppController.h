@@ -157,6 +157,9 @@ public:
     // the thumbnail streams take their replies themselves.
     void onSessionReply(QNetworkReply* reply, std::function<void()> handler);
     void onSessionReply(QNetworkReply* reply, const quint64& newest, std::function<void()> handler);
+    // A follow-up a reply schedules (a renewal, a retry): it runs after delayMs only if the session that
+    // scheduled it still lasts.
+    void afterInSession(int delayMs, std::function<void()> followUp);
 
     // ---- Application core: password login and session ----
     Q_INVOKABLE void login(const QString& password);

@@ -1,6 +1,7 @@
 #include "app/AppController.h"
 
 #include <QNetworkReply>
+#include <QTimer>
 
 namespace {
 
@@ -23,4 +24,12 @@ void AppController::onSessionReply(QNetworkReply* reply, const quint64& newest, 
                 if (session == m_sessionSerial && *kind == sent)
                     handler();
             });
+}
+
+void AppController::afterInSession(int delayMs, std::function<void()> followUp)
+{
+    QTimer::singleShot(delayMs, this, [this, session = m_sessionSerial, followUp = std::move(followUp)] {
+        if (session == m_sessionSerial)
+            followUp();
+    });
 }

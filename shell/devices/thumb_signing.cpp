@@ -6,7 +6,6 @@
 
 #include <QDateTime>
 #include <QNetworkReply>
-#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -97,10 +96,9 @@ void AppController::requestThumbSign(const QString& sbid)
                     thumbUrlCache.insert(key, entry);
                     emit thumbConfigChanged();
                     if (ok)
-                        QTimer::singleShot(resignDelayMs(entry.expiresAt, now), this,
-                                           [this, sbid] { requestThumbSign(sbid); });
+                        afterInSession(resignDelayMs(entry.expiresAt, now), [this, sbid] { requestThumbSign(sbid); });
                     else if (privacyHeldIds.contains(sbid))
-                        QTimer::singleShot(kHeldRetryMs, this, [this, sbid] { requestThumbSign(sbid); });
+                        afterInSession(kHeldRetryMs, [this, sbid] { requestThumbSign(sbid); });
                 });
 }
 

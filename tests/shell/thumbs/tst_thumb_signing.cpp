@@ -108,6 +108,25 @@ private slots:
         QCOMPARE(signings(QStringLiteral("screen/thumb.sign"), id), 2);
     }
 
+    // A renewal scheduled in one session never signs in the next one, with its token.
+    void renewalEndsWithItsSession()
+    {
+        QVERIFY(thumbs.setGateway({{"ttlSeconds", 22}}));
+        auto app = staff();
+        QVERIFY(app);
+        const QString id = app->deviceModel()->idAt(1);
+        app->thumbUrl(id);
+        QTRY_VERIFY(!app->thumbUrl(id).isEmpty());
+        app->logout();
+        app->setUsername(QStringLiteral("alice"));
+        app->login(QStringLiteral("cust-pw"));
+        QTRY_VERIFY(app->loggedIn());
+        // The renewal was due 5 s after the signing.
+        QTest::qWait(7000);
+        QCOMPARE(signings(QStringLiteral("screen/thumb.sign"), id), 1);
+        QCOMPARE(signings(QStringLiteral("client/thumb.sign"), id), 0);
+    }
+
     void maintenanceHold_data()
     {
         QTest::addColumn<bool>("asCustomer");

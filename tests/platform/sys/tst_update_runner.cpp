@@ -182,6 +182,8 @@ private slots:
                                                    << "cannot unpack";
         QTest::newRow("a write into the installation fails half way") << "blocked write"
                                                                       << "cannot clear the way for";
+        QTest::newRow("a rename into place fails") << "failing rename"
+                                                   << "libkv-update.so in place";
     }
 
     void packages()
@@ -227,6 +229,15 @@ private slots:
             QVERIFY(install.mkpath(QStringLiteral("lib/libkv-update.so.kv-new")));
             QVERIFY(writeFile(install.filePath(QStringLiteral("lib/libkv-update.so.kv-new/left")), "left"));
         }
+        // No rename fails here for real: an mv first on the search path refuses to put the new library in place.
+        const QString shim = root.filePath(QStringLiteral("bin"));
+        if (fault == QLatin1String("failing rename")) {
+            QVERIFY(root.mkpath(QStringLiteral("bin")));
+            QVERIFY(writeFile(shim + QStringLiteral("/mv"),
+                              "#!/bin/sh\nfor a; do case $a in */lib/libkv-update.so.kv-new) exit 1 ;; esac; done\n"
+                              "exec /bin/mv \"$@\"\n",
+                              true));
+        }
         QByteArray package = kvsim::zipArchive(entries);
         if (fault == QLatin1String("truncated"))
             package.truncate(package.size() / 2);
@@ -261,9 +272,13 @@ private slots:
             limit.rlim_cur = rlim_t(kLibrary.size() / 2);
             QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
         }
+        const QByteArray path = qgetenv("PATH");
+        if (fault == QLatin1String("failing rename"))
+            qputenv("PATH", shim.toLocal8Bit() + ':' + path);
         QString error;
         const bool ran = kv::sys::startUpdateRunner({zip, pending.path(), install.path(), kProgram, shellPid}, &error);
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        qputenv("PATH", path);
         QVERIFY2(ran, qPrintable(error));
 
         QTRY_VERIFY_WITH_TIMEOUT(readFile(started).endsWith('\n'), 10000);

@@ -180,8 +180,8 @@ private slots:
                                     << "kv_pc_shell: is not in the package as a file";
         QTest::newRow("disk full while unpacking") << "file size limit"
                                                    << "cannot unpack";
-        QTest::newRow("a write into the installation fails half way") << "blocked write"
-                                                                      << "cannot clear the way for";
+        QTest::newRow("a folder where a new file is written beside its target") << "blocked write"
+                                                                                << "cannot clear the way for";
         QTest::newRow("a rename into place fails") << "failing rename"
                                                    << "libkv-update.so in place";
     }
@@ -272,13 +272,13 @@ private slots:
             limit.rlim_cur = rlim_t(kLibrary.size() / 2);
             QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
         }
-        const QByteArray path = qgetenv("PATH");
+        const QByteArray searchPath = qgetenv("PATH");
         if (fault == QLatin1String("failing rename"))
-            qputenv("PATH", shim.toLocal8Bit() + ':' + path);
+            qputenv("PATH", shim.toLocal8Bit() + ':' + searchPath);
         QString error;
         const bool ran = kv::sys::startUpdateRunner({zip, pending.path(), install.path(), kProgram, shellPid}, &error);
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
-        qputenv("PATH", path);
+        qputenv("PATH", searchPath);
         QVERIFY2(ran, qPrintable(error));
 
         QTRY_VERIFY_WITH_TIMEOUT(readFile(started).endsWith('\n'), 10000);

@@ -3,10 +3,14 @@
 // script, written to the pending folder and started detached, with every path passed as an argument
 // (never written into the script's text). It waits for the program's process to end, unpacks the
 // package with unzip into "extract", takes the archive root as the payload unless the root lacks the
-// program and its first folder holds it, copies the payload over the installation (each file written
-// beside its target, then renamed over it, so no running program is written into) and starts the
-// program again. A failing step appends a line to "apply_update.log" in the pending folder and starts
-// the installed program as it is.
+// program and its first folder holds it, and starts the program again after copying the payload over
+// the installation. It refuses, before it touches the installation, a package holding a link, an
+// absolute name or one that climbs out ("../"), an entry whose target in the installation is a link
+// or lies under one, a file where the installation has a folder or the reverse, and a package without
+// the program as a file. The copy writes every new file beside its target first and renames them
+// into place only when all are written, keeping the old files aside until every rename succeeded. A
+// refusal or a failing step appends one line to "apply_update.log" in the pending folder, leaves the
+// installation as it was, removes what was unpacked and starts the installed program as it is.
 
 #include <QString>
 

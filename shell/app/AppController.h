@@ -58,6 +58,8 @@ class AppController : public QObject {
     Q_PROPERTY(QString updateError READ updateError NOTIFY updateBusyChanged)
     Q_PROPERTY(bool updateBusy READ updateBusy NOTIFY updateBusyChanged)
     Q_PROPERTY(double updateProgress READ updateProgress NOTIFY updateBusyChanged)
+    // A verified package waits for the quit that installs it: the download buttons stay off.
+    Q_PROPERTY(bool updateInstallPending READ updateInstallPending NOTIFY updateBusyChanged)
     Q_PROPERTY(bool demoMode READ demoMode NOTIFY demoModeChanged)
     // Commerce
     Q_PROPERTY(QVariantList catalog READ catalog NOTIFY catalogChanged)
@@ -122,6 +124,7 @@ public:
     QString updateError() const { return m_updateError; }
     bool updateBusy() const { return m_updateBusy; }
     double updateProgress() const { return m_updateProgress; }
+    bool updateInstallPending() const { return applyUpdateOnQuit; }
 
     void setUsername(const QString& name);
     void setAdvancedOpen(bool on);

@@ -32,7 +32,8 @@ void AppController::setUpdateFailure(const QString& error)
 
 void AppController::startForcedUpdate()
 {
-    if (m_updateBusy)
+    // A second download would remove the verified package that the quit is about to install.
+    if (m_updateBusy || applyUpdateOnQuit)
         return;
     if (m_updateUrl.isEmpty()) {
         m_updateError = QStringLiteral("没有可用的下载地址");

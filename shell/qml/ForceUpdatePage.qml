@@ -54,7 +54,7 @@ Rectangle {
             x: (parent.width - width) / 2
             width: 220
             height: 44
-            enabled: !app.updateBusy && app.updateUrl !== ""
+            enabled: !app.updateBusy && !app.updateInstallPending && app.updateUrl !== ""
             text: app.updateBusy ? "下载中…" : "下载并更新"
             onClicked: app.startForcedUpdate()
         }

@@ -113,7 +113,7 @@ Popup {
                     idleFill: Theme.border
                     textSize: 13
                     bold: true
-                    enabled: !app.updateBusy && app.updateUrl !== ""
+                    enabled: !app.updateBusy && !app.updateInstallPending && app.updateUrl !== ""
                     text: app.updateBusy ? "正在下载…" : "立即更新"
                     onClicked: app.startForcedUpdate()
                 }

@@ -81,7 +81,7 @@ QByteArray zipArchive(const QList<ZipFile>& files)
         put16(directory, 0);
         put16(directory, 0);
         put16(directory, 0);
-        put32(directory, quint32(0100000 | file.mode) << 16);
+        put32(directory, quint32((file.mode & 0170000) ? file.mode : 0100000 | file.mode) << 16);
         put32(directory, offset);
         directory += name;
     }

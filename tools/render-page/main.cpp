@@ -195,17 +195,6 @@ int main(int argc, char** argv)
     registerShellQmlTypes();
     AppController controller;
 
-    if (signIn) {
-        controller.setAdvancedOpen(true);
-        controller.setApiBase(parser.value(apiOption));
-        controller.setUsername(parser.value(userOption));
-        controller.login(parser.value(passOption));
-        if (!waitUntil([&] { return controller.loggedIn() || !controller.busy(); }, 20000) || !controller.loggedIn()) {
-            const QString why = controller.statusText().isEmpty() ? controller.toast() : controller.statusText();
-            return fail(QStringLiteral("sign-in failed") + (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
-        }
-    }
-
     QQmlApplicationEngine engine;
     setShellContextObjects(engine.rootContext(), &controller, &theme);
     if (wallPage)
@@ -216,6 +205,19 @@ int main(int argc, char** argv)
     if (!window)
         return fail(QStringLiteral("the main window could not be created"));
     window->resize(*size);
+
+    // Signed in only once the window exists, as in the shell: the update check's reply may come while
+    // the sign-in runs, and the window opens the update notice only on that reply's change.
+    if (signIn) {
+        controller.setAdvancedOpen(true);
+        controller.setApiBase(parser.value(apiOption));
+        controller.setUsername(parser.value(userOption));
+        controller.login(parser.value(passOption));
+        if (!waitUntil([&] { return controller.loggedIn() || !controller.busy(); }, 20000) || !controller.loggedIn()) {
+            const QString why = controller.statusText().isEmpty() ? controller.toast() : controller.statusText();
+            return fail(QStringLiteral("sign-in failed") + (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
+        }
+    }
 
     if (legalPage)
         QMetaObject::invokeMethod(window, "openLegal", Q_ARG(QVariant, page));

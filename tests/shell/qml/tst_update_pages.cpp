@@ -1,13 +1,14 @@
 // The forced-update page and the update dialog in the real shell window against kv-sim's update host:
 // the texts they build, the download button's states, the bar of a download of unknown size, a
 // dialog that cannot be closed while downloading, a failure shown in red, and every close
-// withdrawing the offer.
+// withdrawing the offer; after acceptance the button stays off and the verified package stays.
 #include "core/app_identity.h"
 #include "core/data_paths.h"
 #include "shell_window.h"
 #include "sim_process.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,6 +30,20 @@ class TestUpdatePages : public QObject {
         const QString settings = QStringLiteral("http://127.0.0.1:%1/__sim/update").arg(sim.userPort());
         const QJsonObject body{{"entries", QJsonArray{entry}}, {"length", length}};
         QVERIFY(SimProcess::post(settings, QJsonDocument(body).toJson(), "application/json").status == 200);
+    }
+
+    // After acceptance the button is off, and a press (or a call) neither downloads again nor removes
+    // the verified package that the quit installs.
+    void pressAgainAfterAcceptance(ShellWindow& ui, QQuickItem* button)
+    {
+        QCOMPARE(ui.app.toast(), QStringLiteral("下载完成，即将退出并安装…"));
+        QVERIFY(ui.app.updateInstallPending());
+        QVERIFY(!button->isEnabled());
+        ui.click(button);
+        ui.app.startForcedUpdate();
+        QVERIFY(!ui.app.updateBusy());
+        QVERIFY(QFile::exists(QDir(pendingUpdateDir()).filePath(QStringLiteral("kv-pc-update.zip"))));
+        QCOMPARE(sim.requests(QStringLiteral("/client-update/kv-pc-update.zip")).size(), 1);
     }
 
     static QString textOf(const ShellWindow& ui, const char* name)
@@ -104,7 +119,7 @@ private slots:
         QVERIFY(bar->property("indeterminate").toBool());
         QTRY_VERIFY_WITH_TIMEOUT(!ui.app.updateBusy(), 10000);
         QCOMPARE(ui.app.updateError(), QString());
-        QCOMPARE(ui.app.toast(), QStringLiteral("下载完成，即将退出并安装…"));
+        pressAgainAfterAcceptance(ui, button);
     }
 
     void noticeWhileDownloading()
@@ -124,7 +139,7 @@ private slots:
         QVERIFY(ui.item(QStringLiteral("noticeUpdateButton")));
         QVERIFY(ui.app.updateAvailable());
         QTRY_VERIFY_WITH_TIMEOUT(!ui.app.updateBusy(), 10000);
-        QCOMPARE(ui.app.toast(), QStringLiteral("下载完成，即将退出并安装…"));
+        pressAgainAfterAcceptance(ui, ui.item(QStringLiteral("noticeUpdateButton")));
     }
 
     // A failed download: the error in red, and the dialog closes again; the close withdraws the offer.

@@ -1,0 +1,721 @@
+// A reply acts only for the session and the request that sent it. kv-sim holds one reply of a
+// signed-in session; the user logs out and signs in as another account on the same controller; the
+// reply, released then, shows nowhere. Of two requests of a kind where the newest wins, the older
+// reply released last changes nothing. The viewers are a stand-in program that only sleeps, so that
+// the arguments a viewer would get can be read without starting one.
+#include "app/AppController.h"
+#include "file_dialog_answer.h"
+#include "recorded_request.h"
+#include "sim_process.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+using kvtest::recordedValue;
+using kvtest::SimProcess;
+
+namespace {
+
+constexpr int kWaitMs = 30000;  // under the sanitizers, beside the rest of the suite
+
+struct Account {
+    QString name;
+    QString password;
+};
+const Account kAlice{QStringLiteral("alice"), QStringLiteral("alice-pw")};
+const Account kBob{QStringLiteral("bob"), QStringLiteral("bob-pw")};
+const Account kCarol{QStringLiteral("carol"), QStringLiteral("carol-pw")};
+const Account kOps{QStringLiteral("ops"), QStringLiteral("ops-pw")};
+
+Account accountNamed(const QString& name)
+{
+    for (const Account& a : {kAlice, kBob, kCarol, kOps})
+        if (a.name == name)
+            return a;
+    return {};
+}
+
+int runningReplies(AppController& app)
+{
+    int running = 0;
+    for (const QNetworkReply* reply : app.findChildren<QNetworkReply*>())
+        running += reply->isRunning();
+    return running;
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+QString snapshotFolder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/截图");
+}
+
+QString downloadFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+}
+
+// Everything of the controller a user or a viewer could see, and what it left on disk.
+struct View {
+    QVariantMap values;
+    QList<DeviceRow> rows;
+
+    bool operator==(const View&) const = default;
+};
+
+QString describe(const QVariant& value)
+{
+    const QJsonValue json = QJsonValue::fromVariant(value);
+    if (json.isArray() || json.isObject())
+        return QString::fromUtf8((json.isArray() ? QJsonDocument(json.toArray()) : QJsonDocument(json.toObject()))
+                                     .toJson(QJsonDocument::Compact))
+            .left(300);
+    return value.toString();
+}
+
+// What differs between two views, one line each.
+QString difference(const View& before, const View& after)
+{
+    QStringList lines;
+    for (auto it = before.values.cbegin(); it != before.values.cend(); ++it)
+        if (after.values.value(it.key()) != it.value())
+            lines << QStringLiteral("%1: %2 -> %3")
+                         .arg(it.key(), describe(it.value()), describe(after.values.value(it.key())));
+    if (before.rows.size() != after.rows.size())
+        lines << QStringLiteral("device rows: %1 -> %2").arg(before.rows.size()).arg(after.rows.size());
+    else
+        for (qsizetype i = 0; i < before.rows.size(); ++i)
+            if (!(before.rows[i] == after.rows[i]))
+                lines << QStringLiteral("device row %1 (%2) changed").arg(i).arg(before.rows[i].deviceId);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The arguments of the viewers the controller started, newest last.
+QList<QStringList> viewerArguments(AppController& app)
+{
+    QList<QStringList> args;
+    for (const QProcess* process : app.findChildren<QProcess*>())
+        args << process->arguments();
+    return args;
+}
+
+QString argumentAfter(const QStringList& args, const QString& option)
+{
+    const qsizetype at = args.indexOf(option);
+    return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
+}
+
+}  // namespace
+
+class TestSessionReplies : public QObject {
+    Q_OBJECT
+
+    SimProcess sim{
+        {.staff = {{kOps.name, kOps.password}},
+         .customers = {{kAlice.name, kAlice.password}, {kBob.name, kBob.password}, {kCarol.name, kCarol.password}},
+         .devices = 60,
+         .seed = 29}};
+    QTemporaryDir files;
+    std::unique_ptr<AppController> app;
+
+    QString file(const QString& name) const { return files.filePath(name); }
+    QString sysRecordPath() const { return file(QStringLiteral("sys-record.txt")); }
+
+    // Signs in and waits until the session's first loads are in; held replies of an earlier session
+    // keep running.
+    bool signIn(const Account& account, int held = 0)
+    {
+        app->setUsername(account.name);
+        app->login(account.password);
+        return QTest::qWaitFor([&] { return app->loggedIn() && !app->busy(); }, kWaitMs) && settle(held);
+    }
+
+    // Waits until the controller has no request running but the held ones.
+    bool settle(int held = 0)
+    {
+        return QTest::qWaitFor([&] { return runningReplies(*app) == held; }, kWaitMs);
+    }
+
+    bool gateway(const QJsonObject& settings)
+    {
+        return SimProcess::post(QStringLiteral("http://127.0.0.1:%1/__sim/thumbs").arg(sim.adminPort()),
+                                QJsonDocument(settings).toJson(), "application/json")
+                   .status
+            == 200;
+    }
+
+    void hold(const QString& route, int times = 1)
+    {
+        QVERIFY(sim.addFault({{"route", route}, {"hold", 1}, {"times", times}}));
+    }
+
+    qint64 lastSeq()
+    {
+        const QJsonArray all = sim.requests();
+        return all.isEmpty() ? 0 : all.last().toObject().value(QStringLiteral("seq")).toInteger();
+    }
+
+    // The signed-in account's devices that are its own (not lent to it, not lent out), in list order.
+    QStringList ownDevices() const
+    {
+        QStringList ids;
+        DeviceListModel* model = app->deviceModel();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (!model->isSharedAt(row) && model->rowAt(row).authPeer.isEmpty())
+                ids << model->idAt(row);
+        return ids;
+    }
+    QString ownDevice(int n = 0) const { return ownDevices().value(n); }
+
+    void select(const QStringList& ids)
+    {
+        app->clearSelection();
+        for (const QString& id : ids)
+            app->toggleSelect(id);
+    }
+
+    View view() const
+    {
+        View v;
+        QFile record(sysRecordPath());
+        const QString sys = record.open(QIODevice::ReadOnly) ? QString::fromUtf8(record.readAll()) : QString();
+        v.values = QVariantMap{
+            {"loggedIn", app->loggedIn()},
+            {"role", app->role()},
+            {"statusText", app->statusText()},
+            {"busy", app->busy()},
+            {"currentPage", app->currentPage()},
+            {"syncOn", app->syncOn()},
+            {"groupInfo", app->groupInfo()},
+            {"openCastCount", app->openCastCount()},
+            {"csBusy", app->csBusy()},
+            {"csOpen", app->csOpen()},
+            {"csLink", app->csLink()},
+            {"csMessages", app->csMessages()},
+            {"deviceGroups", app->deviceGroups()},
+            {"opsGroups", app->opsGroups()},
+            {"pkgRows", app->pkgRows()},
+            {"pkgShelf", app->pkgShelf()},
+            {"pkgJbType", app->pkgJbType()},
+            {"appRows", app->appRows()},
+            {"catalog", app->catalog()},
+            {"commerceHint", app->commerceHint()},
+            {"commerceKind", app->commerceKind()},
+            {"quoteAmount", app->quoteAmount()},
+            {"quoteUnit", app->quoteUnit()},
+            {"payQrOpen", app->payQrOpen()},
+            {"payOrderId", app->payOrderId()},
+            {"redeemCards", app->redeemCards()},
+            {"nickname", app->nickname()},
+            {"mobile", app->mobile()},
+            {"avatarSource", app->avatarSource()},
+            {"canBuyDevice", app->canBuyDevice()},
+            {"thumbRev", app->thumbRev()},
+            {"snapshots", filesIn(snapshotFolder())},
+            {"downloads", filesIn(downloadFolder())},
+            {"desktop", sys},
+        };
+        for (int row = 0; row < app->deviceModel()->rowCount(); ++row)
+            v.rows << app->deviceModel()->rowAt(row);
+        return v;
+    }
+
+    // How the first session sends the request whose reply is held: it sets up what it needs, then
+    // holds the route and sends.
+    using Send = std::function<void(TestSessionReplies&)>;
+    struct HeldSend {
+        const char* name;
+        Account first;
+        QString route;  // the reply held, "phone-snapshot" for the gateway's still
+        Send send;
+    };
+
+    static QList<HeldSend> heldSends()
+    {
+        using T = TestSessionReplies;
+        const auto command = [](const char* name) { return QString::fromLatin1(name); };
+        return {
+            {"remark", kAlice, command("client/device_list"),
+             [](T& t) {
+                 t.hold(QStringLiteral("client/device_list"));
+                 t.app->setDeviceRemark(t.ownDevice(), QStringLiteral("late-name"));
+             }},
+            {"loan", kAlice, command("user/authto"),
+             [](T& t) {
+                 t.hold(QStringLiteral("user/authto"));
+                 t.app->authorizeDevice(t.ownDevice(), kCarol.name, 1);
+             }},
+            {"give-back", kAlice, command("user/authuserback"),
+             [](T& t) {
+                 t.hold(QStringLiteral("user/authuserback"));
+                 t.app->revokeDeviceAuth(t.ownDevice(), true);
+             }},
+            {"take-back", kAlice, command("user/authback"),
+             [](T& t) {
+                 t.hold(QStringLiteral("user/authback"));
+                 t.app->revokeDeviceAuth(t.ownDevice(), false);
+             }},
+            {"transfer", kAlice, command("client/move"),
+             [](T& t) {
+                 t.hold(QStringLiteral("client/move"));
+                 t.app->moveDevice(t.ownDevice(), QStringLiteral("nobody-here"));
+             }},
+            {"folder move", kAlice, command("client/device_list"),
+             [](T& t) {
+                 t.hold(QStringLiteral("client/device_list"));
+                 t.app->moveDeviceGroup(t.ownDevice(), 0);
+             }},
+            {"folder create", kAlice, command("client/group"),
+             [](T& t) {
+                 t.hold(QStringLiteral("client/group"));
+                 t.app->createDeviceGroup(QStringLiteral("late-folder"));
+             }},
+            {"staff swap", kOps, command("apiphone.multswitch.json"),
+             [](T& t) {
+                 DeviceListModel* model = t.app->deviceModel();
+                 for (int row = 0; row < model->rowCount(); ++row) {
+                     const QString holder = model->holderAt(row);
+                     if (!model->leaseIdleAt(row) && !holder.isEmpty()
+                         && !QStringList{kAlice.name, kBob.name, kCarol.name}.contains(holder)) {
+                         t.select({model->idAt(row)});
+                         break;
+                     }
+                 }
+                 t.hold(QStringLiteral("apiphone.multswitch.json"));
+                 t.app->adminSwitch(true, QString());
+             }},
+            {"staff remark", kOps, command("apiphone.setremark.json"),
+             [](T& t) {
+                 t.hold(QStringLiteral("apiphone.setremark.json"));
+                 t.app->setDeviceRemark(t.app->deviceModel()->idAt(0), QStringLiteral("late-remark"));
+             }},
+            {"snapshot signing", kAlice, command("client/thumb.sign"),
+             [](T& t) {
+                 t.hold(QStringLiteral("client/thumb.sign"));
+                 t.app->snapshotDevice(t.ownDevice());
+             }},
+            {"snapshot picture", kAlice, command("phone-snapshot"),
+             [](T& t) {
+                 QVERIFY(t.gateway({{"holdStills", true}}));
+                 t.app->snapshotDevice(t.ownDevice());
+             }},
+            {"tile signing", kAlice, command("client/thumb.sign"),
+             [](T& t) {
+                 t.hold(QStringLiteral("client/thumb.sign"));
+                 t.app->thumbUrl(t.ownDevice());
+             }},
+            {"stream configuration", kAlice, command("client/stream_config"),
+             [](T& t) {
+                 t.hold(QStringLiteral("client/stream_config"));
+                 t.app->refreshStreamConfig();
+             }},
+            {"device list", kAlice, command("client/device_list"),
+             [](T& t) {
+                 t.hold(QStringLiteral("client/device_list"));
+                 t.app->refreshDevices();
+             }},
+            {"folder list", kAlice, command("client/group"),
+             [](T& t) {
+                 t.hold(QStringLiteral("client/group"));
+                 t.app->refreshDeviceGroups();
+             }},
+            {"batch command", kAlice, command("client/reboot"),
+             [](T& t) {
+                 t.select({t.ownDevice(0), t.ownDevice(1)});
+                 t.hold(QStringLiteral("client/reboot"));
+                 t.app->runCtrlSelected(QStringLiteral("reboot"));
+             }},
+            {"group-control room", kAlice, command("client/group_session"),
+             [](T& t) {
+                 t.select({t.ownDevice(0), t.ownDevice(1)});
+                 t.hold(QStringLiteral("client/group_session"));
+                 t.app->groupSelected();
+             }},
+            {"package upload", kAlice, command("client/pkgs_upload"),
+             [](T& t) {
+                 t.hold(QStringLiteral("client/pkgs_upload"));
+                 kvtest::FileDialogAnswer dialog;
+                 dialog.arm(t.file(QStringLiteral("late.deb")));
+                 t.app->uploadPkgFile(QStringLiteral("mine"), QString());
+             }},
+            {"package delete", kAlice, command("client/pkgs_delete"),
+             [](T& t) {
+                 t.hold(QStringLiteral("client/pkgs_delete"));
+                 t.app->deletePkgKey(QStringLiteral("no-such-key"));
+             }},
+            {"review install", kAlice, command("client/pkg_audit_install"),
+             [](T& t) {
+                 t.select({t.ownDevice()});
+                 t.hold(QStringLiteral("client/pkg_audit_install"));
+                 t.app->installAuditMd5(QStringLiteral("0123456789abcdef0123456789abcdef"));
+             }},
+            {"shelf", kAlice, command("client/pkgs"),
+             [](T& t) {
+                 t.hold(QStringLiteral("client/pkgs"));
+                 t.app->refreshPkgShelf(QStringLiteral("base"));
+             }},
+            {"review list", kAlice, command("client/pkg_audit"),
+             [](T& t) {
+                 t.hold(QStringLiteral("client/pkg_audit"));
+                 t.app->refreshPkgAudit();
+             }},
+            {"jailbreak kinds", kAlice, command("client/jb_types"),
+             [](T& t) {
+                 t.select({t.ownDevice()});
+                 t.hold(QStringLiteral("client/jb_types"));
+                 t.app->refreshPkgJb();
+             }},
+            {"app list", kAlice, command("client/get_apps"),
+             [](T& t) {
+                 t.hold(QStringLiteral("client/get_apps"));
+                 t.app->refreshDeviceApps(t.ownDevice());
+             }},
+            {"chat send", kAlice, command("cs/send"),
+             [](T& t) {
+                 t.hold(QStringLiteral("cs/send"));
+                 t.app->sendCsText(QStringLiteral("secret-of-alice"));
+             }},
+            {"chat upload", kAlice, command("cs/upload"),
+             [](T& t) {
+                 t.hold(QStringLiteral("cs/upload"));
+                 t.app->sendCsFile(t.file(QStringLiteral("late.png")));
+             }},
+            {"chat poll", kAlice, command("cs/poll"),
+             [](T& t) {
+                 t.hold(QStringLiteral("cs/poll"));
+                 t.app->openCsDesk();
+             }},
+            {"chat download", kAlice, command("cs/file"),
+             [](T& t) {
+                 const qint64 id =
+                     t.sim.deskWrite(kAlice.name, QStringLiteral("file")).value(QStringLiteral("id")).toInteger();
+                 QVERIFY(id > 0);
+                 t.hold(QStringLiteral("cs/file"));
+                 t.app->downloadCsFile(id, QStringLiteral("late.txt"));
+             }},
+            {"profile", kAlice, command("checklogin.json"),
+             [](T& t) {
+                 t.hold(QStringLiteral("checklogin.json"));
+                 t.app->refreshProfile();
+             }},
+            {"nickname", kAlice, command("user/nickname.json"),
+             [](T& t) {
+                 t.hold(QStringLiteral("user/nickname.json"));
+                 t.app->setNickname(QStringLiteral("late-nick"));
+             }},
+            {"password", kAlice, command("user/pass.json"),
+             [](T& t) {
+                 t.hold(QStringLiteral("user/pass.json"));
+                 t.app->changePassword(QStringLiteral("not-the-password"), QStringLiteral("another-pw"));
+             }},
+            {"avatar", kAlice, command("user/profile.avatar.json"),
+             [](T& t) {
+                 t.hold(QStringLiteral("user/profile.avatar.json"));
+                 t.app->uploadAvatar(t.file(QStringLiteral("late.png")));
+             }},
+            {"catalogue", kAlice, command("client/products"),
+             [](T& t) {
+                 t.hold(QStringLiteral("client/products"));
+                 t.app->loadCatalog();
+             }},
+            {"quote", kAlice, command("client/product_quote"),
+             [](T& t) {
+                 t.hold(QStringLiteral("client/product_quote"));
+                 t.app->refreshQuote(QStringLiteral("101"), 6);
+             }},
+            {"order", kAlice, command("pay"),
+             [](T& t) {
+                 t.hold(QStringLiteral("pay"));
+                 t.app->placeOrder(QStringLiteral("101"), 1, QStringLiteral("alipay"), QString());
+             }},
+            {"card list", kAlice, command("redeemcode.list.json"),
+             [](T& t) {
+                 t.hold(QStringLiteral("redeemcode.list.json"));
+                 t.app->loadRedeemCards();
+             }},
+            {"card check", kAlice, command("redeemcode.check.json"),
+             [](T& t) {
+                 t.hold(QStringLiteral("redeemcode.check.json"));
+                 t.app->checkRedeemCode(QStringLiteral("NO-SUCH-CARD-1"));
+             }},
+        };
+    }
+
+    // Two requests of a kind where the newest wins; between runs after the newer reply stood and
+    // before the older one is released, so that the older reply differs from the newer one.
+    struct TwoSends {
+        const char* name;
+        QString route;
+        Send older, newer, between;
+    };
+
+    static QList<TwoSends> twoSends()
+    {
+        using T = TestSessionReplies;
+        const Send nothing = [](T&) {};
+        return {
+            {"device list", QStringLiteral("client/device_list"), [](T& t) { t.app->refreshDevices(); },
+             [](T& t) { t.app->refreshDevices(); },
+             [](T& t) {
+                 // A folder of its own for a device, so the older list differs.
+                 const QString token = t.sim.customerToken(kAlice.name, kAlice.password);
+                 SimProcess::Reply r =
+                     SimProcess::post(t.sim.adminBase() + QStringLiteral("/client/group"), "name=moved-meanwhile",
+                                      "application/x-www-form-urlencoded",
+                                      {{"Authorization", "Bearer " + token.toUtf8()}, {"token", token.toUtf8()}});
+                 const int folder = r.json.value(QStringLiteral("data")).toObject().value(QStringLiteral("id")).toInt();
+                 r = SimProcess::post(t.sim.adminBase() + QStringLiteral("/client/device_list"),
+                                      "groupId=" + QByteArray::number(folder) + "&sbids=" + t.ownDevice(1).toUtf8(),
+                                      "application/x-www-form-urlencoded",
+                                      {{"Authorization", "Bearer " + token.toUtf8()}, {"token", token.toUtf8()}});
+                 QCOMPARE(r.status, 200);
+             }},
+            {"folder list", QStringLiteral("client/group"), [](T& t) { t.app->refreshDeviceGroups(); },
+             [](T& t) { t.app->refreshDeviceGroups(); },
+             [](T& t) {
+                 const QString token = t.sim.customerToken(kAlice.name, kAlice.password);
+                 QCOMPARE(SimProcess::post(t.sim.adminBase() + QStringLiteral("/client/group"), "name=made-meanwhile",
+                                           "application/x-www-form-urlencoded",
+                                           {{"Authorization", "Bearer " + token.toUtf8()}, {"token", token.toUtf8()}})
+                              .status,
+                          200);
+             }},
+            {"quote", QStringLiteral("client/product_quote"),
+             [](T& t) { t.app->refreshQuote(QStringLiteral("101"), 1); },
+             [](T& t) { t.app->refreshQuote(QStringLiteral("101"), 6); }, nothing},
+            {"card list", QStringLiteral("redeemcode.list.json"),
+             [](T& t) { t.app->loadRedeemCards(QStringLiteral("0")); },
+             [](T& t) { t.app->loadRedeemCards(QStringLiteral("2")); }, nothing},
+            {"shelf", QStringLiteral("client/pkgs"), [](T& t) { t.app->refreshPkgShelf(QStringLiteral("base")); },
+             [](T& t) { t.app->refreshPkgShelf(QStringLiteral("public")); }, nothing},
+            {"room", QStringLiteral("client/group_session"),
+             [](T& t) {
+                 t.select({t.ownDevice(0), t.ownDevice(1)});
+                 t.app->groupSelected();
+             },
+             [](T& t) {
+                 t.select({t.ownDevice(0), t.ownDevice(1), t.ownDevice(2)});
+                 t.app->groupSelected();
+             },
+             nothing},
+        };
+    }
+
+    // Waits until every held reply has been released and handled, with what it sent in turn.
+    bool releaseAndSettle(const QString& route, int count = -1, bool newestFirst = false)
+    {
+        return sim.release(route, count, newestFirst) > 0 && settle(int(sim.held().size()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QVERIFY(files.isValid());
+        QFile viewer(file(QStringLiteral("viewer")));
+        QVERIFY(viewer.open(QIODevice::WriteOnly));
+        viewer.write("#!/bin/sh\nexec sleep 300\n");
+        viewer.close();
+        viewer.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QImage picture(64, 64, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QVERIFY(picture.save(file(QStringLiteral("late.png"))));
+        QFile deb(file(QStringLiteral("late.deb")));
+        QVERIFY(deb.open(QIODevice::WriteOnly));
+        deb.write(QByteArray(4096, 'd'));
+        deb.close();
+        qputenv("KV_SYS_RECORD", sysRecordPath().toUtf8());
+    }
+
+    void init()
+    {
+        sim.reset();
+        QVERIFY(gateway({}));
+        QDir(snapshotFolder()).removeRecursively();
+        QDir(downloadFolder()).removeRecursively();
+        QFile::remove(sysRecordPath());
+        app = std::make_unique<AppController>();
+        app->setAdvancedOpen(true);
+        app->setApiBase(sim.adminBase());
+        app->setCastExe(file(QStringLiteral("viewer")));
+    }
+
+    void cleanup()
+    {
+        sim.release();
+        app->logout();
+        app.reset();
+    }
+
+    void replyOfAnEndedSessionShowsNowhere_data()
+    {
+        QTest::addColumn<int>("send");
+        QTest::addColumn<QString>("second");
+        const QList<HeldSend> sends = heldSends();
+        for (int i = 0; i < sends.size(); ++i) {
+            const QStringList seconds =
+                sends[i].first.name == kOps.name ? QStringList{kBob.name} : QStringList{kBob.name, kOps.name};
+            for (const QString& second : seconds)
+                QTest::addRow("%s, %s to %s", sends[i].name, qPrintable(sends[i].first.name), qPrintable(second))
+                    << i << second;
+        }
+    }
+    void replyOfAnEndedSessionShowsNowhere()
+    {
+        QFETCH(int, send);
+        QFETCH(QString, second);
+        const HeldSend held = heldSends().at(send);
+        QVERIFY(signIn(held.first));
+        QVERIFY(ownDevices().size() >= 3 || held.first.name == kOps.name);
+        held.send(*this);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(QTest::qWaitFor([&] { return sim.held().contains(held.route); }, kWaitMs), qPrintable(held.route));
+
+        app->logout();
+        QCOMPARE(app->nickname(), QString());
+        QCOMPARE(app->mobile(), QString());
+        QCOMPARE(app->avatarSource(), AppController().avatarSource());
+        QVERIFY(signIn(accountNamed(second), 1));
+        const View before = view();
+        const qint64 mark = lastSeq();
+        QSignalSpy toasts(app.get(), &AppController::toastChanged);
+
+        QVERIFY(releaseAndSettle(held.route));
+        QCoreApplication::processEvents();
+        const View after = view();
+        QVERIFY2(before == after, qPrintable(difference(before, after)));
+        QVERIFY2(toasts.isEmpty(), qPrintable(app->toast()));
+        const QJsonArray sent = sim.requests({}, mark);
+        QVERIFY2(sent.isEmpty(), QJsonDocument(sent).toJson(QJsonDocument::Compact).left(400).constData());
+        QVERIFY(!app->syncOn());
+
+        // A viewer opened now gets no room of the first session.
+        app->openCast(app->deviceModel()->idAt(0));
+        QCOMPARE(app->openCastCount(), 1);
+        QVERIFY(!viewerArguments(*app).last().contains(QStringLiteral("--relay-url")));
+    }
+
+    void olderReplyReleasedLastChangesNothing_data()
+    {
+        QTest::addColumn<int>("sends");
+        const QList<TwoSends> all = twoSends();
+        for (int i = 0; i < all.size(); ++i)
+            QTest::addRow("%s", all[i].name) << i;
+    }
+    void olderReplyReleasedLastChangesNothing()
+    {
+        QFETCH(int, sends);
+        const TwoSends two = twoSends().at(sends);
+        QVERIFY(signIn(kAlice));
+        QVERIFY(ownDevices().size() >= 3);
+        hold(two.route, 2);
+        two.older(*this);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.held().size(), 1, kWaitMs);
+        two.newer(*this);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.held().size(), 2, kWaitMs);
+        QVERIFY(releaseAndSettle(two.route, 1, true));
+        QVERIFY(!app->busy());
+        two.between(*this);
+        if (QTest::currentTestFailed())
+            return;
+        const View standing = view();
+        QSignalSpy toasts(app.get(), &AppController::toastChanged);
+        QVERIFY(releaseAndSettle(two.route));
+        QCoreApplication::processEvents();
+        const View after = view();
+        QVERIFY2(standing == after, qPrintable(difference(standing, after)));
+        QVERIFY2(toasts.isEmpty(), qPrintable(app->toast()));
+        if (app->syncOn()) {
+            // The viewer the room opened and a viewer opened now are in the same room.
+            app->openCast(ownDevice(3));
+            const QList<QStringList> viewers = viewerArguments(*app);
+            QCOMPARE(viewers.size(), 2);
+            QVERIFY(!argumentAfter(viewers.first(), QStringLiteral("--relay-id")).isEmpty());
+            QCOMPARE(argumentAfter(viewers.last(), QStringLiteral("--relay-id")),
+                     argumentAfter(viewers.first(), QStringLiteral("--relay-id")));
+        }
+    }
+
+    // "同步" pressed twice while the first room is asked for: busy stays until the reply that stands.
+    void secondSyncPressWaitsForItsOwnRoom()
+    {
+        QVERIFY(signIn(kAlice));
+        app->openCast(ownDevice(0));
+        QCOMPARE(app->openCastCount(), 1);
+        select({ownDevice(1), ownDevice(2)});
+        hold(QStringLiteral("client/group_session"), 2);
+        app->toggleSync();
+        QTRY_COMPARE_WITH_TIMEOUT(sim.held().size(), 1, kWaitMs);
+        app->toggleSync();
+        QTRY_COMPARE_WITH_TIMEOUT(sim.held().size(), 2, kWaitMs);
+        QSignalSpy toasts(app.get(), &AppController::toastChanged);
+        QVERIFY(releaseAndSettle(QStringLiteral("client/group_session"), 1));
+        QVERIFY(app->busy());
+        QVERIFY(!app->syncOn());
+        QVERIFY2(toasts.isEmpty(), qPrintable(app->toast()));
+        QVERIFY(releaseAndSettle(QStringLiteral("client/group_session")));
+        QVERIFY(!app->busy());
+        QVERIFY(app->syncOn());
+        QCOMPARE(app->groupInfo(), QStringLiteral("2 台跟机已进房"));
+        QCOMPARE(app->toast(), QStringLiteral("同步中 · 2 台跟机"));
+        QCOMPARE(toasts.size(), 1);
+    }
+
+    // A send still on its way at logout does not keep the next account from chatting.
+    void firstSendOfTheNextSessionReachesTheDesk()
+    {
+        QVERIFY(signIn(kAlice));
+        hold(QStringLiteral("cs/send"));
+        app->sendCsText(QStringLiteral("secret-of-alice"));
+        QTRY_COMPARE_WITH_TIMEOUT(sim.held().size(), 1, kWaitMs);
+        app->logout();
+        QVERIFY(signIn(kBob, 1));
+        QVERIFY(!app->csBusy());
+        app->sendCsText(QStringLiteral("hello from bob"));
+        QTRY_COMPARE_WITH_TIMEOUT(sim.requests(QStringLiteral("cs/send")).size(), 2, kWaitMs);
+        QCOMPARE(recordedValue(sim.requests(QStringLiteral("cs/send")).last().toObject(), QStringLiteral("body")),
+                 QStringLiteral("hello from bob"));
+    }
+
+    // The customer's room request, and the refusals that send nothing.
+    void customerRoomRequest()
+    {
+        app->groupSelected();
+        QCOMPARE(app->statusText(), QStringLiteral("未登录"));
+        QVERIFY(sim.requests(QStringLiteral("client/group_session")).isEmpty());
+
+        QVERIFY(signIn(kAlice));
+        const QStringList followers{ownDevice(1), ownDevice(2)};
+        app->openCast(ownDevice(0));
+        app->groupSelected();
+        QCOMPARE(app->statusText(), QStringLiteral("再勾选没开画面的跟机"));
+        QCOMPARE(app->toast(), QStringLiteral("再勾选没开画面的跟机"));
+        QVERIFY(sim.requests(QStringLiteral("client/group_session")).isEmpty());
+
+        select(followers);
+        app->groupSelected();
+        QTRY_VERIFY_WITH_TIMEOUT(app->syncOn(), kWaitMs);
+        const QJsonArray sent = sim.requests(QStringLiteral("client/group_session"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(kvtest::recordedFormKeys(sent.first().toObject()), (QStringList{"ids", "sbids"}));
+        QCOMPARE(recordedValue(sent.first().toObject(), QStringLiteral("ids")), followers.join(QLatin1Char(',')));
+        QCOMPARE(recordedValue(sent.first().toObject(), QStringLiteral("sbids")), followers.join(QLatin1Char(',')));
+        QVERIFY(sim.requests(QStringLiteral("device.group_session.json")).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSessionReplies)
+#include "tst_session_replies.moc"

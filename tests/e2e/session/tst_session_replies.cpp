@@ -31,7 +31,8 @@ struct Account {
     QString name;
     QString password;
 };
-const Account kAlice{QStringLiteral("alice"), QStringLiteral("alice-pw")};
+// Named by a mobile number, so that its profile carries one.
+const Account kAlice{QStringLiteral("13900000001"), QStringLiteral("alice-pw")};
 const Account kBob{QStringLiteral("bob"), QStringLiteral("bob-pw")};
 const Account kCarol{QStringLiteral("carol"), QStringLiteral("carol-pw")};
 const Account kOps{QStringLiteral("ops"), QStringLiteral("ops-pw")};
@@ -159,6 +160,13 @@ class TestSessionReplies : public QObject {
     void hold(const QString& route, int times = 1)
     {
         QVERIFY(sim.addFault({{"route", route}, {"hold", 1}, {"times", times}}));
+    }
+
+    // A new unused redeem card of the first account.
+    void grantCard()
+    {
+        QVERIFY(
+            !sim.shop({{"grantCards", QJsonObject{{"account", kAlice.name}, {"pid", "101"}, {"count", 1}}}}).isEmpty());
     }
 
     qint64 lastSeq()
@@ -442,6 +450,7 @@ class TestSessionReplies : public QObject {
              }},
             {"card list", kAlice, command("redeemcode.list.json"),
              [](T& t) {
+                 t.grantCard();
                  t.hold(QStringLiteral("redeemcode.list.json"));
                  t.app->loadRedeemCards();
              }},
@@ -496,7 +505,10 @@ class TestSessionReplies : public QObject {
              [](T& t) { t.app->refreshQuote(QStringLiteral("101"), 1); },
              [](T& t) { t.app->refreshQuote(QStringLiteral("101"), 6); }, nothing},
             {"card list", QStringLiteral("redeemcode.list.json"),
-             [](T& t) { t.app->loadRedeemCards(QStringLiteral("0")); },
+             [](T& t) {
+                 t.grantCard();
+                 t.app->loadRedeemCards(QStringLiteral("1"));
+             },
              [](T& t) { t.app->loadRedeemCards(QStringLiteral("2")); }, nothing},
             {"shelf", QStringLiteral("client/pkgs"), [](T& t) { t.app->refreshPkgShelf(QStringLiteral("base")); },
              [](T& t) { t.app->refreshPkgShelf(QStringLiteral("public")); }, nothing},
@@ -568,7 +580,8 @@ private slots:
             const QStringList seconds =
                 sends[i].first.name == kOps.name ? QStringList{kBob.name} : QStringList{kBob.name, kOps.name};
             for (const QString& second : seconds)
-                QTest::addRow("%s, %s to %s", sends[i].name, qPrintable(sends[i].first.name), qPrintable(second))
+                QTest::addRow("%s, %s to %s", sends[i].name, sends[i].first.name == kOps.name ? "staff" : "customer",
+                              second == kOps.name ? "staff" : "customer")
                     << i << second;
         }
     }
@@ -584,6 +597,8 @@ private slots:
             return;
         QVERIFY2(QTest::qWaitFor([&] { return sim.held().contains(held.route); }, kWaitMs), qPrintable(held.route));
 
+        if (held.first.name == kAlice.name)
+            QVERIFY(!app->nickname().isEmpty() && !app->mobile().isEmpty());
         app->logout();
         QCOMPARE(app->nickname(), QString());
         QCOMPARE(app->mobile(), QString());
@@ -592,12 +607,15 @@ private slots:
         const View before = view();
         const qint64 mark = lastSeq();
         QSignalSpy toasts(app.get(), &AppController::toastChanged);
+        // The tiles ask for their addresses again on it.
+        QSignalSpy tiles(app.get(), &AppController::thumbConfigChanged);
 
         QVERIFY(releaseAndSettle(held.route));
         QCoreApplication::processEvents();
         const View after = view();
         QVERIFY2(before == after, qPrintable(difference(before, after)));
         QVERIFY2(toasts.isEmpty(), qPrintable(app->toast()));
+        QCOMPARE(tiles.size(), 0);
         const QJsonArray sent = sim.requests({}, mark);
         QVERIFY2(sent.isEmpty(), QJsonDocument(sent).toJson(QJsonDocument::Compact).left(400).constData());
         QVERIFY(!app->syncOn());

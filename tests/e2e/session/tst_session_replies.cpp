@@ -169,6 +169,15 @@ class TestSessionReplies : public QObject {
             !sim.shop({{"grantCards", QJsonObject{{"account", kAlice.name}, {"pid", "101"}, {"count", 1}}}}).isEmpty());
     }
 
+    // A form post of the first account straight to kv-sim; its reply.
+    QJsonObject postAsFirst(const QString& route, const QByteArray& form)
+    {
+        const QByteArray token = sim.customerToken(kAlice.name, kAlice.password).toUtf8();
+        return SimProcess::post(sim.adminBase() + QLatin1Char('/') + route, form, "application/x-www-form-urlencoded",
+                                {{"Authorization", "Bearer " + token}, {"token", token}})
+            .json;
+    }
+
     qint64 lastSeq()
     {
         const QJsonArray all = sim.requests();
@@ -240,8 +249,7 @@ class TestSessionReplies : public QObject {
         return v;
     }
 
-    // How the first session sends the request whose reply is held: it sets up what it needs, then
-    // holds the route and sends.
+    // How the first session sends the request whose reply is held, once the route is held.
     using Send = std::function<void(TestSessionReplies&)>;
     struct HeldSend {
         const char* name;
@@ -253,44 +261,22 @@ class TestSessionReplies : public QObject {
     static QList<HeldSend> heldSends()
     {
         using T = TestSessionReplies;
-        const auto command = [](const char* name) { return QString::fromLatin1(name); };
         return {
-            {"remark", kAlice, command("client/device_list"),
-             [](T& t) {
-                 t.hold(QStringLiteral("client/device_list"));
-                 t.app->setDeviceRemark(t.ownDevice(), QStringLiteral("late-name"));
-             }},
-            {"loan", kAlice, command("user/authto"),
-             [](T& t) {
-                 t.hold(QStringLiteral("user/authto"));
-                 t.app->authorizeDevice(t.ownDevice(), kCarol.name, 1);
-             }},
-            {"give-back", kAlice, command("user/authuserback"),
-             [](T& t) {
-                 t.hold(QStringLiteral("user/authuserback"));
-                 t.app->revokeDeviceAuth(t.ownDevice(), true);
-             }},
-            {"take-back", kAlice, command("user/authback"),
-             [](T& t) {
-                 t.hold(QStringLiteral("user/authback"));
-                 t.app->revokeDeviceAuth(t.ownDevice(), false);
-             }},
-            {"transfer", kAlice, command("client/move"),
-             [](T& t) {
-                 t.hold(QStringLiteral("client/move"));
-                 t.app->moveDevice(t.ownDevice(), QStringLiteral("nobody-here"));
-             }},
-            {"folder move", kAlice, command("client/device_list"),
-             [](T& t) {
-                 t.hold(QStringLiteral("client/device_list"));
-                 t.app->moveDeviceGroup(t.ownDevice(), 0);
-             }},
-            {"folder create", kAlice, command("client/group"),
-             [](T& t) {
-                 t.hold(QStringLiteral("client/group"));
-                 t.app->createDeviceGroup(QStringLiteral("late-folder"));
-             }},
-            {"staff swap", kOps, command("apiphone.multswitch.json"),
+            {"remark", kAlice, QStringLiteral("client/device_list"),
+             [](T& t) { t.app->setDeviceRemark(t.ownDevice(), QStringLiteral("late-name")); }},
+            {"loan", kAlice, QStringLiteral("user/authto"),
+             [](T& t) { t.app->authorizeDevice(t.ownDevice(), kCarol.name, 1); }},
+            {"give-back", kAlice, QStringLiteral("user/authuserback"),
+             [](T& t) { t.app->revokeDeviceAuth(t.ownDevice(), true); }},
+            {"take-back", kAlice, QStringLiteral("user/authback"),
+             [](T& t) { t.app->revokeDeviceAuth(t.ownDevice(), false); }},
+            {"transfer", kAlice, QStringLiteral("client/move"),
+             [](T& t) { t.app->moveDevice(t.ownDevice(), QStringLiteral("nobody-here")); }},
+            {"folder move", kAlice, QStringLiteral("client/device_list"),
+             [](T& t) { t.app->moveDeviceGroup(t.ownDevice(), 0); }},
+            {"folder create", kAlice, QStringLiteral("client/group"),
+             [](T& t) { t.app->createDeviceGroup(QStringLiteral("late-folder")); }},
+            {"staff swap", kOps, QStringLiteral("apiphone.multswitch.json"),
              [](T& t) {
                  DeviceListModel* model = t.app->deviceModel();
                  for (int row = 0; row < model->rowCount(); ++row) {
@@ -301,164 +287,83 @@ class TestSessionReplies : public QObject {
                          break;
                      }
                  }
-                 t.hold(QStringLiteral("apiphone.multswitch.json"));
                  t.app->adminSwitch(true, QString());
              }},
-            {"staff remark", kOps, command("apiphone.setremark.json"),
-             [](T& t) {
-                 t.hold(QStringLiteral("apiphone.setremark.json"));
-                 t.app->setDeviceRemark(t.app->deviceModel()->idAt(0), QStringLiteral("late-remark"));
-             }},
-            {"snapshot signing", kAlice, command("client/thumb.sign"),
-             [](T& t) {
-                 t.hold(QStringLiteral("client/thumb.sign"));
-                 t.app->snapshotDevice(t.ownDevice());
-             }},
-            {"snapshot picture", kAlice, command("phone-snapshot"),
-             [](T& t) {
-                 QVERIFY(t.gateway({{"holdStills", true}}));
-                 t.app->snapshotDevice(t.ownDevice());
-             }},
-            {"tile signing", kAlice, command("client/thumb.sign"),
-             [](T& t) {
-                 t.hold(QStringLiteral("client/thumb.sign"));
-                 t.app->thumbUrl(t.ownDevice());
-             }},
-            {"stream configuration", kAlice, command("client/stream_config"),
-             [](T& t) {
-                 t.hold(QStringLiteral("client/stream_config"));
-                 t.app->refreshStreamConfig();
-             }},
-            {"device list", kAlice, command("client/device_list"),
-             [](T& t) {
-                 t.hold(QStringLiteral("client/device_list"));
-                 t.app->refreshDevices();
-             }},
-            {"folder list", kAlice, command("client/group"),
-             [](T& t) {
-                 t.hold(QStringLiteral("client/group"));
-                 t.app->refreshDeviceGroups();
-             }},
-            {"batch command", kAlice, command("client/reboot"),
+            {"staff remark", kOps, QStringLiteral("apiphone.setremark.json"),
+             [](T& t) { t.app->setDeviceRemark(t.app->deviceModel()->idAt(0), QStringLiteral("late-remark")); }},
+            {"snapshot signing", kAlice, QStringLiteral("client/thumb.sign"),
+             [](T& t) { t.app->snapshotDevice(t.ownDevice()); }},
+            {"snapshot picture", kAlice, QStringLiteral("phone-snapshot"),
+             [](T& t) { t.app->snapshotDevice(t.ownDevice()); }},
+            {"tile signing", kAlice, QStringLiteral("client/thumb.sign"), [](T& t) { t.app->thumbUrl(t.ownDevice()); }},
+            {"stream configuration", kAlice, QStringLiteral("client/stream_config"),
+             [](T& t) { t.app->refreshStreamConfig(); }},
+            {"device list", kAlice, QStringLiteral("client/device_list"), [](T& t) { t.app->refreshDevices(); }},
+            {"folder list", kAlice, QStringLiteral("client/group"), [](T& t) { t.app->refreshDeviceGroups(); }},
+            {"batch command", kAlice, QStringLiteral("client/reboot"),
              [](T& t) {
                  t.select({t.ownDevice(0), t.ownDevice(1)});
-                 t.hold(QStringLiteral("client/reboot"));
                  t.app->runCtrlSelected(QStringLiteral("reboot"));
              }},
-            {"group-control room", kAlice, command("client/group_session"),
+            {"group-control room", kAlice, QStringLiteral("client/group_session"),
              [](T& t) {
                  t.select({t.ownDevice(0), t.ownDevice(1)});
-                 t.hold(QStringLiteral("client/group_session"));
                  t.app->groupSelected();
              }},
-            {"package upload", kAlice, command("client/pkgs_upload"),
+            {"package upload", kAlice, QStringLiteral("client/pkgs_upload"),
              [](T& t) {
-                 t.hold(QStringLiteral("client/pkgs_upload"));
                  kvtest::FileDialogAnswer dialog;
                  dialog.arm(t.file(QStringLiteral("late.deb")));
                  t.app->uploadPkgFile(QStringLiteral("mine"), QString());
              }},
-            {"package delete", kAlice, command("client/pkgs_delete"),
-             [](T& t) {
-                 t.hold(QStringLiteral("client/pkgs_delete"));
-                 t.app->deletePkgKey(QStringLiteral("no-such-key"));
-             }},
-            {"review install", kAlice, command("client/pkg_audit_install"),
+            {"package delete", kAlice, QStringLiteral("client/pkgs_delete"),
+             [](T& t) { t.app->deletePkgKey(QStringLiteral("no-such-key")); }},
+            {"review install", kAlice, QStringLiteral("client/pkg_audit_install"),
              [](T& t) {
                  t.select({t.ownDevice()});
-                 t.hold(QStringLiteral("client/pkg_audit_install"));
                  t.app->installAuditMd5(QStringLiteral("0123456789abcdef0123456789abcdef"));
              }},
-            {"shelf", kAlice, command("client/pkgs"),
-             [](T& t) {
-                 t.hold(QStringLiteral("client/pkgs"));
-                 t.app->refreshPkgShelf(QStringLiteral("base"));
-             }},
-            {"review list", kAlice, command("client/pkg_audit"),
-             [](T& t) {
-                 t.hold(QStringLiteral("client/pkg_audit"));
-                 t.app->refreshPkgAudit();
-             }},
-            {"jailbreak kinds", kAlice, command("client/jb_types"),
+            {"shelf", kAlice, QStringLiteral("client/pkgs"),
+             [](T& t) { t.app->refreshPkgShelf(QStringLiteral("base")); }},
+            {"review list", kAlice, QStringLiteral("client/pkg_audit"), [](T& t) { t.app->refreshPkgAudit(); }},
+            {"jailbreak kinds", kAlice, QStringLiteral("client/jb_types"),
              [](T& t) {
                  t.select({t.ownDevice()});
-                 t.hold(QStringLiteral("client/jb_types"));
                  t.app->refreshPkgJb();
              }},
-            {"app list", kAlice, command("client/get_apps"),
-             [](T& t) {
-                 t.hold(QStringLiteral("client/get_apps"));
-                 t.app->refreshDeviceApps(t.ownDevice());
-             }},
-            {"chat send", kAlice, command("cs/send"),
-             [](T& t) {
-                 t.hold(QStringLiteral("cs/send"));
-                 t.app->sendCsText(QStringLiteral("secret-of-alice"));
-             }},
-            {"chat upload", kAlice, command("cs/upload"),
-             [](T& t) {
-                 t.hold(QStringLiteral("cs/upload"));
-                 t.app->sendCsFile(t.file(QStringLiteral("late.png")));
-             }},
-            {"chat poll", kAlice, command("cs/poll"),
-             [](T& t) {
-                 t.hold(QStringLiteral("cs/poll"));
-                 t.app->openCsDesk();
-             }},
-            {"chat download", kAlice, command("cs/file"),
+            {"app list", kAlice, QStringLiteral("client/get_apps"),
+             [](T& t) { t.app->refreshDeviceApps(t.ownDevice()); }},
+            {"chat send", kAlice, QStringLiteral("cs/send"),
+             [](T& t) { t.app->sendCsText(QStringLiteral("secret-of-alice")); }},
+            {"chat upload", kAlice, QStringLiteral("cs/upload"),
+             [](T& t) { t.app->sendCsFile(t.file(QStringLiteral("late.png"))); }},
+            {"chat poll", kAlice, QStringLiteral("cs/poll"), [](T& t) { t.app->openCsDesk(); }},
+            {"chat download", kAlice, QStringLiteral("cs/file"),
              [](T& t) {
                  const qint64 id =
                      t.sim.deskWrite(kAlice.name, QStringLiteral("file")).value(QStringLiteral("id")).toInteger();
                  QVERIFY(id > 0);
-                 t.hold(QStringLiteral("cs/file"));
                  t.app->downloadCsFile(id, QStringLiteral("late.txt"));
              }},
-            {"profile", kAlice, command("checklogin.json"),
-             [](T& t) {
-                 t.hold(QStringLiteral("checklogin.json"));
-                 t.app->refreshProfile();
-             }},
-            {"nickname", kAlice, command("user/nickname.json"),
-             [](T& t) {
-                 t.hold(QStringLiteral("user/nickname.json"));
-                 t.app->setNickname(QStringLiteral("late-nick"));
-             }},
-            {"password", kAlice, command("user/pass.json"),
-             [](T& t) {
-                 t.hold(QStringLiteral("user/pass.json"));
-                 t.app->changePassword(QStringLiteral("not-the-password"), QStringLiteral("another-pw"));
-             }},
-            {"avatar", kAlice, command("user/profile.avatar.json"),
-             [](T& t) {
-                 t.hold(QStringLiteral("user/profile.avatar.json"));
-                 t.app->uploadAvatar(t.file(QStringLiteral("late.png")));
-             }},
-            {"catalogue", kAlice, command("client/products"),
-             [](T& t) {
-                 t.hold(QStringLiteral("client/products"));
-                 t.app->loadCatalog();
-             }},
-            {"quote", kAlice, command("client/product_quote"),
-             [](T& t) {
-                 t.hold(QStringLiteral("client/product_quote"));
-                 t.app->refreshQuote(QStringLiteral("101"), 6);
-             }},
-            {"order", kAlice, command("pay"),
-             [](T& t) {
-                 t.hold(QStringLiteral("pay"));
-                 t.app->placeOrder(QStringLiteral("101"), 1, QStringLiteral("alipay"), QString());
-             }},
-            {"card list", kAlice, command("redeemcode.list.json"),
+            {"profile", kAlice, QStringLiteral("checklogin.json"), [](T& t) { t.app->refreshProfile(); }},
+            {"nickname", kAlice, QStringLiteral("user/nickname.json"),
+             [](T& t) { t.app->setNickname(QStringLiteral("late-nick")); }},
+            {"password", kAlice, QStringLiteral("user/pass.json"),
+             [](T& t) { t.app->changePassword(QStringLiteral("not-the-password"), QStringLiteral("another-pw")); }},
+            {"avatar", kAlice, QStringLiteral("user/profile.avatar.json"),
+             [](T& t) { t.app->uploadAvatar(t.file(QStringLiteral("late.png"))); }},
+            {"catalogue", kAlice, QStringLiteral("client/products"), [](T& t) { t.app->loadCatalog(); }},
+            {"quote", kAlice, QStringLiteral("client/product_quote"),
+             [](T& t) { t.app->refreshQuote(QStringLiteral("101"), 6); }},
+            {"order", kAlice, QStringLiteral("pay"),
+             [](T& t) { t.app->placeOrder(QStringLiteral("101"), 1, QStringLiteral("alipay"), QString()); }},
+            {"card list", kAlice, QStringLiteral("redeemcode.list.json"),
              [](T& t) {
                  t.grantCard();
-                 t.hold(QStringLiteral("redeemcode.list.json"));
                  t.app->loadRedeemCards();
              }},
-            {"card check", kAlice, command("redeemcode.check.json"),
-             [](T& t) {
-                 t.hold(QStringLiteral("redeemcode.check.json"));
-                 t.app->checkRedeemCode(QStringLiteral("NO-SUCH-CARD-1"));
-             }},
+            {"card check", kAlice, QStringLiteral("redeemcode.check.json"),
+             [](T& t) { t.app->checkRedeemCode(QStringLiteral("NO-SUCH-CARD-1")); }},
         };
     }
 
@@ -479,27 +384,23 @@ class TestSessionReplies : public QObject {
              [](T& t) { t.app->refreshDevices(); },
              [](T& t) {
                  // A folder of its own for a device, so the older list differs.
-                 const QString token = t.sim.customerToken(kAlice.name, kAlice.password);
-                 SimProcess::Reply r =
-                     SimProcess::post(t.sim.adminBase() + QStringLiteral("/client/group"), "name=moved-meanwhile",
-                                      "application/x-www-form-urlencoded",
-                                      {{"Authorization", "Bearer " + token.toUtf8()}, {"token", token.toUtf8()}});
-                 const int folder = r.json.value(QStringLiteral("data")).toObject().value(QStringLiteral("id")).toInt();
-                 r = SimProcess::post(t.sim.adminBase() + QStringLiteral("/client/device_list"),
-                                      "groupId=" + QByteArray::number(folder) + "&sbids=" + t.ownDevice(1).toUtf8(),
-                                      "application/x-www-form-urlencoded",
-                                      {{"Authorization", "Bearer " + token.toUtf8()}, {"token", token.toUtf8()}});
-                 QCOMPARE(r.status, 200);
+                 const QJsonObject made = t.postAsFirst(QStringLiteral("client/group"), "name=moved-meanwhile");
+                 QCOMPARE(made.value(QStringLiteral("code")).toInt(-1), 0);
+                 const QByteArray folder = QByteArray::number(
+                     made.value(QStringLiteral("data")).toObject().value(QStringLiteral("id")).toInt());
+                 QCOMPARE(t.postAsFirst(QStringLiteral("client/device_list"),
+                                        "groupId=" + folder + "&sbids=" + t.ownDevice(1).toUtf8())
+                              .value(QStringLiteral("code"))
+                              .toInt(-1),
+                          0);
              }},
             {"folder list", QStringLiteral("client/group"), [](T& t) { t.app->refreshDeviceGroups(); },
              [](T& t) { t.app->refreshDeviceGroups(); },
              [](T& t) {
-                 const QString token = t.sim.customerToken(kAlice.name, kAlice.password);
-                 QCOMPARE(SimProcess::post(t.sim.adminBase() + QStringLiteral("/client/group"), "name=made-meanwhile",
-                                           "application/x-www-form-urlencoded",
-                                           {{"Authorization", "Bearer " + token.toUtf8()}, {"token", token.toUtf8()}})
-                              .status,
-                          200);
+                 QCOMPARE(t.postAsFirst(QStringLiteral("client/group"), "name=made-meanwhile")
+                              .value(QStringLiteral("code"))
+                              .toInt(-1),
+                          0);
              }},
             {"quote", QStringLiteral("client/product_quote"),
              [](T& t) { t.app->refreshQuote(QStringLiteral("101"), 1); },
@@ -592,6 +493,10 @@ private slots:
         const HeldSend held = heldSends().at(send);
         QVERIFY(signIn(held.first));
         QVERIFY(ownDevices().size() >= 3 || held.first.name == kOps.name);
+        if (held.route == QLatin1String("phone-snapshot"))
+            QVERIFY(gateway({{"holdStills", true}}));
+        else
+            hold(held.route);
         held.send(*this);
         if (QTest::currentTestFailed())
             return;

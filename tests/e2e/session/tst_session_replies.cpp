@@ -72,8 +72,6 @@ QString downloadFolder()
 struct View {
     QVariantMap values;
     QList<DeviceRow> rows;
-
-    bool operator==(const View&) const = default;
 };
 
 QString describe(const QVariant& value)
@@ -432,6 +430,29 @@ class TestSessionReplies : public QObject {
         return sim.release(route, count, newestFirst) > 0 && settle(int(sim.held().size()));
     }
 
+    // Releases the held replies of route; what they changed that a user or a viewer could see, or
+    // sent in turn; empty when nothing.
+    QString changedByRelease(const QString& route)
+    {
+        const View before = view();
+        const qint64 mark = lastSeq();
+        QSignalSpy toasts(app.get(), &AppController::toastChanged);
+        // The tiles ask for their addresses again on it.
+        QSignalSpy tiles(app.get(), &AppController::thumbConfigChanged);
+        if (!releaseAndSettle(route))
+            return QStringLiteral("the held replies were not answered and handled");
+        QCoreApplication::processEvents();
+        QStringList changes{difference(before, view())};
+        if (!toasts.isEmpty())
+            changes << QStringLiteral("toast: ") + app->toast();
+        if (!tiles.isEmpty())
+            changes << QStringLiteral("the tiles were told to ask again");
+        for (const QJsonValue& sent : sim.requests({}, mark))
+            changes << QStringLiteral("sent: ") + sent.toObject().value(QStringLiteral("route")).toString();
+        changes.removeAll(QString());
+        return changes.join(QLatin1Char('\n'));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -509,20 +530,8 @@ private slots:
         QCOMPARE(app->mobile(), QString());
         QCOMPARE(app->avatarSource(), AppController().avatarSource());
         QVERIFY(signIn(accountNamed(second), 1));
-        const View before = view();
-        const qint64 mark = lastSeq();
-        QSignalSpy toasts(app.get(), &AppController::toastChanged);
-        // The tiles ask for their addresses again on it.
-        QSignalSpy tiles(app.get(), &AppController::thumbConfigChanged);
-
-        QVERIFY(releaseAndSettle(held.route));
-        QCoreApplication::processEvents();
-        const View after = view();
-        QVERIFY2(before == after, qPrintable(difference(before, after)));
-        QVERIFY2(toasts.isEmpty(), qPrintable(app->toast()));
-        QCOMPARE(tiles.size(), 0);
-        const QJsonArray sent = sim.requests({}, mark);
-        QVERIFY2(sent.isEmpty(), QJsonDocument(sent).toJson(QJsonDocument::Compact).left(400).constData());
+        const QString changes = changedByRelease(held.route);
+        QVERIFY2(changes.isEmpty(), qPrintable(changes));
         QVERIFY(!app->syncOn());
 
         // A viewer opened now gets no room of the first session.
@@ -554,13 +563,8 @@ private slots:
         two.between(*this);
         if (QTest::currentTestFailed())
             return;
-        const View standing = view();
-        QSignalSpy toasts(app.get(), &AppController::toastChanged);
-        QVERIFY(releaseAndSettle(two.route));
-        QCoreApplication::processEvents();
-        const View after = view();
-        QVERIFY2(standing == after, qPrintable(difference(standing, after)));
-        QVERIFY2(toasts.isEmpty(), qPrintable(app->toast()));
+        const QString changes = changedByRelease(two.route);
+        QVERIFY2(changes.isEmpty(), qPrintable(changes));
         if (app->syncOn()) {
             // The viewer the room opened and a viewer opened now are in the same room.
             app->openCast(ownDevice(3));

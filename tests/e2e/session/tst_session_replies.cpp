@@ -76,12 +76,8 @@ struct View {
 
 QString describe(const QVariant& value)
 {
-    const QJsonValue json = QJsonValue::fromVariant(value);
-    if (json.isArray() || json.isObject())
-        return QString::fromUtf8((json.isArray() ? QJsonDocument(json.toArray()) : QJsonDocument(json.toObject()))
-                                     .toJson(QJsonDocument::Compact))
-            .left(300);
-    return value.toString();
+    const QJsonDocument doc = QJsonDocument::fromVariant(value);
+    return doc.isNull() ? value.toString() : QString::fromUtf8(doc.toJson(QJsonDocument::Compact)).left(300);
 }
 
 // What differs between two views, one line each.
@@ -528,7 +524,7 @@ private slots:
         app->logout();
         QCOMPARE(app->nickname(), QString());
         QCOMPARE(app->mobile(), QString());
-        QCOMPARE(app->avatarSource(), AppController().avatarSource());
+        QCOMPARE(app->avatarSource(), QString());
         QVERIFY(signIn(accountNamed(second), 1));
         const QString changes = changedByRelease(held.route);
         QVERIFY2(changes.isEmpty(), qPrintable(changes));

@@ -38,8 +38,18 @@ SimReply addFault(const RouteContext& ctx)
 SimReply release(const RouteContext& ctx)
 {
     const QJsonObject rule = QJsonDocument::fromJson(ctx.request.body).object();
-    const int released = ctx.state.held.release(rule.value(QStringLiteral("route")).toString().trimmed());
+    const QJsonValue count = rule.value(QStringLiteral("count"));
+    if (!count.isUndefined() && (!count.isDouble() || count.toDouble() != count.toInt() || count.toInt() < 1))
+        return SimReply::fail(Code::BadRequest, QStringLiteral("release count must be a whole number from 1"), 400);
+    const int released =
+        ctx.state.held.release(rule.value(QStringLiteral("route")).toString().trimmed(),
+                               count.isUndefined() ? -1 : count.toInt(), rule.value(QStringLiteral("newest")).toBool());
     return SimReply::ok(QJsonObject{{"released", released}, {"held", ctx.state.held.count()}});
+}
+
+SimReply held(const RouteContext& ctx)
+{
+    return SimReply::ok(ctx.state.held.routes());
 }
 
 }  // namespace
@@ -50,6 +60,7 @@ void addInspectRoutes(Router& router)
     router.add("POST", "/__sim/reset", Access::Open, reset);
     router.add("POST", "/__sim/fault", Access::Open, addFault);
     router.add("POST", "/__sim/release", Access::Open, release);
+    router.add("GET", "/__sim/held", Access::Open, held);
 }
 
 }  // namespace kvsim

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QStringList>
 
+#include <utility>
+
 namespace kvsim {
 
 namespace {
@@ -141,17 +143,27 @@ void HeldReplies::hold(const QString& route, std::function<void()> answer)
     m_held.emplace_back(route, std::move(answer));
 }
 
-int HeldReplies::release(const QString& route)
+QJsonArray HeldReplies::routes() const
+{
+    QJsonArray out;
+    for (const auto& held : m_held)
+        out.append(held.first);
+    return out;
+}
+
+int HeldReplies::release(const QString& route, int count, bool newestFirst)
 {
     std::vector<std::function<void()>> due;
-    for (auto it = m_held.begin(); it != m_held.end();) {
-        if (route.isEmpty() || it->first == route) {
-            due.push_back(std::move(it->second));
-            it = m_held.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    const auto take = [&](auto begin, auto end) {
+        for (auto it = begin; it != end; ++it)
+            if ((count < 0 || int(due.size()) < count) && it->second && (route.isEmpty() || it->first == route))
+                due.push_back(std::exchange(it->second, nullptr));
+    };
+    if (newestFirst)
+        take(m_held.rbegin(), m_held.rend());
+    else
+        take(m_held.begin(), m_held.end());
+    std::erase_if(m_held, [](const auto& held) { return !held.second; });
     // Answered after the list is settled: an answer may hold or release in turn.
     for (const auto& answer : due)
         answer();

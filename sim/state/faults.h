@@ -51,12 +51,15 @@ public:
     std::optional<FaultRule> take(const SimRequest& request);
 };
 
-// Replies kept back by hold rules until a test releases them, oldest first.
+// Replies kept back by hold rules (and the gateway's held stills) until a test releases them.
 class HeldReplies {
 public:
     void hold(const QString& route, std::function<void()> answer);
-    int release(const QString& route);  // empty route: every held reply; answers how many went out
+    // Answers the held replies of route (empty: of every route), oldest first, or newest first when
+    // newestFirst; at most count of them (-1: all). Answers how many went out.
+    int release(const QString& route, int count = -1, bool newestFirst = false);
     int count() const { return int(m_held.size()); }
+    QJsonArray routes() const;  // the route of each held reply, oldest first
 
 private:
     std::vector<std::pair<QString, std::function<void()>>> m_held;

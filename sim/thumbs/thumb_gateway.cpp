@@ -124,6 +124,15 @@ void ThumbGateway::handle(const HttpRequestHead& request, HttpResponse* response
         m_state.thumbs.recordServed(sbid, kind, status);
         return;
     }
+    if (still && m_state.thumbs.settings.holdStills) {
+        // Drawn when released, as a backend that was slow to answer would.
+        m_state.held.hold(QStringLiteral("phone-snapshot"),
+                          [this, sbid, size, guard = QPointer<HttpResponse>(response)] {
+                              if (guard)
+                                  answerStill(sbid, size, guard);
+                          });
+        return;
+    }
     if (still) {
         answerStill(sbid, size, response);
         return;

@@ -30,12 +30,12 @@ bool ThumbSettings::fromJson(const QJsonObject& json, ThumbSettings* out, QStrin
 {
     ThumbSettings settings;
     for (auto it = json.begin(); it != json.end(); ++it) {
-        if (it.key() == QLatin1String("http1Only")) {
+        if (it.key() == QLatin1String("http1Only") || it.key() == QLatin1String("holdStills")) {
             if (!it.value().isBool()) {
-                *error = QStringLiteral("http1Only must be true or false");
+                *error = QStringLiteral("%1 must be true or false").arg(it.key());
                 return false;
             }
-            settings.http1Only = it.value().toBool();
+            (it.key() == QLatin1String("http1Only") ? settings.http1Only : settings.holdStills) = it.value().toBool();
             continue;
         }
         if (it.key() == QLatin1String("placeholderMark")) {
@@ -80,6 +80,7 @@ QJsonObject ThumbSettings::toJson() const
     for (const Field& f : kFields)
         json.insert(QLatin1String(f.name), this->*(f.member));
     json.insert(QLatin1String("http1Only"), http1Only);
+    json.insert(QLatin1String("holdStills"), holdStills);
     json.insert(QLatin1String("placeholderMark"), placeholderMark);
     json.insert(QLatin1String("stillFault"), stillFault);
     return json;

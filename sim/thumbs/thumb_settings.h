@@ -13,6 +13,7 @@ struct ThumbSettings {
     int malformedEvery = 0;  // every Nth part comes after a malformed one (bad length, garbage); 0 never
     int scale = 15;  // the scale the stream configuration names
     bool http1Only = false;  // refuse HTTP/2 prior knowledge as an HTTP/1.1-only server does (400, close)
+    bool holdStills = false;  // stills are answered only when released (POST /__sim/release, "phone-snapshot")
     // Not empty: every still is the placeholder picture, marked with this "X-Snapshot-Status" value.
     QString placeholderMark;
     // How every still fails, when not empty: "missing" (404), or a picture that is no usable frame:
@@ -20,7 +21,7 @@ struct ThumbSettings {
     QString stillFault;
 
     // Starts from the defaults and takes the members given (fps, ttlSeconds, stallAfter,
-    // malformedEvery, scale: integers; http1Only: a boolean; placeholderMark, stillFault: texts).
+    // malformedEvery, scale: integers; http1Only, holdStills: booleans; placeholderMark, stillFault: texts).
     // False with the reason for a bad value or an unknown member.
     static bool fromJson(const QJsonObject& json, ThumbSettings* out, QString* error);
     QJsonObject toJson() const;

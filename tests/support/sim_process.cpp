@@ -208,11 +208,23 @@ QJsonObject SimProcess::deskWrite(const QString& customer, const QString& kind)
     return r.json.value("data").toObject();
 }
 
-int SimProcess::release(const QString& route)
+int SimProcess::release(const QString& route, int count, bool newestFirst)
 {
-    const QJsonObject which = route.isEmpty() ? QJsonObject() : QJsonObject{{"route", route}};
+    QJsonObject which{{"newest", newestFirst}};
+    if (!route.isEmpty())
+        which.insert("route", route);
+    if (count >= 0)
+        which.insert("count", count);
     const Reply r = post(inspectUrl(QStringLiteral("release")), QJsonDocument(which).toJson(), "application/json");
     return r.json.value("data").toObject().value("released").toInt(-1);
+}
+
+QStringList SimProcess::held()
+{
+    QStringList routes;
+    for (const QJsonValue& route : inspect(QStringLiteral("held")))
+        routes << route.toString();
+    return routes;
 }
 
 QJsonObject SimProcess::shop(const QJsonObject& settings)

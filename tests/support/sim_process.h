@@ -67,8 +67,12 @@ public:
     QJsonArray inspect(const QString& path);
     // Adds a fault rule: route, backend, status, code, msg, delayMs, times (see kv-sim --help).
     bool addFault(const QJsonObject& rule);
-    // Answers the replies that hold rules ({"hold": 1}) kept back, of one route or all; how many.
-    int release(const QString& route = {});
+    // Answers the replies that hold rules ({"hold": 1}) kept back, of one route or all (the
+    // gateway's held stills under "phone-snapshot"), oldest first or newest first, at most count of
+    // them (-1: all); how many.
+    int release(const QString& route = {}, int count = -1, bool newestFirst = false);
+    // The routes of the replies held back now, oldest first.
+    QStringList held();
     // The shop's stock, settings, orders and cards, after applying settings when given (stock,
     // settleOnStub, productsShape, pay, grantCards; see kv-sim's commerce routes). Empty on failure.
     QJsonObject shop(const QJsonObject& settings = {});

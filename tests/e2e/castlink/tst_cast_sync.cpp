@@ -257,6 +257,15 @@ private slots:
                                                         {"status", 502},
                                                         {"times", 1}}
                                          << QStringLiteral("群控进房失败");
+        QTest::newRow("refused without a message")
+            << QJsonObject{{"route", "device.group_session.json"},
+                           {"body", QJsonObject{{"success", false}, {"msg", ""}}},
+                           {"times", 1}}
+            << QStringLiteral("群控进房失败");
+        QTest::newRow("no relay id") << QJsonObject{
+            {"route", "device.group_session.json"},
+            {"data", QJsonObject{{"relay_url", "ws://127.0.0.1:9/relay"}, {"relay_id", ""}}},
+            {"times", 1}} << QStringLiteral("群控未返回中转");
     }
 
     void roomRefusals()
@@ -272,6 +281,25 @@ private slots:
         QCOMPARE(app().statusText(), QStringLiteral("群控失败"));
         QCOMPARE(app().toast(), toast);
         QVERIFY(!app().syncOn());
+    }
+
+    // A viewer's open_cast opens that device; its toggle_sync turns sync on, and while sync is on
+    // only repeats the relay state.
+    void viewerOpensACastAndTogglesSync()
+    {
+        QVERIFY(group.open({d(0)}));
+        app().handleCastCommand(QJsonObject{{"cmd", "open_cast"}, {"sbid", d(1)}});
+        QCOMPARE(app().openCastCount(), 2);
+        QVERIFY(group.waitLog(d(1), "ctl sent websocket/connect", 1, 20000));
+        app().handleCastCommand(QJsonObject{{"cmd", "toggle_sync"}});
+        QVERIFY(app().syncOn());
+        QCOMPARE(app().groupInfo(), QStringLiteral("窗口同步 · 2"));
+        QVERIFY(group.waitLog(d(0), "COPYDATA relay on=1"));
+        const int repeats = group.logCount(d(1), "COPYDATA relay on=1");
+        app().handleCastCommand(QJsonObject{{"cmd", "toggle_sync"}});
+        QVERIFY(app().syncOn());
+        QCOMPARE(app().groupInfo(), QStringLiteral("窗口同步 · 2"));
+        QVERIFY(group.waitLog(d(1), "COPYDATA relay on=1", repeats + 1));
     }
 
     void commandsFromViewers()

@@ -39,13 +39,15 @@ detail::RecordPtr topLevelOf(detail::RecordPtr record)
 
 int showBox(Hwnd owner, const QString& text, const QString& caption, UINT type)
 {
-    if (detail::quitPending())
-        return 0;
     const detail::RecordPtr ownerRecord = topLevelOf(detail::findRecord(owner));
+    // An owner already gone (or never ours) gets no box, nor does a program that is stopping.
+    if ((owner != 0 && !ownerRecord) || detail::quitPending())
+        return 0;
     QWidget* parent = ownerRecord ? ownerRecord->widget.data() : nullptr;
-    // The owner may go while the box is up, and with it its children: the box lives on the heap, is
+    // The owner may go while the box is up, and its children with it: the box lives on the heap, is
     // watched, and its loop ends with the owner (or with the quit), as a Windows box's does.
-    QPointer<QMessageBox> box = new QMessageBox(iconFor(type), caption, text, QMessageBox::NoButton, parent);
+    auto* box = new QMessageBox(iconFor(type), caption, text, QMessageBox::NoButton, parent);
+    const QPointer<QMessageBox> alive = box;
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     // Never behind its owner: above a topmost owner too, transient for it (window managers stack it
     // with its owner), and raised once shown.
@@ -55,10 +57,9 @@ int showBox(Hwnd owner, const QString& text, const QString& caption, UINT type)
         if (box->windowHandle() && parent->windowHandle())
             box->windowHandle()->setTransientParent(parent->windowHandle());
     }
-    QMessageBox* shown = box;
-    QTimer::singleShot(0, shown, [shown] {
-        shown->raise();
-        shown->activateWindow();
+    QTimer::singleShot(0, box, [box] {
+        box->raise();
+        box->activateWindow();
     });
     box->setEnabled(true);  // an owner disabled by a dialog does not disable the box it owns
     struct Choice {
@@ -89,16 +90,15 @@ int showBox(Hwnd owner, const QString& text, const QString& caption, UINT type)
     box->setDefaultButton(choices.front().button);
 
     QEventLoop loop;
-    QObject::connect(shown, &QDialog::finished, &loop, &QEventLoop::quit);
-    QObject::connect(shown, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QObject::connect(box, &QDialog::finished, &loop, &QEventLoop::quit);
+    QObject::connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
     box->show();
     detail::runNestedLoop(loop, ownerRecord ? ownerRecord->handle : 0);
-    if (!box)
+    if (!alive)  // deleted with its owner's widget
         return escape.id;
-    const QAbstractButton* clicked = box->clickedButton();
     int answer = escape.id;
     for (const Choice& c : choices)
-        if (clicked == box->button(c.button))
+        if (box->clickedButton() == box->button(c.button))
             answer = c.id;
     delete box;
     return answer;

@@ -153,6 +153,7 @@ private slots:
     void messageBoxAboveItsOwner();
     void boxesEndWithTheirOwner_data();
     void boxesEndWithTheirOwner();
+    void noBoxForAnOwnerGone();
     void modalDialogDisablesOwner_data();
     void modalDialogDisablesOwner();
     void nestedLoopFilterSwallowsOutsidePress();
@@ -296,6 +297,22 @@ void tst_Dialogs::boxesEndWithTheirOwner()
     }
     QVERIFY(!isWindow(owner));
     QTRY_COMPARE(visibleMessageBoxes(), 0);
+}
+
+// A worker's box whose owner went before the box could show: not shown, answered with 0.
+void tst_Dialogs::noBoxForAnOwnerGone()
+{
+    auto rec = std::make_shared<Recorder>();
+    const Hwnd gone =
+        createWindow(0, registerRecorderClass(rec), "iPhone(gone)", WS_POPUP, 0, 0, 50, 50, 0, 0, nullptr);
+    QVERIFY(destroyWindow(gone));
+    BoxCloser closer(click(QMessageBox::Ok));
+    std::atomic<int> answer{-1};
+    std::thread worker([&] { answer = messageBox(gone, "切换失败，请重试", "云机", MB_OK | MB_ICONWARNING); });
+    QTRY_VERIFY(answer.load() != -1);
+    worker.join();
+    QCOMPARE(answer.load(), 0);
+    QCOMPARE(closer.text, QString());
 }
 
 void tst_Dialogs::modalDialogDisablesOwner_data()

@@ -6,6 +6,7 @@
 #include "core/data_paths.h"
 #include "core/startup_log.h"
 #include "platform/desk/desk.h"
+#include "platform/sys/stop_signals.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -30,6 +32,21 @@ void wipePasswordArgument(int argc, char** argv)
             std::memset(argv[i] + 7, 0, std::strlen(argv[i] + 7));
         }
     }
+}
+
+// A session manager, `timeout` or a terminal asking the shell to stop: it leaves as when its window is
+// closed, the event loop ends and main's objects go in order (the controller ends its viewers).
+void quitOnStopSignal()
+{
+    std::string error;
+    const bool handled = kv::sys::onStopSignal(
+        [](int signal) {
+            appendStartupLog(QStringLiteral("stop signal %1: closing").arg(signal));
+            QCoreApplication::quit();
+        },
+        &error);
+    if (!handled)
+        appendStartupLog(QStringLiteral("stop signals not handled: ") + QString::fromStdString(error));
 }
 
 int runUserInterface(AppController& controller, ThemeManager& theme)
@@ -76,6 +93,7 @@ int main(int argc, char** argv)
         std::fputs("cannot open startup.log\n", stderr);
     qInstallMessageHandler(shellMessageHandler);
     appendStartupLog(QStringLiteral("start exe=") + QCoreApplication::applicationFilePath());
+    quitOnStopSignal();
     // Messages from viewers to the shell's windows are delivered on this thread. After the log, so
     // that the desktop's warnings reach it.
     kv::desk::attachEventLoop();

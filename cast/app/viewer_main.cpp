@@ -14,10 +14,12 @@
 #include "cast/ui/cast_window.h"
 #include "cast/ui/chrome_click.h"
 #include "cast/ui/touch_input.h"
+#include "platform/sys/stop_signals.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -94,6 +96,20 @@ void connectShellLink()
     setGroupSyncRepaint([] { invalidateChrome(mainWindow); });
 }
 
+// A stop request by signal closes the window as its × does; the shutdown after the message loop then
+// stops the stream at the backend and closes the sockets and the log.
+void closeOnStopSignal()
+{
+    std::string error;
+    if (!kv::sys::onStopSignal(
+            [](int signal) {
+                logEvent("stop signal %d: closing the window", signal);
+                kv::win::destroyWindow(mainWindow);
+            },
+            &error))
+        logLine("stop signals not handled: %s\n", error.c_str());
+}
+
 // The stream is stopped at the backend before the sockets close (the backend then ends them
 // itself), and the decoder goes only after the decode thread that uses it.
 int shutDown()
@@ -152,6 +168,7 @@ int runCastViewer(int& argc, char** argv)
         return kExitNoWindow;
     }
     connectTouchInput();
+    closeOnStopSignal();
     castRuntime().pipeline = std::make_unique<VideoPipeline>();
     kv::win::postMessage(mainWindow, WM_CAST_START, 0, 0);
     kv::win::runMessageLoop();

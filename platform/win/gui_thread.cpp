@@ -53,6 +53,7 @@ Pump* pump()
 struct Waiter {
     std::mutex lock;
     std::condition_variable done;
+    bool started = false;  // the work runs: its caller waits for it whatever happens
     bool finished = false;
     bool ran = false;
 };
@@ -64,7 +65,7 @@ bool serving = true;
 void finish(const std::shared_ptr<Waiter>& w, bool ran)
 {
     std::lock_guard guard(w->lock);
-    if (w->finished)
+    if (w->finished || (!ran && w->started))
         return;
     w->finished = true;
     w->ran = ran;
@@ -132,6 +133,7 @@ bool callOnUi(const std::function<void()>& work)
             std::lock_guard guard(waiter->lock);
             if (waiter->finished)
                 return;
+            waiter->started = true;
         }
         work();
         finish(waiter, true);

@@ -20,7 +20,8 @@ void postToUi(std::function<void()> work, int priority = kPostedPriority);
 // Runs work on the UI thread and waits for it; at once when called there. False when the UI thread
 // is no longer serving (its message loop ended), in which case the work does not run.
 bool callOnUi(const std::function<void()>& work);
-// The message loop ended: waiting callers give up, later ones are refused until a loop runs again.
+// The message loop ended: callers whose work has not started give up (work under way, such as a box
+// that the quit ends, is waited for), later ones are refused until a loop runs again.
 void setUiServing(bool serving);
 
 }  // namespace kv::win::detail

@@ -23,10 +23,9 @@ std::vector<LoopFrame*> frames;
 std::optional<int> pendingQuit;
 std::uint32_t currentSender = 0;  // 0: this process
 
-void runFrame(Hwnd until, const MessageFilter& filter)
+void runFrame(QEventLoop& loop, Hwnd until, const MessageFilter& filter)
 {
     assert(detail::isUiThread());
-    QEventLoop loop;
     LoopFrame frame{&loop, until, filter};
     frames.push_back(&frame);
     loop.exec();
@@ -77,6 +76,21 @@ void noteWindowGone(Hwnd window)
             frame->loop->exit();
 }
 
+bool quitPending()
+{
+    assert(isUiThread());
+    return pendingQuit.has_value();
+}
+
+bool runNestedLoop(QEventLoop& loop, Hwnd until, const MessageFilter& filter)
+{
+    if (!uiReady() || !isUiThread() || pendingQuit)
+        return false;
+    setUiServing(true);
+    runFrame(loop, until, filter);
+    return !pendingQuit;
+}
+
 }  // namespace detail
 
 std::uint32_t messageSenderPid()
@@ -89,8 +103,10 @@ int runMessageLoop()
     if (!detail::uiReady() || !detail::isUiThread())
         return -1;
     detail::setUiServing(true);
-    if (!pendingQuit)
-        runFrame(0, {});
+    if (!pendingQuit) {
+        QEventLoop loop;
+        runFrame(loop, 0, {});
+    }
     const int code = pendingQuit.value_or(0);
     pendingQuit.reset();
     detail::setUiServing(false);
@@ -103,9 +119,8 @@ bool runModalLoop(Hwnd until, const MessageFilter& filter)
         return false;
     if (until != 0 && !detail::findRecord(until))
         return true;
-    detail::setUiServing(true);
-    runFrame(until, filter);
-    return !pendingQuit;
+    QEventLoop loop;
+    return detail::runNestedLoop(loop, until, filter);
 }
 
 void postQuitMessage(int exitCode)

@@ -619,7 +619,8 @@ constexpr UINT MB_ICONINFORMATION = 0x0040;
 
 // Modal to the owner (0: to the application). Any thread: from a worker it shows on the UI thread
 // and the worker waits for the answer. Returns IDOK / IDCANCEL / IDYES / IDNO, or 0 when it could not
-// be shown.
+// be shown (the owner is not a window of this process, or the program is stopping). The owner's end
+// and the quit end the box, which then answers as if closed.
 int messageBox(Hwnd owner, std::string_view text, std::string_view caption, UINT type);
 
 // Any thread.

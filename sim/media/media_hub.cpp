@@ -110,8 +110,16 @@ void MediaHub::relayMessage(const QString& room, int connection, const QString& 
     if (!r || message.value(QLatin1String("action")).toString() != QLatin1String("group/touch")
         || (type != QLatin1String("down") && type != QLatin1String("move") && type != QLatin1String("up")))
         return;
-    const double relX = qBound(0.0, body.value(QLatin1String("relX")).toDouble(), 1.0);
-    const double relY = qBound(0.0, body.value(QLatin1String("relY")).toDouble(), 1.0);
+    // A strict backend drops a touch it cannot place; taking it as (0, 0) would touch every follower.
+    const QJsonValue relXValue = body.value(QLatin1String("relX"));
+    const QJsonValue relYValue = body.value(QLatin1String("relY"));
+    if (!relXValue.isDouble() || !relYValue.isDouble()) {
+        qWarning("kv-sim: relay %s: group/touch ignored, relX and relY must be numbers: %s", qPrintable(room),
+                 qPrintable(text.left(200)));
+        return;
+    }
+    const double relX = qBound(0.0, relXValue.toDouble(), 1.0);
+    const double relY = qBound(0.0, relYValue.toDouble(), 1.0);
     const int x = qMin(int(relX * kTouchSpaceWidth + 0.5), kTouchSpaceWidth - 1);
     const int y = qMin(int(relY * kTouchSpaceHeight + 0.5), kTouchSpaceHeight - 1);
     for (const QString& follower : r->followers)

@@ -59,7 +59,9 @@ private slots:
     void faults();
     void faultFromCommandLine();
     void oversizedMessageDisconnects();
-    void relayAndUnknownPaths();
+    void relayRepeatsTouches_data();
+    void relayRepeatsTouches();
+    void unknownRelayPaths();
 
 private:
     struct Started {
@@ -345,8 +347,23 @@ void tst_SimMedia::oversizedMessageDisconnects()
     QVERIFY(ws.waitEnded());
 }
 
-void tst_SimMedia::relayAndUnknownPaths()
+void tst_SimMedia::relayRepeatsTouches_data()
 {
+    QTest::addColumn<QByteArray>("touch");
+    QTest::addColumn<int>("repeats");  // on each of the two followers
+    QTest::newRow("numbers") << QByteArray(
+        R"({"action":"group/touch","body":{"type":"down","relX":0.25000,"relY":0.75000,"finger":0}})")
+                             << 1;
+    QTest::newRow("text and null") << QByteArray(
+        R"({"action":"group/touch","body":{"type":"down","relX":"abc","relY":null,"finger":0}})")
+                                   << 0;
+    QTest::newRow("one missing") << QByteArray(R"({"action":"group/touch","body":{"type":"move","relX":0.5}})") << 0;
+}
+
+void tst_SimMedia::relayRepeatsTouches()
+{
+    QFETCH(QByteArray, touch);
+    QFETCH(int, repeats);
     // A group-control room for two followers, as the shell asks for one.
     const QString followers = m_devices.at(4) + "," + m_devices.at(5);
     const auto room = SimProcess::post(m_sim->adminBase() + "/device.group_session.json", "ids=" + followers.toUtf8(),
@@ -365,15 +382,15 @@ void tst_SimMedia::relayAndUnknownPaths()
         const QJsonArray all = m_sim->inspect("touches");
         return all.isEmpty() ? 0 : all.last().toObject().value("seq").toInteger();
     }();
-    const QByteArray touch =
-        R"({"action":"group/touch","body":{"type":"down","relX":0.25000,"relY":0.75000,"finger":0}})";
     QVERIFY(relay.sendText(touch));
     QJsonArray got;
+    // Recorded, and acted on in the same step.
     QTRY_COMPARE((got = m_sim->inspect("relay?id=" + relayId)).size(), 1);
     QCOMPARE(got.at(0).toObject().value("text").toString().toUtf8(), touch);
-    // Repeated on each follower, in its touch space.
-    QTRY_COMPARE((got = m_sim->inspect(QStringLiteral("touches?since=%1").arg(since))).size(), 2);
-    for (int i = 0; i < 2; ++i) {
+    // Repeated on each follower, in its touch space; a touch that cannot be placed on none.
+    got = m_sim->inspect(QStringLiteral("touches?since=%1").arg(since));
+    QCOMPARE(got.size(), 2 * repeats);
+    for (int i = 0; i < got.size(); ++i) {
         const QJsonObject t = got.at(i).toObject();
         QCOMPARE(t.value("sbid").toString(), m_devices.at(4 + i));
         QCOMPARE(t.value("via").toString(), QStringLiteral("relay"));
@@ -381,7 +398,11 @@ void tst_SimMedia::relayAndUnknownPaths()
         QCOMPARE(t.value("x").toInt(), 188);
         QCOMPARE(t.value("y").toInt(), 1001);
     }
+}
 
+void tst_SimMedia::unknownRelayPaths()
+{
+    std::string error;
     const QString base = QStringLiteral("ws://127.0.0.1:%1").arg(m_sim->userPort());
     for (const char* path : {"/elsewhere", "/relay", "/relay?id=no-such-room"}) {
         WsProbe other;

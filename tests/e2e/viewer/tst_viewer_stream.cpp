@@ -2,10 +2,14 @@
 // coming on the media socket beside a control socket, a click on the picture touches the device's
 // screen there, and closing the window stops the stream and
 // the sockets and ends the program normally; its threads carry their names; decoding that goes wrong three times
-// in a row is followed by a wash, a key-frame resynchronisation and live video again.
+// in a row is followed by a wash, a key-frame resynchronisation and live video again. A stop signal
+// ends the program as closing its window does; a second one cuts a shutdown that hangs short.
+#include "recorded_request.h"
 #include "viewer_run.h"
 
 #include <QtTest>
+
+#include <csignal>
 
 using kvtest::ViewerRun;
 
@@ -53,6 +57,8 @@ private slots:
     void presentsTheLiveStream();
     void resynchronisesAfterBadUnits_data();
     void resynchronisesAfterBadUnits();
+    void leavesOnStopSignal_data();
+    void leavesOnStopSignal();
 };
 
 void tst_ViewerStream::presentsTheLiveStream()
@@ -152,6 +158,48 @@ void tst_ViewerStream::resynchronisesAfterBadUnits()
         askedTwice |= socket.toObject().value("via") == "media" && socket.toObject().value("streamRequests") == 2;
     QVERIFY(askedTwice);
     QCOMPARE(run.logLines("wash begin ").size(), 1);
+}
+
+void tst_ViewerStream::leavesOnStopSignal_data()
+{
+    QTest::addColumn<bool>("stopHangs");  // kv-sim holds the stop's reply; a second signal follows
+    QTest::newRow("SIGTERM") << false;
+    QTest::newRow("SIGTERM twice, the stop hanging") << true;
+}
+
+void tst_ViewerStream::leavesOnStopSignal()
+{
+    QFETCH(bool, stopHangs);
+    ViewerRun run;
+    QVERIFY2(run.startSim(), qPrintable(run.error()));
+    QVERIFY2(run.startViewer(), qPrintable(run.error()));
+    QTRY_COMPARE_WITH_TIMEOUT(run.mediaSockets().size(), 2, 20000);
+    const qint64 since = run.requestMark();
+    if (stopHangs)
+        QVERIFY(run.sim().addFault({{"route", "websocket/stop"}, {"hold", 1}}));
+
+    ::kill(pid_t(run.viewer().processId()), SIGTERM);
+    if (stopHangs) {
+        QTRY_COMPARE_WITH_TIMEOUT(run.sim().requests("websocket/stop", since).size(), 1, 10000);
+        ::kill(pid_t(run.viewer().processId()), SIGTERM);
+        QVERIFY(run.viewer().waitForFinished(3000));
+        QCOMPARE(run.viewer().exitStatus(), QProcess::CrashExit);
+        QCOMPARE(run.viewer().exitCode(), SIGTERM);
+        run.sim().release();
+        return;
+    }
+    QVERIFY(run.viewer().waitForFinished(20000));
+    QCOMPARE(run.viewer().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.viewer().exitCode(), 0);
+    // As from its ×: the stream stopped at the backend, then both sockets closed, without a notice.
+    const QJsonArray stops = run.sim().requests("websocket/stop", since);
+    QCOMPARE(stops.size(), 1);
+    QCOMPARE(kvtest::recordedValue(stops.first().toObject(), "sbid"), run.sbid());
+    QTRY_VERIFY_WITH_TIMEOUT(run.mediaSockets().isEmpty(), 10000);
+    QCOMPARE(run.logLines("ms stop signal 15: closing the window").size(), 1);
+    const QByteArray end = run.logAfter("ms websocket/stop http 200 ");
+    QVERIFY2(end.contains("ms media ws closed\n") && end.contains("ms ctl ws closed\n"), run.log().constData());
+    QVERIFY2(run.logLines("session taken").isEmpty(), run.log().constData());
 }
 
 QTEST_GUILESS_MAIN(tst_ViewerStream)

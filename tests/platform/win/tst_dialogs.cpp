@@ -1,5 +1,5 @@
-// Message boxes (also from worker threads), a modal dialog with standard controls, nested loops
-// with a message filter, and the clipboard.
+// Message boxes (also from worker threads, and outlived by their owner), a modal dialog with standard
+// controls, nested loops with a message filter, and the clipboard.
 #include "recorder.h"
 
 #include <QAbstractButton>
@@ -23,6 +23,15 @@ QMessageBox* openMessageBox()
         if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
             return box;
     return nullptr;
+}
+
+int visibleMessageBoxes()
+{
+    int count = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox*>(w) && w->isVisible())
+            ++count;
+    return count;
 }
 
 // Answers the next message box that shows, from inside its own loop.
@@ -142,6 +151,9 @@ private slots:
     void messageBoxFromWorker();
     void messageBoxOnUiThread();
     void messageBoxAboveItsOwner();
+    void boxesEndWithTheirOwner_data();
+    void boxesEndWithTheirOwner();
+    void noBoxForAnOwnerGone();
     void modalDialogDisablesOwner_data();
     void modalDialogDisablesOwner();
     void nestedLoopFilterSwallowsOutsidePress();
@@ -201,6 +213,106 @@ void tst_Dialogs::messageBoxOnUiThread()
     QCOMPARE(messageBox(0, "货架没有可装的包。", "安装应用", MB_OK | MB_ICONINFORMATION), IDOK);
     QCOMPARE(closer.icon, QMessageBox::Information);
     QCOMPARE(closer.parent, nullptr);
+}
+
+void tst_Dialogs::boxesEndWithTheirOwner_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<UINT>("type");  // of the box the owner's procedure shows
+    QTest::addColumn<bool>("quit");  // the program stops instead of the owner going
+    QTest::addColumn<int>("expected");
+    QTest::newRow("one ok box") << "one" << (MB_OK | MB_ICONWARNING) << false << IDOK;
+    QTest::newRow("one ok/cancel box") << "one" << (MB_OKCANCEL | MB_ICONQUESTION) << false << IDCANCEL;
+    QTest::newRow("a worker's box over another") << "nested" << (MB_OKCANCEL | MB_ICONQUESTION) << false << IDCANCEL;
+    QTest::newRow("box from a menu command") << "menu" << (MB_OK | MB_ICONINFORMATION) << false << IDOK;
+    QTest::newRow("program stops, two boxes") << "nested" << (MB_OKCANCEL | MB_ICONQUESTION) << true << IDCANCEL;
+}
+
+// The owner goes (or the program stops) while its boxes are up: each box's call returns the answer of
+// closing it, nothing is left on screen and nothing is freed twice.
+void tst_Dialogs::boxesEndWithTheirOwner()
+{
+    QFETCH(QString, shape);
+    QFETCH(UINT, type);
+    QFETCH(bool, quit);
+    QFETCH(int, expected);
+
+    auto ownerRec = std::make_shared<Recorder>();
+    auto menuRec = std::make_shared<Recorder>();
+    const Hwnd owner = createWindow(0, registerRecorderClass(ownerRec), "iPhone(gone)", WS_POPUP | WS_VISIBLE, 0, 0,
+                                    390, 640, 0, 0, nullptr);
+    QVERIFY(owner);
+    std::atomic<int> workerAnswer{-1};
+    std::thread worker;
+    int answer = -1;
+    bool menuLoopSawQuit = false;
+    bool done = false;
+    const auto showBox = [&] { answer = messageBox(owner, "剪贴板为空，请先复制要粘贴的文字", "粘贴到云机", type); };
+    menuRec->handler = [&](Hwnd, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_APP + 2)
+            showBox();
+        return std::nullopt;
+    };
+    ownerRec->handler = [&](Hwnd h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m != WM_APP + 1)
+            return std::nullopt;
+        if (shape == "nested")
+            worker = std::thread([&] { workerAnswer = messageBox(h, "重连失败", "云机", MB_OK | MB_ICONWARNING); });
+        if (shape == "menu") {
+            const Hwnd menu = createWindow(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, registerRecorderClass(menuRec), "",
+                                           WS_POPUP | WS_VISIBLE, 400, 100, 200, 160, h, 0, nullptr);
+            postMessage(menu, WM_APP + 2, 0, 0);
+            menuLoopSawQuit = !runModalLoop(menu);
+        } else {
+            showBox();
+        }
+        done = true;
+        return 0;
+    };
+    const int boxes = shape == "nested" ? 2 : 1;
+    QTimer end;
+    end.setInterval(5);
+    connect(&end, &QTimer::timeout, [&] {
+        if (visibleMessageBoxes() < boxes)
+            return;
+        end.stop();
+        if (quit)
+            postQuitMessage(4);
+        else
+            destroyWindow(owner);
+    });
+    end.start();
+
+    postMessage(owner, WM_APP + 1, 0, 0);
+    QTRY_VERIFY(done);
+    if (worker.joinable())
+        worker.join();
+    QCOMPARE(answer, expected);
+    if (shape == "nested")
+        QCOMPARE(workerAnswer.load(), IDOK);
+    QCOMPARE(menuLoopSawQuit, false);
+    if (quit) {
+        QCOMPARE(runMessageLoop(), 4);  // the quit still ends the program's loop
+        destroyWindow(owner);
+    }
+    QVERIFY(!isWindow(owner));
+    QTRY_COMPARE(visibleMessageBoxes(), 0);
+}
+
+// A worker's box whose owner went before the box could show: not shown, answered with 0.
+void tst_Dialogs::noBoxForAnOwnerGone()
+{
+    auto rec = std::make_shared<Recorder>();
+    const Hwnd gone =
+        createWindow(0, registerRecorderClass(rec), "iPhone(gone)", WS_POPUP, 0, 0, 50, 50, 0, 0, nullptr);
+    QVERIFY(destroyWindow(gone));
+    BoxCloser closer(click(QMessageBox::Ok));
+    std::atomic<int> answer{-1};
+    std::thread worker([&] { answer = messageBox(gone, "切换失败，请重试", "云机", MB_OK | MB_ICONWARNING); });
+    QTRY_VERIFY(answer.load() != -1);
+    worker.join();
+    QCOMPARE(answer.load(), 0);
+    QCOMPARE(closer.text, QString());
 }
 
 void tst_Dialogs::modalDialogDisablesOwner_data()

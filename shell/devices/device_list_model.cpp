@@ -615,6 +615,52 @@ int DeviceListModel::sharingWallState(const QString& mode) const
     return WallTally::NoneOn;
 }
 
+QVariantList DeviceListModel::leasedHolders() const
+{
+    QStringList order;
+    QHash<QString, int> counts;
+    for (int r = 0; r < rows.size(); ++r) {
+        if (rows[r].leaseIdle)
+            continue;
+        const QString name = holderAt(r);
+        auto it = counts.find(name);
+        if (it == counts.end()) {
+            order.append(name);
+            it = counts.insert(name, 0);
+        }
+        ++*it;
+    }
+    QVariantList out;
+    out.reserve(order.size());
+    for (const QString& name : std::as_const(order))
+        out.append(QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("count"), counts.value(name)}});
+    return out;
+}
+
+QVariantList DeviceListModel::holderFolders(const QString& holder) const
+{
+    QList<int> order;
+    QHash<int, QVariantMap> folders;
+    for (int r = 0; r < rows.size(); ++r) {
+        if (rows[r].leaseIdle || holderAt(r) != holder)
+            continue;
+        auto it = folders.find(rows[r].folderId);
+        if (it == folders.end()) {
+            order.append(rows[r].folderId);
+            it = folders.insert(rows[r].folderId,
+                                {{QStringLiteral("id"), rows[r].folderId},
+                                 {QStringLiteral("label"), folderLabelAt(r)},
+                                 {QStringLiteral("count"), 0}});
+        }
+        (*it)[QStringLiteral("count")] = (*it)[QStringLiteral("count")].toInt() + 1;
+    }
+    QVariantList out;
+    out.reserve(order.size());
+    for (int id : std::as_const(order))
+        out.append(folders.value(id));
+    return out;
+}
+
 template <typename Keep>
 QVariantList DeviceListModel::rowMaps(Keep keep) const
 {

@@ -109,6 +109,11 @@ public:
     Q_INVOKABLE bool selectedAllIdle() const;
     // Ticked rows in row order; O(ticked), for conditions re-read on every selection change.
     QList<int> selectedRows() const { return QList<int>(m_selectedRows.cbegin(), m_selectedRows.cend()); }
+    // The leased rows by customer (holderAt's name), in the order the rows first show each:
+    // [{name, count}]; and one customer's leased rows by folder, each labelled as its first row
+    // (folderLabelAt): [{id, label, count}]. One pass in place of a script's call per row.
+    Q_INVOKABLE QVariantList leasedHolders() const;
+    Q_INVOKABLE QVariantList holderFolders(const QString& holder) const;
     Q_INVOKABLE void setSortKey(const QString& key);
     Q_INVOKABLE int folderIdAt(int row) const;
     Q_INVOKABLE QString holderAt(int row) const;

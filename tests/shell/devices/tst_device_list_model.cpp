@@ -62,6 +62,7 @@ private slots:
     void groups();
     void groupWallStatesFollowTheIds();
     void rowAccessorsAndMaps();
+    void leasedGroups();
     void clear();
     void selectionAnswersFollowEveryChange();
 };
@@ -492,6 +493,33 @@ void TstDeviceListModel::groupWallStatesFollowTheIds()
     check("one off");
     model.selectAllOnWall(false);
     check("all off");
+}
+
+// The staff rail's customers and a customer's folders: leased rows only, names as holderAt gives
+// them, in the order the rows first show them.
+void TstDeviceListModel::leasedGroups()
+{
+    DeviceListModel model;
+    const auto row = [](const QString& id, const QString& holder, bool idle, int folder, const QString& label) {
+        DeviceRow r = deviceRow(id, id);
+        r.holder = holder;
+        r.leaseIdle = idle;
+        r.folderId = folder;
+        r.folderLabel = label;
+        return r;
+    };
+    model.setDevices({row("a1", " bob ", false, 2, "F2"), row("a2", "", false, 0, ""), row("a3", "bob", false, 3, "F3"),
+                      row("a4", "bob", true, 2, "F2"), row("a5", "bob", false, 2, "other"),
+                      row("a6", "ann", false, 2, "")});
+    QCOMPARE(model.leasedHolders(),
+             (QVariantList{QVariantMap{{"name", "bob"}, {"count", 3}}, QVariantMap{{"name", "未命名"}, {"count", 1}},
+                           QVariantMap{{"name", "ann"}, {"count", 1}}}));
+    QCOMPARE(model.holderFolders("bob"),
+             (QVariantList{QVariantMap{{"id", 2}, {"label", "F2"}, {"count", 2}},
+                           QVariantMap{{"id", 3}, {"label", "F3"}, {"count", 1}}}));
+    QCOMPARE(model.holderFolders("未命名"),
+             (QVariantList{QVariantMap{{"id", 0}, {"label", "常用（未分组）"}, {"count", 1}}}));
+    QCOMPARE(model.holderFolders("nobody"), QVariantList());
 }
 
 void TstDeviceListModel::rowAccessorsAndMaps()

@@ -93,7 +93,7 @@ QString DeviceListModel::sortLabel() const
 
 void DeviceListModel::sortRows()
 {
-    sortDeviceRows(rows, m_sortKey);
+    sortDeviceRows(rows, m_sortKey, &m_sortKeys);
 }
 
 void DeviceListModel::reindex()
@@ -130,6 +130,7 @@ void DeviceListModel::setDevices(QList<DeviceRow> devices)
     }
     beginResetModel();
     rows = std::move(devices);
+    m_sortKeys.clear();
     sortRows();
     reindex();
     endResetModel();
@@ -142,6 +143,7 @@ void DeviceListModel::clear()
 {
     beginResetModel();
     rows.clear();
+    m_sortKeys.clear();
     reindex();
     endResetModel();
     emit countChanged();

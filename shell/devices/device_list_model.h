@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/device_row.h"
+#include "devices/device_sort.h"
 #include "devices/device_wall_model.h"
 #include "devices/wall_tally.h"
 
@@ -165,5 +166,6 @@ private:
     // Made at the first question about a group's wall state after a reset of the rows.
     mutable WallTally m_wallTally;
     QString m_sortKey = QStringLiteral("name");
+    DeviceSortKeys m_sortKeys;  // of the rows as they are; emptied when they are replaced
     DeviceWallModel* m_wall = nullptr;
 };

@@ -51,6 +51,7 @@ private slots:
     void sortKey_data();
     void sortKey();
     void sortKeyNotices();
+    void sortsReadTheRowsOfTheirLoad();
     void selectionNotices();
     void selectIds();
     void toggleGroupIds_data();
@@ -520,6 +521,41 @@ void TstDeviceListModel::leasedGroups()
     QCOMPARE(model.holderFolders("未命名"),
              (QVariantList{QVariantMap{{"id", 0}, {"label", "常用（未分组）"}, {"count", 1}}}));
     QCOMPARE(model.holderFolders("nobody"), QVariantList());
+}
+
+// Re-sorts reuse what they learnt of the rows; a load brings rows that are read afresh.
+void TstDeviceListModel::sortsReadTheRowsOfTheirLoad()
+{
+    DeviceListModel model;
+    const auto fleet = [](const QString& first, const QString& second) {
+        QList<DeviceRow> rows{deviceRow("d1", "zeta"), deviceRow("d2", "alpha"), deviceRow("d3", "mid")};
+        rows[0].status = first;
+        rows[1].status = second;
+        rows[2].status = "-";
+        return rows;
+    };
+    const auto ids = [&] {
+        QStringList out;
+        for (int r = 0; r < model.rowCount(); ++r)
+            out << model.idAt(r);
+        return out;
+    };
+    model.setDevices(fleet("2025-03-01 08:00:00", "2024-12-31"));
+    model.setSortKey("remain");
+    QCOMPARE(ids(), (QStringList{"d2", "d1", "d3"}));
+    model.setSortKey("name");
+    QCOMPARE(ids(), (QStringList{"d2", "d3", "d1"}));
+    model.setSortKey("remainDesc");
+    QCOMPARE(ids(), (QStringList{"d1", "d2", "d3"}));
+    model.setDevices(fleet("2024-12-31", "2025-03-01 08:00:00"));
+    QCOMPARE(ids(), (QStringList{"d2", "d1", "d3"}));
+    model.setSortKey("remain");
+    QCOMPARE(ids(), (QStringList{"d1", "d2", "d3"}));
+    QList<DeviceRow> renamed = fleet("2024-12-31", "2025-03-01 08:00:00");
+    renamed[0].name = "aaa";
+    model.setDevices(renamed);
+    model.setSortKey("name");
+    QCOMPARE(ids(), (QStringList{"d1", "d2", "d3"}));
 }
 
 void TstDeviceListModel::rowAccessorsAndMaps()

@@ -147,6 +147,8 @@ int shellFigures(const QString& password, int reps, const ModelAlone& alone)
                              {"staff 10k", true, 10000},
                              {"customer 1k", false, 2000},
                              {"customer 10k", false, 20000}};
+    if (!work.warmUp(password, &error))
+        return fail(QStringLiteral("whole shell, warm-up: ") + error);
     for (const Wanted& w : wanted)
         if (!work.add(QString::fromLatin1(w.label), w.staff, w.simDevices, password, &error))
             return fail(QStringLiteral("whole shell, %1: ").arg(QString::fromLatin1(w.label)) + error);
@@ -193,18 +195,31 @@ int shellFigures(const QString& password, int reps, const ModelAlone& alone)
         line("  model alone: toggle %.0f ns (1k) / %.0f ns (10k); setSortKey(\"remain\") %.2f ms, (\"name\") %.2f ms",
              alone.toggleNs[0], alone.toggleNs[1], alone.sortRemainNs / 1e6, alone.sortNameNs / 1e6);
     }
-    line("memory per device of the whole shell (growth over its sign-in and load / devices)");
-    std::printf("  heap in use (mallinfo2)   ");
-    for (const auto& shell : shells)
-        std::printf("%9.0f B   ", shell->heapPerDevice);
-    std::printf("%s\n",
-                alone.known ? qPrintable(QStringLiteral("model alone %1 B").arg(alone.heapPerDevice, 0, 'f', 0)) : "");
-    std::printf("  peak resident set         ");
-    for (const auto& shell : shells)
-        std::printf("%9.0f B   ", shell->peakPerDevice);
-    std::printf("%s\n",
-                alone.known ? qPrintable(QStringLiteral("model alone %1 B").arg(alone.residentPerDevice, 0, 'f', 0))
-                            : "");
+    line("memory per device of the whole shell, over its sign-in and load (growth / devices; the fixed cost of a "
+         "shell weighs on 1k)");
+    const auto memoryRow = [&](const char* name, double ShellWork::Shell::*figure, const char* model) {
+        std::printf("  %-26s", name);
+        for (const auto& shell : shells)
+            std::printf("%9.0f B   ", (*shell).*figure);
+        // What a shell costs with no fleet at all drops out of the difference of the two sizes.
+        std::printf(" per device 10k less 1k:");
+        for (int s = 0; s + 1 < int(shells.size()); s += 2) {
+            const ShellWork::Shell& small = *shells[s];
+            const ShellWork::Shell& large = *shells[s + 1];
+            std::printf(" %s %.0f B", small.staff ? "staff" : "cust.",
+                        (large.*figure * large.devices - small.*figure * small.devices)
+                            / (large.devices - small.devices));
+        }
+        std::printf("%s\n", model);
+    };
+    const QByteArray heapModel =
+        alone.known ? QStringLiteral("; model alone %1 B").arg(alone.heapPerDevice, 0, 'f', 0).toUtf8() : QByteArray();
+    const QByteArray residentModel = alone.known
+        ? QStringLiteral("; model alone %1 B").arg(alone.residentPerDevice, 0, 'f', 0).toUtf8()
+        : QByteArray();
+    memoryRow("heap in use (mallinfo2)", &ShellWork::Shell::heapPerDevice, heapModel.constData());
+    memoryRow("peak heap in use", &ShellWork::Shell::peakPerDevice, heapModel.constData());
+    memoryRow("resident set", &ShellWork::Shell::residentPerDevice, residentModel.constData());
     std::fflush(stdout);
     return 0;
 }

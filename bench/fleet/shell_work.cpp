@@ -5,6 +5,9 @@
 #include "shell_page.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -46,6 +49,15 @@ ShellOpFigure ShellWork::Shell::median(ShellOp op) const
 ShellWork::ShellWork() = default;
 ShellWork::~ShellWork() = default;
 
+bool ShellWork::warmUp(const QString& password, QString* error)
+{
+    if (!add(QStringLiteral("warm-up"), false, 48, password, error))
+        return false;
+    m_shells.clear();
+    runPostedWork();
+    return true;
+}
+
 bool ShellWork::add(const QString& label, bool staff, int simDevices, const QString& password, QString* error)
 {
     auto shell = std::make_unique<Shell>();
@@ -62,7 +74,12 @@ bool ShellWork::add(const QString& label, bool staff, int simDevices, const QStr
 
     runPostedWork();
     const MemoryUse before = memoryUse();
-    resetPeakResident();
+    // The heap's peak over the sign-in and the load, read whenever the event loop turns.
+    qint64 peakHeap = before.heapBytes;
+    QTimer sampler;
+    sampler.setInterval(1);
+    QObject::connect(&sampler, &QTimer::timeout, [&] { peakHeap = std::max(peakHeap, heapInUse()); });
+    sampler.start();
     shell->page = std::make_unique<ShellPage>(staff ? shell->sim->adminBase() : shell->sim->userBase(), user);
     if (!shell->page->open(password, error))
         return false;
@@ -71,6 +88,7 @@ bool ShellWork::add(const QString& label, bool staff, int simDevices, const QStr
         model.selectAllOnWall(true);
     spinUntil([] { return false; }, 300);  // the wall's first cards and the pages' deferred work
     runPostedWork();
+    sampler.stop();
     const MemoryUse after = memoryUse();
     shell->devices = model.rowCount();
     if (shell->devices == 0) {
@@ -78,7 +96,8 @@ bool ShellWork::add(const QString& label, bool staff, int simDevices, const QStr
         return false;
     }
     shell->heapPerDevice = double(after.heapBytes - before.heapBytes) / shell->devices;
-    shell->peakPerDevice = double(after.peakResidentBytes - before.residentBytes) / shell->devices;
+    shell->peakPerDevice = double(std::max(peakHeap, after.heapBytes) - before.heapBytes) / shell->devices;
+    shell->residentPerDevice = double(after.residentBytes - before.residentBytes) / shell->devices;
     m_shells.push_back(std::move(shell));
     return true;
 }

@@ -28,6 +28,10 @@ public:
     ShellWork();
     ~ShellWork();
 
+    // A shell signed in and closed again before the measured ones, so that what the process sets up
+    // once (QML types, fonts, the network stack) counts in no shell's memory.
+    bool warmUp(const QString& password, QString* error);
+
     // Starts a kv-sim with `simDevices` devices and one account of that role, signs a shell in to it
     // and waits for its fleet; a customer's wall then holds the whole fleet, so that the toolbar's
     // selection reaches every device as staff's does. False, with *error, when any of it fails.
@@ -42,7 +46,8 @@ public:
         bool staff = false;
         int devices = 0;
         double heapPerDevice = 0;  // growth of the heap in use over the sign-in and the load
-        double peakPerDevice = 0;  // peak of the resident set over them, above the set before
+        double peakPerDevice = 0;  // peak of the heap in use over them, above the heap before
+        double residentPerDevice = 0;  // growth of the resident set over them
         std::vector<ShellOpFigure> samples[kShellOps];
         std::unique_ptr<kvtest::SimProcess> sim;
         std::unique_ptr<ShellPage> page;

@@ -171,17 +171,22 @@ int shellFigures(const QString& password, int reps, const ModelAlone& alone)
             std::printf("%9.3f ms  ", (frame ? f.frameNs : f.callNs) / 1e6);
         }
     };
+    // Both lines are judged: the call is the work itself; with the frame adds what the event loop does
+    // next, which for a slow call includes painting the whole window (in software, offscreen) when
+    // its update timer is due, and for a quick one mostly not.
     for (int k = 0; k < kShellOps; ++k) {
         const ShellOp op = ShellOp(k);
-        row(shellOpName(op), op, false);
-        std::printf("\n");
-        row("  with the frame", op, true);
         const double target = op == ShellOp::Toggle ? kShellToggleTargetMs : kShellBulkTargetMs;
-        bool met = true;
-        for (const auto& shell : shells)
-            if (shell->devices >= 5000)
-                met = met && shell->median(op).frameNs / 1e6 <= target;
-        std::printf("<= %.0f ms %s\n", target, met ? "met" : "NOT met");
+        for (const bool frame : {false, true}) {
+            row(frame ? "  with the frame" : shellOpName(op), op, frame);
+            bool met = true;
+            for (const auto& shell : shells)
+                if (shell->devices >= 5000) {
+                    const ShellOpFigure f = shell->median(op);
+                    met = met && (frame ? f.frameNs : f.callNs) / 1e6 <= target;
+                }
+            std::printf("<= %.0f ms %s\n", target, met ? "met" : "NOT met");
+        }
     }
     std::printf("  single toggle, 10k / 1k   ");
     for (int s = 0; s + 1 < int(shells.size()); s += 2) {

@@ -96,18 +96,21 @@ void DeviceListModel::sortRows()
     sortDeviceRows(rows, m_sortKey, &m_sortKeys);
 }
 
-void DeviceListModel::reindex()
+void DeviceListModel::reindex(bool sameIds)
 {
     m_wallTally.reset();
-    firstRowOfId.clear();
-    firstRowOfId.reserve(rows.size());
+    if (!sameIds) {
+        firstRowOfId.clear();
+        firstRowOfId.reserve(rows.size());
+    }
     m_selectedCount = 0;
     m_onWallCount = 0;
     m_onWallSelectedCount = 0;
     m_selectedRows.clear();
-    // From the last row up, so that an id repeated keeps its first row, with one lookup per row.
+    // From the last row up, so that an id repeated keeps its first row, with one lookup per row; the
+    // same ids in a new order only move (no entry made or freed).
     for (int r = int(rows.size()) - 1; r >= 0; --r)
-        firstRowOfId.insert(rows[r].deviceId, r);
+        firstRowOfId[rows[r].deviceId] = r;
     for (int r = 0; r < rows.size(); ++r) {
         m_selectedCount += rows[r].selected;
         m_onWallCount += rows[r].onWall;
@@ -162,7 +165,7 @@ void DeviceListModel::setSortKey(const QString& key)
     if (!rows.isEmpty()) {
         beginResetModel();
         sortRows();
-        reindex();
+        reindex(true);
         endResetModel();
         emit countChanged();
     }

@@ -144,7 +144,8 @@ private:
 
     bool validRow(int row) const { return row >= 0 && row < rows.size(); }
     void sortRows();
-    void reindex();
+    // The id index and the flag tallies of the rows; sameIds when the rows were only re-sorted.
+    void reindex(bool sameIds = false);
     const WallTally& wallTally() const;
     void setSelectedRow(int row, bool on, Changes& changes);
     void setOnWallRow(int row, bool on, Changes& changes);

@@ -9,6 +9,7 @@
 #include "selection_toggles.h"
 #include "shell_load.h"
 #include "shell_toggles.h"
+#include "shell_work.h"
 #include "sim_process.h"
 
 #include <QApplication>
@@ -28,7 +29,9 @@ constexpr double kToggleGrowthTarget = 1.5;
 constexpr int kToggles = 1000;
 constexpr int kToggleRuns = 5;
 constexpr int kShellToggleRuns = 3;
-constexpr double kShellToggleTargetMs = 2.0;
+constexpr int kShellRoundToggles = 200;
+constexpr double kShellToggleTargetMs = 1.0;
+constexpr double kShellBulkTargetMs = 16.0;
 constexpr double kRailToggleTargetMs = 8.0;
 constexpr int kRailFolders = 50;
 const QString kStaffName = QStringLiteral("bench-ops");
@@ -38,6 +41,7 @@ struct Options {
     int devices = 10000;
     int reps = 5;
     bool railOnly = false;
+    bool shellOnly = false;
 };
 
 // A fresh password per run: the stand-in learns it from its private config, nothing is built in.
@@ -75,7 +79,9 @@ Options readOptions(const QCoreApplication& app)
         QStringLiteral("Rounds of each timed step (load: median, model work: best), default 5."), QStringLiteral("N"));
     const QCommandLineOption railOnly(QStringLiteral("rail-only"),
                                       QStringLiteral("Only the on-wall toggles with the personal rail."));
-    parser.addOptions({devices, reps, railOnly});
+    const QCommandLineOption shellOnly(QStringLiteral("shell-only"),
+                                       QStringLiteral("Only selection and sorting in the whole shells."));
+    parser.addOptions({devices, reps, railOnly, shellOnly});
     parser.process(app);
     Options options;
     const auto positive = [&](const QCommandLineOption& option, int fallback) {
@@ -92,6 +98,7 @@ Options readOptions(const QCoreApplication& app)
     options.devices = positive(devices, options.devices);
     options.reps = positive(reps, options.reps);
     options.railOnly = parser.isSet(railOnly);
+    options.shellOnly = parser.isSet(shellOnly);
     return options;
 }
 
@@ -115,6 +122,111 @@ ModelWork sortAndGroup(DeviceListModel& model, int reps)
     work.roomGroups = bestOfNs(reps, [&] { work.rooms = int(model.roomGroups().size()); });
     work.folderGroups = bestOfNs(reps, [&] { work.folders = int(model.folderGroups().size()); });
     return work;
+}
+
+// Selection and sorting in whole shells, staff and customer, at 1,000 and 10,000 devices, beside the
+// model alone (toggles, sorts and memory of the sections above when given).
+struct ModelAlone {
+    double toggleNs[2] = {0, 0};  // 1,000 and 10,000 devices
+    double sortRemainNs = 0, sortNameNs = 0;  // at the staff fleet's size
+    double heapPerDevice = 0, residentPerDevice = 0;
+    bool known = false;
+};
+
+int shellFigures(const QString& password, int reps, const ModelAlone& alone)
+{
+    ShellWork work;
+    QString error;
+    // A customer holds about half of a fleet kv-sim makes for one configured customer.
+    struct Wanted {
+        const char* label;
+        bool staff;
+        int simDevices;
+    };
+    const Wanted wanted[] = {{"staff 1k", true, 1000},
+                             {"staff 10k", true, 10000},
+                             {"customer 1k", false, 2000},
+                             {"customer 10k", false, 20000}};
+    if (!work.warmUp(password, &error))
+        return fail(QStringLiteral("whole shell, warm-up: ") + error);
+    for (const Wanted& w : wanted)
+        if (!work.add(QString::fromLatin1(w.label), w.staff, w.simDevices, password, &error))
+            return fail(QStringLiteral("whole shell, %1: ").arg(QString::fromLatin1(w.label)) + error);
+    const int rounds = std::max(3, reps);
+    for (int i = 0; i < rounds; ++i)
+        work.round(kShellRoundToggles);
+
+    const auto& shells = work.shells();
+    line("whole shell signed in through its login, every page it keeps built (workbench, devices, commerce, "
+         "settings), on the devices page; median of %d interleaved rounds (%d toggles a round, per toggle)",
+         rounds, kShellRoundToggles);
+    std::printf("                            ");
+    for (const auto& shell : shells)
+        std::printf("%5s %6d  ", shell->staff ? "staff" : "cust.", shell->devices);
+    std::printf("target at 10k\n");
+    const auto row = [&](const char* name, ShellOp op, bool frame) {
+        std::printf("  %-26s", name);
+        for (const auto& shell : shells) {
+            const ShellOpFigure f = shell->median(op);
+            std::printf("%9.3f ms  ", (frame ? f.frameNs : f.callNs) / 1e6);
+        }
+    };
+    // Both lines are judged: the call is the work itself; with the frame adds what the event loop does
+    // next, which for a slow call includes painting the whole window (in software, offscreen) when
+    // its update timer is due, and for a quick one mostly not.
+    for (int k = 0; k < kShellOps; ++k) {
+        const ShellOp op = ShellOp(k);
+        const double target = op == ShellOp::Toggle ? kShellToggleTargetMs : kShellBulkTargetMs;
+        for (const bool frame : {false, true}) {
+            row(frame ? "  with the frame" : shellOpName(op), op, frame);
+            bool met = true;
+            for (const auto& shell : shells)
+                if (shell->devices >= 5000) {
+                    const ShellOpFigure f = shell->median(op);
+                    met = met && (frame ? f.frameNs : f.callNs) / 1e6 <= target;
+                }
+            std::printf("<= %.0f ms %s\n", target, met ? "met" : "NOT met");
+        }
+    }
+    std::printf("  single toggle, 10k / 1k   ");
+    for (int s = 0; s + 1 < int(shells.size()); s += 2) {
+        const double growth =
+            shells[s + 1]->median(ShellOp::Toggle).frameNs / shells[s]->median(ShellOp::Toggle).frameNs;
+        std::printf("%s %5.2fx %-7s  ", shells[s]->staff ? "staff" : "cust.", growth,
+                    growth <= kToggleGrowthTarget ? "met" : "NOT met");
+    }
+    std::printf("(with the frame; target <= %.1fx)\n", kToggleGrowthTarget);
+    if (alone.known) {
+        line("  model alone: toggle %.0f ns (1k) / %.0f ns (10k); setSortKey(\"remain\") %.2f ms, (\"name\") %.2f ms",
+             alone.toggleNs[0], alone.toggleNs[1], alone.sortRemainNs / 1e6, alone.sortNameNs / 1e6);
+    }
+    line("memory per device of the whole shell, over its sign-in and load (growth / devices; the fixed cost of a "
+         "shell weighs on 1k)");
+    const auto memoryRow = [&](const char* name, double ShellWork::Shell::*figure, const char* model) {
+        std::printf("  %-26s", name);
+        for (const auto& shell : shells)
+            std::printf("%9.0f B   ", (*shell).*figure);
+        // What a shell costs with no fleet at all drops out of the difference of the two sizes.
+        std::printf(" per device 10k less 1k:");
+        for (int s = 0; s + 1 < int(shells.size()); s += 2) {
+            const ShellWork::Shell& small = *shells[s];
+            const ShellWork::Shell& large = *shells[s + 1];
+            std::printf(" %s %.0f B", small.staff ? "staff" : "cust.",
+                        (large.*figure * large.devices - small.*figure * small.devices)
+                            / (large.devices - small.devices));
+        }
+        std::printf("%s\n", model);
+    };
+    const QByteArray heapModel =
+        alone.known ? QStringLiteral("; model alone %1 B").arg(alone.heapPerDevice, 0, 'f', 0).toUtf8() : QByteArray();
+    const QByteArray residentModel = alone.known
+        ? QStringLiteral("; model alone %1 B").arg(alone.residentPerDevice, 0, 'f', 0).toUtf8()
+        : QByteArray();
+    memoryRow("heap in use (mallinfo2)", &ShellWork::Shell::heapPerDevice, heapModel.constData());
+    memoryRow("peak heap in use", &ShellWork::Shell::peakPerDevice, heapModel.constData());
+    memoryRow("resident set", &ShellWork::Shell::residentPerDevice, residentModel.constData());
+    std::fflush(stdout);
+    return 0;
 }
 
 // On-wall toggles with the personal rail: a customer's shell, its fleet replaced by one of each size
@@ -169,6 +281,8 @@ int main(int argc, char** argv)
     const QString password = oneTimePassword();
     if (options.railOnly)
         return railFigures(password, options.reps);
+    if (options.shellOnly)
+        return shellFigures(password, options.reps, ModelAlone());
     kvtest::SimProcess sim({.staff = {{kStaffName, password}}, .devices = options.devices});
     if (!sim.start())
         return fail(sim.errorString());
@@ -225,22 +339,6 @@ int main(int argc, char** argv)
     const double toggleSmall = toggleCostNs(1000, kToggles, kToggleRuns);
     const double toggleLarge = toggleCostNs(10000, kToggles, kToggleRuns);
 
-    // The whole shell over a fleet of each size, each from a stand-in of its own.
-    kvtest::SimProcess smallSim({.staff = {{kStaffName, password}}, .devices = 1000});
-    if (!smallSim.start())
-        return fail(smallSim.errorString());
-    QString shellError;
-    const std::optional<ToggleCost> shellSmall =
-        shellToggleCost(smallSim.adminBase(), kStaffName, password, kToggles, kShellToggleRuns, &shellError);
-    if (!shellSmall)
-        return fail(QStringLiteral("whole shell, 1,000 devices: ") + shellError);
-    smallSim.stop();
-    const std::optional<ToggleCost> shellLarge = options.devices == 10000
-        ? shellToggleCost(sim.adminBase(), kStaffName, password, kToggles, kShellToggleRuns, &shellError)
-        : std::nullopt;
-    if (options.devices == 10000 && !shellLarge)
-        return fail(QStringLiteral("whole shell, 10,000 devices: ") + shellError);
-
     const qint64 modelExtra = work.sortRemain + work.sortName + work.roomGroups + work.folderGroups;
     const auto ratio = [](qint64 a, qint64 b) { return double(a) / double(b); };
     const auto verdict = [](double r, double target) { return r <= target ? "met" : "NOT met"; };
@@ -285,24 +383,16 @@ int main(int argc, char** argv)
     line("  %d toggles        %9.3f ms   %10.3f ms", kToggles, toggleSmall * kToggles / 1e6,
          toggleLarge * kToggles / 1e6);
     std::printf("\n");
-    line("selection with the whole shell shown (devices page: wall, staff rail; the hidden workbench), %d "
-         "app.toggleSelect, best of %d",
-         kToggles, kShellToggleRuns);
-    if (shellLarge) {
-        line("                      1,000 devices   10,000 devices   10k / 1k   target");
-        line("  whole shell         %9.0f ns   %10.0f ns    %6.2fx   <= %.2fx %s, <= %.1f ms at 10k %s",
-             shellSmall->callNs, shellLarge->callNs, shellLarge->callNs / shellSmall->callNs, kToggleGrowthTarget,
-             verdict(shellLarge->callNs / shellSmall->callNs, kToggleGrowthTarget), kShellToggleTargetMs,
-             shellLarge->callNs / 1e6 <= kShellToggleTargetMs ? "met" : "NOT met");
-        line("  with the frame      %9.0f ns   %10.0f ns", shellSmall->frameNs, shellLarge->frameNs);
-        line("  model alone         %9.0f ns   %10.0f ns", toggleSmall, toggleLarge);
-        line("  shell / model       %9.1fx   %10.1fx", shellSmall->callNs / toggleSmall,
-             shellLarge->callNs / toggleLarge);
-    } else {
-        line("  (the 10,000-device figure needs --devices 10000)");
-        line("  whole shell, 1,000 devices  %9.0f ns per toggle", shellSmall->callNs);
-    }
-    std::printf("\n");
+    ModelAlone alone;
+    alone.toggleNs[0] = toggleSmall;
+    alone.toggleNs[1] = toggleLarge;
+    alone.sortRemainNs = double(work.sortRemain);
+    alone.sortNameNs = double(work.sortName);
+    alone.heapPerDevice = double(after.heapBytes - before.heapBytes) / devices;
+    alone.residentPerDevice = double(after.residentBytes - before.residentBytes) / devices;
+    alone.known = true;
+    if (const int failed = shellFigures(password, options.reps, alone))
+        return failed;
     std::printf("\n");
     return railFigures(password, options.reps);
 }

@@ -6,11 +6,16 @@
 #include <malloc.h>
 #include <unistd.h>
 
+qint64 heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);  // in-use small blocks plus mmap'ed large ones
+}
+
 MemoryUse memoryUse()
 {
     MemoryUse use;
-    const struct mallinfo2 info = mallinfo2();
-    use.heapBytes = qint64(info.uordblks + info.hblkhd);  // in-use small blocks plus mmap'ed large ones
+    use.heapBytes = heapInUse();
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (statm.open(QIODevice::ReadOnly)) {
         // "size resident shared ..." in pages

@@ -10,3 +10,5 @@ struct MemoryUse {
 };
 
 MemoryUse memoryUse();
+// The first figure alone, cheap enough to read every millisecond.
+qint64 heapInUse();

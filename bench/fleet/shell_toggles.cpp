@@ -1,69 +1,10 @@
 #include "shell_toggles.h"
 
-#include "app/qml_setup.h"
-#include "bench_clock.h"
-#include "core/ThemeManager.h"
-#include "shell_load.h"
-#include "shell_scene.h"
+#include "shell_page.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
 
 namespace {
-
-// Runs events until done() holds or the time is up.
-template <typename Done>
-bool spinUntil(Done done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-// The real shell window, signed in and on its devices page.
-class ShellPage {
-public:
-    ShellPage(const QString& apiBase, const QString& user)
-        : m_load(apiBase, user)
-    {
-        registerShellQmlTypes();
-    }
-
-    bool open(const QString& password, QString* error)
-    {
-        m_window =
-            kvtest::loadShellScene(m_engine, &m_load.app(), &m_theme, QUrl(QStringLiteral("qrc:/KvPc/Main.qml")));
-        if (!m_window) {
-            *error = QStringLiteral("the shell window did not load");
-            return false;
-        }
-        if (!m_load.signIn(password)) {
-            *error = m_load.errorString();
-            return false;
-        }
-        m_load.app().navigate(QStringLiteral("devices"));
-        QObject* stack = m_window->findChild<QObject*>(QStringLiteral("pageStack"));
-        if (!stack || !spinUntil([&] { return !stack->property("busy").toBool(); }, 10000)) {
-            *error = QStringLiteral("the shell page did not come up");
-            return false;
-        }
-        return true;
-    }
-
-    AppController& app() { return m_load.app(); }
-    DeviceListModel& model() { return m_load.model(); }
-    QQuickWindow* window() const { return m_window; }
-
-private:
-    ThemeManager m_theme;
-    ShellLoad m_load;
-    QQmlApplicationEngine m_engine;
-    QQuickWindow* m_window = nullptr;
-};
 
 // Per toggle over ids spread over the fleet (every 7919th, a step prime to any fleet size here).
 template <typename Toggle>
@@ -83,9 +24,7 @@ ToggleCost toggleCost(DeviceListModel& model, int toggles, int runs, Toggle togg
             timer.start();
             toggle(id);
             call += timer.nsecsElapsed();
-            // As the event loop would: processEvents alone leaves the deleted delegates of the wall.
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            runPostedWork();
             frame += timer.nsecsElapsed();
         }
         bestCall = std::min(bestCall, call);
@@ -118,16 +57,6 @@ QList<DeviceRow> customerFleet(int devices, int folders)
 }
 
 }  // namespace
-
-std::optional<ToggleCost> shellToggleCost(const QString& apiBase, const QString& user, const QString& password,
-                                          int toggles, int runs, QString* error)
-{
-    ShellPage page(apiBase, user);
-    if (!page.open(password, error))
-        return std::nullopt;
-    AppController& app = page.app();
-    return toggleCost(page.model(), toggles, runs, [&](const QString& id) { app.toggleSelect(id); });
-}
 
 std::optional<ToggleCost> railToggleCost(const QString& apiBase, const QString& user, const QString& password,
                                          int devices, int folders, bool railShown, int toggles, int runs,

@@ -93,21 +93,24 @@ QString DeviceListModel::sortLabel() const
 
 void DeviceListModel::sortRows()
 {
-    sortDeviceRows(rows, m_sortKey);
+    sortDeviceRows(rows, m_sortKey, &m_sortKeys);
 }
 
-void DeviceListModel::reindex()
+void DeviceListModel::reindex(bool sameIds)
 {
     m_wallTally.reset();
-    firstRowOfId.clear();
-    firstRowOfId.reserve(rows.size());
+    if (!sameIds) {
+        firstRowOfId.clear();
+        firstRowOfId.reserve(rows.size());
+    }
     m_selectedCount = 0;
     m_onWallCount = 0;
     m_onWallSelectedCount = 0;
     m_selectedRows.clear();
-    // From the last row up, so that an id repeated keeps its first row, with one lookup per row.
+    // From the last row up, so that an id repeated keeps its first row, with one lookup per row; the
+    // same ids in a new order only move (no entry made or freed).
     for (int r = int(rows.size()) - 1; r >= 0; --r)
-        firstRowOfId.insert(rows[r].deviceId, r);
+        firstRowOfId[rows[r].deviceId] = r;
     for (int r = 0; r < rows.size(); ++r) {
         m_selectedCount += rows[r].selected;
         m_onWallCount += rows[r].onWall;
@@ -130,6 +133,7 @@ void DeviceListModel::setDevices(QList<DeviceRow> devices)
     }
     beginResetModel();
     rows = std::move(devices);
+    m_sortKeys.clear();
     sortRows();
     reindex();
     endResetModel();
@@ -142,6 +146,7 @@ void DeviceListModel::clear()
 {
     beginResetModel();
     rows.clear();
+    m_sortKeys.clear();
     reindex();
     endResetModel();
     emit countChanged();
@@ -160,7 +165,7 @@ void DeviceListModel::setSortKey(const QString& key)
     if (!rows.isEmpty()) {
         beginResetModel();
         sortRows();
-        reindex();
+        reindex(true);
         endResetModel();
         emit countChanged();
     }
@@ -613,6 +618,52 @@ int DeviceListModel::sharingWallState(const QString& mode) const
     if (mode == QLatin1String("received"))
         return wallTally().sharingState(WallTally::Received);
     return WallTally::NoneOn;
+}
+
+QVariantList DeviceListModel::leasedHolders() const
+{
+    QStringList order;
+    QHash<QString, int> counts;
+    for (int r = 0; r < rows.size(); ++r) {
+        if (rows[r].leaseIdle)
+            continue;
+        const QString name = holderAt(r);
+        auto it = counts.find(name);
+        if (it == counts.end()) {
+            order.append(name);
+            it = counts.insert(name, 0);
+        }
+        ++*it;
+    }
+    QVariantList out;
+    out.reserve(order.size());
+    for (const QString& name : std::as_const(order))
+        out.append(QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("count"), counts.value(name)}});
+    return out;
+}
+
+QVariantList DeviceListModel::holderFolders(const QString& holder) const
+{
+    QList<int> order;
+    QHash<int, QVariantMap> folders;
+    for (int r = 0; r < rows.size(); ++r) {
+        if (rows[r].leaseIdle || holderAt(r) != holder)
+            continue;
+        auto it = folders.find(rows[r].folderId);
+        if (it == folders.end()) {
+            order.append(rows[r].folderId);
+            it = folders.insert(rows[r].folderId,
+                                {{QStringLiteral("id"), rows[r].folderId},
+                                 {QStringLiteral("label"), folderLabelAt(r)},
+                                 {QStringLiteral("count"), 0}});
+        }
+        (*it)[QStringLiteral("count")] = (*it)[QStringLiteral("count")].toInt() + 1;
+    }
+    QVariantList out;
+    out.reserve(order.size());
+    for (int id : std::as_const(order))
+        out.append(folders.value(id));
+    return out;
 }
 
 template <typename Keep>

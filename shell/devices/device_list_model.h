@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/device_row.h"
+#include "devices/device_sort.h"
 #include "devices/device_wall_model.h"
 #include "devices/wall_tally.h"
 
@@ -109,6 +110,11 @@ public:
     Q_INVOKABLE bool selectedAllIdle() const;
     // Ticked rows in row order; O(ticked), for conditions re-read on every selection change.
     QList<int> selectedRows() const { return QList<int>(m_selectedRows.cbegin(), m_selectedRows.cend()); }
+    // The leased rows by customer (holderAt's name), in the order the rows first show each:
+    // [{name, count}]; and one customer's leased rows by folder, each labelled as its first row
+    // (folderLabelAt): [{id, label, count}]. One pass in place of a script's call per row.
+    Q_INVOKABLE QVariantList leasedHolders() const;
+    Q_INVOKABLE QVariantList holderFolders(const QString& holder) const;
     Q_INVOKABLE void setSortKey(const QString& key);
     Q_INVOKABLE int folderIdAt(int row) const;
     Q_INVOKABLE QString holderAt(int row) const;
@@ -138,7 +144,8 @@ private:
 
     bool validRow(int row) const { return row >= 0 && row < rows.size(); }
     void sortRows();
-    void reindex();
+    // The id index and the flag tallies of the rows; sameIds when the rows were only re-sorted.
+    void reindex(bool sameIds = false);
     const WallTally& wallTally() const;
     void setSelectedRow(int row, bool on, Changes& changes);
     void setOnWallRow(int row, bool on, Changes& changes);
@@ -160,5 +167,6 @@ private:
     // Made at the first question about a group's wall state after a reset of the rows.
     mutable WallTally m_wallTally;
     QString m_sortKey = QStringLiteral("name");
+    DeviceSortKeys m_sortKeys;  // of the rows as they are; emptied when they are replaced
     DeviceWallModel* m_wall = nullptr;
 };

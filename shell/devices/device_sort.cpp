@@ -316,13 +316,24 @@ int naturalCompare(const QString& a, const QString& b)
     return naturalWalk(a, b, [&](qsizetype i, qsizetype j) { return collateChars(collator, a[i], b[j]); });
 }
 
-void sortDeviceRows(QList<DeviceRow>& rows, const QString& sortKey)
+void sortDeviceRows(QList<DeviceRow>& rows, const QString& sortKey, DeviceSortKeys* keys)
 {
     const bool byTime = sortKey == QLatin1String("remain") || sortKey == QLatin1String("remainDesc");
     const bool descending = sortKey == QLatin1String("nameDesc") || sortKey == QLatin1String("remainDesc");
     const size_t n = size_t(rows.size());
     if (n < 2)
         return;
+    DeviceSortKeys local;
+    DeviceSortKeys& known = keys ? *keys : local;
+    if (known.ids.size() != n)
+        known.ids = idRanks(rows);
+    if (byTime && known.times.size() != n) {
+        known.times.resize(n);
+        for (size_t r = 0; r < n; ++r)
+            known.times[r] = parseStatusTime(rows[qsizetype(r)].status);
+    }
+    if (!byTime && known.names.size() != n)
+        known.names = nameRanks(rows);
 
     // Each row's place as plain numbers: the key's group (rows without a time last), the key's rank,
     // the id's rank, then the row itself, so that an unstable sort keeps equal rows in their order.
@@ -337,24 +348,32 @@ void sortDeviceRows(QList<DeviceRow>& rows, const QString& sortKey)
         }
     };
     std::vector<Place> places(n);
-    const std::vector<quint64> ids = idRanks(rows);
-    if (byTime) {
-        for (size_t r = 0; r < n; ++r) {
-            const std::optional<qint64> time = parseStatusTime(rows[qsizetype(r)].status);
+    for (size_t r = 0; r < n; ++r) {
+        if (byTime) {
+            const std::optional<qint64>& time = known.times[r];
             places[r].group = time ? 0 : 1;
             places[r].key = time ? (descending ? -*time : *time) : 0;
+        } else {
+            places[r].key = descending ? -known.names[r] : known.names[r];
         }
-    } else {
-        const std::vector<qint64> names = nameRanks(rows);
-        for (size_t r = 0; r < n; ++r)
-            places[r].key = descending ? -names[r] : names[r];
-    }
-    for (size_t r = 0; r < n; ++r) {
-        places[r].id = ids[r];
+        places[r].id = known.ids[r];
         places[r].row = r;
     }
     std::sort(places.begin(), places.end());
 
+    // The rows and every place known of them move together.
+    const auto reorder = [&](auto& byRow) {
+        if (byRow.size() != n)
+            return;
+        std::remove_reference_t<decltype(byRow)> sorted;
+        sorted.reserve(n);
+        for (const Place& place : places)
+            sorted.push_back(std::move(byRow[place.row]));
+        byRow = std::move(sorted);
+    };
+    reorder(known.ids);
+    reorder(known.names);
+    reorder(known.times);
     QList<DeviceRow> sorted;
     sorted.reserve(rows.size());
     for (const Place& place : places)

@@ -8,7 +8,7 @@ DeviceWallModel::DeviceWallModel(DeviceListModel* source)
     : QAbstractListModel(source)
     , source(source)
 {
-    connect(source, &QAbstractItemModel::modelReset, this, &DeviceWallModel::rebuild);
+    connect(source, &QAbstractItemModel::modelReset, this, &DeviceWallModel::followSourceReset);
     connect(source, &QAbstractItemModel::dataChanged, this, &DeviceWallModel::forwardChange);
 }
 
@@ -142,9 +142,8 @@ bool DeviceWallModel::isShown(int sourceRow) const
     return sourceRow >= 0 && sourceRow < wallRowOf.size() && wallRowOf[sourceRow] >= 0;
 }
 
-void DeviceWallModel::rebuild()
+void DeviceWallModel::remap()
 {
-    beginResetModel();
     rowMap.clear();
     selectedShown = 0;
     const int n = source ? source->rowCount() : 0;
@@ -156,7 +155,26 @@ void DeviceWallModel::rebuild()
             selectedShown += source->rows[i].selected;
         }
     }
+}
+
+void DeviceWallModel::rebuild()
+{
+    beginResetModel();
+    remap();
     endResetModel();
+    emit countChanged();
+}
+
+void DeviceWallModel::followSourceReset()
+{
+    const int shown = int(rowMap.size());
+    int wanted = 0;
+    for (int i = 0; i < (source ? source->rowCount() : 0); ++i)
+        wanted += matches(i);
+    if (wanted != shown || shown == 0)
+        return rebuild();
+    remap();
+    emit dataChanged(index(0), index(shown - 1), {});
     emit countChanged();
 }
 

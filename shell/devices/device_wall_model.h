@@ -8,7 +8,9 @@ class DeviceListModel;
 
 // The filtered view of the fleet behind the device wall (app.devices.wall). It keeps only the
 // numbers of the source rows it shows and reads everything else from its DeviceListModel; the
-// filter survives reloads and is applied again after every reset of the source.
+// filter survives reloads and is applied again after every reset of the source. When such a reset
+// leaves as many rows shown as before, the wall's rows stay and report new contents, so that the views
+// keep their cards (and the cards their streams) instead of making them all again.
 class DeviceWallModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
@@ -50,6 +52,10 @@ private:
     friend class DeviceListModel;
 
     void rebuild();
+    // The source reset (a re-sort, a reload): the filter applied to its new rows.
+    void followSourceReset();
+    // rowMap, wallRowOf and selectedShown for the current filter and source rows.
+    void remap();
     void resetFields();
     bool matches(int sourceRow) const;  // the current filter's test
     bool isShown(int sourceRow) const;  // shown now

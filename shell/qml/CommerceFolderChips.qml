@@ -15,7 +15,8 @@ Flow {
         onClicked: chips.page.redeemFolderId = -1
     }
     Repeater {
-        model: app.devices.folderGroups
+        // Read while a picker shows: the groups are made afresh at every reload and re-sort.
+        model: chips.page.pickerShown ? app.devices.folderGroups : []
         ChipBtn {
             required property var modelData
             objectName: "folder_" + modelData.id

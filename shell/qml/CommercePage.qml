@@ -47,6 +47,14 @@ Item {
     readonly property int parsedCardCount: parsedCards.length
     readonly property bool redeemCountMatch: redeemKind !== "renew"
                                              || (parsedCardCount > 0 && parsedCardCount === renewIds.length)
+    // The ticked renewal devices as a set, so that each picker line asks in constant time.
+    readonly property var renewSet: new Set(renewIds)
+    // A device picker is on screen: the renewal chips, or the redeem page's renewal list.
+    readonly property bool pickerShown: visible && (mode === "renew" || (mode === "redeem" && redeemKind === "renew"))
+    // The pickers' rows (the folder filter's model rows), worked out only while a picker shows, so that
+    // the page, built at sign-in and kept while hidden, holds no per-device items and does no
+    // per-device work then. The count changes with every reload and re-sort of the list.
+    readonly property var pickerRows: pickerShown && app.devices.count >= 0 ? redeemFolderRows() : []
 
     function rowCate(row) { return row.cate ? row.cate : "默认"; }
     function isPreset(row) { return String(row.name || "").indexOf("预装") >= 0; }
@@ -132,13 +140,18 @@ Item {
         bumpQuote();
     }
 
-    function redeemFolderDevices() {
-        const ids = [];
+    // Model rows of the folder filter, in model order.
+    function redeemFolderRows() {
+        const rows = [];
         for (let row = 0; row < app.devices.count; ++row) {
             if (redeemFolderId < 0 || app.devices.folderIdAt(row) === redeemFolderId)
-                ids.push(app.devices.idAt(row));
+                rows.push(row);
         }
-        return ids;
+        return rows;
+    }
+
+    function redeemFolderDevices() {
+        return redeemFolderRows().map(row => app.devices.idAt(row));
     }
 
     function selectAllRedeemDevices() {
@@ -148,8 +161,10 @@ Item {
 
     function invertRedeemDevices() {
         const scope = redeemFolderDevices();
-        const kept = renewIds.filter(id => scope.indexOf(id) < 0);
-        renewIds = kept.concat(scope.filter(id => renewIds.indexOf(id) < 0));
+        const inScope = new Set(scope);
+        const ticked = new Set(renewIds);
+        const kept = renewIds.filter(id => !inScope.has(id));
+        renewIds = kept.concat(scope.filter(id => !ticked.has(id)));
         bumpQuote();
     }
 

@@ -68,21 +68,30 @@ Item {
 
                     CommerceFolderChips { page: view.page; width: parent.width }
 
-                    Flow {
+                    // Chips in cells of one width, made only for the lines in sight: a fleet of
+                    // thousands scrolls inside this box instead of making a chip per device.
+                    GridView {
+                        id: renewChips
+                        objectName: "renewChips"
+                        readonly property int lines: Math.ceil(count / Math.max(1, Math.floor(width / cellWidth)))
                         width: parent.width
-                        spacing: 6
-                        Repeater {
-                            model: app.devices
-                            ChipBtn {
-                                required property int index
-                                required property string deviceId
-                                required property string name
-                                objectName: "renewDevice_" + deviceId
-                                visible: view.page.redeemFolderId < 0 || app.devices.folderIdAt(index) === view.page.redeemFolderId
-                                text: name === "" || name === deviceId ? "#" + deviceId : name
-                                on: view.page.renewIds.indexOf(deviceId) >= 0
-                                onClicked: view.page.toggleRenew(deviceId)
-                            }
+                        height: Math.min(lines, 6) * cellHeight
+                        cellWidth: 132
+                        cellHeight: Theme.hControl + 6
+                        clip: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        interactive: lines > 6
+                        ScrollBar.vertical: ScrollBar {}
+                        model: view.page.mode === "renew" ? view.page.pickerRows : []
+                        delegate: ChipBtn {
+                            required property int modelData
+                            readonly property string deviceId: app.devices.idAt(modelData)
+                            readonly property string name: app.devices.nameAt(modelData)
+                            objectName: "renewDevice_" + deviceId
+                            width: Math.min(renewChips.cellWidth - 6, Math.max(40, implicitWidth))
+                            text: name === "" || name === deviceId ? "#" + deviceId : name
+                            on: view.page.renewSet.has(deviceId)
+                            onClicked: view.page.toggleRenew(deviceId)
                         }
                     }
                 }

@@ -121,20 +121,17 @@ Item {
                         width: parent.width
                         height: 220
                         clip: true
-                        model: app.devices
+                        model: view.page.pickerRows
                         ScrollBar.vertical: ScrollBar {}
                         delegate: Item {
                             id: deviceLine
-                            required property int index
-                            required property string deviceId
-                            required property string name
-                            readonly property bool shown: view.page.redeemFolderId < 0
-                                                          || app.devices.folderIdAt(index) === view.page.redeemFolderId
-                            readonly property bool ticked: view.page.renewIds.indexOf(deviceId) >= 0
+                            required property int modelData
+                            readonly property string deviceId: app.devices.idAt(modelData)
+                            readonly property string name: app.devices.nameAt(modelData) || deviceId
+                            readonly property bool ticked: view.page.renewSet.has(deviceId)
                             objectName: "redeemDevice_" + deviceId
                             width: deviceList.width
-                            height: shown ? 30 : 0
-                            visible: shown
+                            height: 30
 
                             Rectangle {
                                 id: tick

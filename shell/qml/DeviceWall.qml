@@ -25,6 +25,9 @@ Item {
     property string switchCid: ""
     property bool initConfirmOpen: false
     property bool sellConfirmOpen: false
+    // The staff filter last laid on the wall. The wall model keeps its filter through reloads and
+    // re-sorts, so after one the filter is laid on again only when the page's choice differs from it.
+    property string appliedStaffFilter: ""
 
     readonly property bool viewingAll: staffTools || (focusFolderId < 0 && authLens === "")
     readonly property bool sortByRemain: app.devices.sortKey === "remain" || app.devices.sortKey === "remainDesc"
@@ -55,19 +58,36 @@ Item {
     }
 
     function applyPersonalWall() {
-        if (!staffTools)
-            app.devices.wall.setOnWallOnly(true);
+        if (staffTools)
+            return;
+        app.devices.wall.setOnWallOnly(true);
+        appliedStaffFilter = "";
     }
 
     function applyStaff() {
-        const box = inboxId();
-        viewingInbox = staffTools && staffScope === "idle" && focusOpsGroup > 0 && focusOpsGroup === box;
+        updateInbox();
         if (!staffTools)
             return;
         if (staffScope === "idle")
             app.devices.wall.setIdle(focusOpsGroup);
         else
             app.devices.wall.setLeased(focusHolder, focusStaffFolder);
+        appliedStaffFilter = staffFilterKey();
+    }
+
+    function updateInbox() {
+        const box = inboxId();
+        viewingInbox = staffTools && staffScope === "idle" && focusOpsGroup > 0 && focusOpsGroup === box;
+    }
+
+    function staffFilterKey() {
+        return staffScope === "idle" ? "idle:" + focusOpsGroup : "leased:" + focusHolder + ":" + focusStaffFolder;
+    }
+    function reapplyStaff() {
+        if (staffFilterKey() === appliedStaffFilter)
+            updateInbox();
+        else
+            applyStaff();
     }
 
     function showAll() {
@@ -98,43 +118,16 @@ Item {
 
     // "全部在租" with every leased device, then one row per customer in the order the model shows them.
     function holderRows() {
-        const devices = app.devices;
-        const order = [];
-        const counts = {};
+        const holders = app.devices.leasedHolders();
         let total = 0;
-        for (let i = 0; i < devices.count; ++i) {
-            if (devices.leaseIdleAt(i))
-                continue;
-            const holder = devices.holderAt(i);
-            if (counts[holder] === undefined) {
-                counts[holder] = 0;
-                order.push(holder);
-            }
-            ++counts[holder];
-            ++total;
-        }
-        const rows = [{ "name": "全部在租", "count": total }];
-        for (const holder of order)
-            rows.push({ "name": holder, "count": counts[holder] });
-        return rows;
+        for (const holder of holders)
+            total += holder.count;
+        return [{ "name": "全部在租", "count": total }].concat(holders);
     }
 
     // One row per folder of that customer's leased devices, labelled by its first device.
     function folderRows(holder) {
-        const devices = app.devices;
-        const rows = [];
-        const at = {};
-        for (let i = 0; i < devices.count; ++i) {
-            if (devices.leaseIdleAt(i) || devices.holderAt(i) !== holder)
-                continue;
-            const folder = devices.folderIdAt(i);
-            if (at[folder] === undefined) {
-                at[folder] = rows.length;
-                rows.push({ "id": folder, "label": devices.folderLabelAt(i), "count": 0 });
-            }
-            ++rows[at[folder]].count;
-        }
-        return rows;
+        return app.devices.holderFolders(holder);
     }
 
     function selectedAllIdle() {
@@ -237,14 +230,15 @@ Item {
     }
     Component.onCompleted: staffTools ? applyStaff() : applyPersonalWall()
 
-    // A reload rebuilds the rows; the staff filter is laid on again so that the choice survives it.
+    // A reload rebuilds the rows; the staff filter is laid on again where needed so that the choice
+    // survives it.
     Connections {
         target: app.devices
-        function onCountChanged() { if (root.staffTools) root.applyStaff() }
+        function onCountChanged() { if (root.staffTools) root.reapplyStaff() }
     }
     Connections {
         target: app
-        function onOpsGroupsChanged() { if (root.staffTools) root.applyStaff() }
+        function onOpsGroupsChanged() { if (root.staffTools) root.reapplyStaff() }
         function onDeviceGroupsChanged() {
             if (!prompt.pendingGroup)
                 return;

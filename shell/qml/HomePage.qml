@@ -20,8 +20,14 @@ Item {
     // Per row, what it adds to the counts: 1 offline, 2 expiring, 4 cast open. One small array
     // rather than texts per row, so a large fleet adds little for the script collector to walk.
     property var rowFlags: new Uint8Array(0)
-    // Rows that match the filter, in model order.
+    // A re-sort keeps the counts but not the rows' places: the array is made again only when a
+    // change of a counted value needs it.
+    property bool rowFlagsStale: false
+    // Rows that match the filter, in model order; null while the filter is empty (every row matches).
     property var matchRows: []
+    // Resets of the model since the page last caught up, and how many of them were re-sorts.
+    property int resets: 0
+    property int sortResets: 0
 
     readonly property int totalCount: devices ? devices.count : 0
     property int onlineCnt: 0
@@ -58,6 +64,8 @@ Item {
     function homeSlot(name, id, index) {
         if (!match(name, id))
             return -1;
+        if (matchRows === null)
+            return index;
         let lo = 0;
         let hi = matchRows.length;
         while (lo < hi) {
@@ -105,6 +113,7 @@ Item {
             tally(counts, flags[i], 1);
         }
         rowFlags = flags;
+        rowFlagsStale = false;
         onlineCnt = counts.online;
         expiringCnt = counts.expiring;
         castingCnt = counts.casting;
@@ -112,6 +121,10 @@ Item {
 
     // Only the named rows are read again, and the counts move only when a counted value changed.
     function updateRows(first, last) {
+        if (rowFlagsStale) {
+            rebuildStatusMap();
+            return;
+        }
         const counts = { online: onlineCnt, expiring: expiringCnt, casting: castingCnt };
         let changed = false;
         for (let row = Math.max(0, first); row <= last && row < rowFlags.length; ++row) {
@@ -134,17 +147,34 @@ Item {
     // The grid's cards are the first four matches, in the grid's first places.
     function rebuildMatches() {
         const n = devices ? devices.count : 0;
-        const rows = [];
-        for (let i = 0; i < n; ++i) {
-            if (match(devices.nameAt(i), devices.idAt(i)))
-                rows.push(i);
+        let rows = null;
+        if (filterText.trim() !== "") {
+            rows = [];
+            for (let i = 0; i < n; ++i) {
+                if (match(devices.nameAt(i), devices.idAt(i)))
+                    rows.push(i);
+            }
         }
         matchRows = rows;
-        visibleCount = rows.length;
+        visibleCount = rows === null ? n : rows.length;
         if (shown.count > 0)
             shown.remove(0, shown.count);
-        for (let k = 0; k < rows.length && k < 4; ++k)
-            cards.items.addGroups(rows[k], 1, ["shown"]);
+        for (let k = 0; k < visibleCount && k < 4; ++k)
+            cards.items.addGroups(rows === null ? k : rows[k], 1, ["shown"]);
+    }
+
+    // After the resets of one turn: a re-sort leaves every count as it was; anything else (a load,
+    // the logout's clear) is counted afresh.
+    function catchUpResets() {
+        if (resets === 0)
+            return;
+        if (resets > sortResets)
+            rebuildStatusMap();
+        else
+            rowFlagsStale = true;
+        resets = 0;
+        sortResets = 0;
+        rebuildMatches();
     }
 
     function rolesName(roles, wanted) {
@@ -179,17 +209,21 @@ Item {
     Connections {
         target: page.devices
         function onModelReset() {
-            page.rebuildStatusMap();
-            Qt.callLater(page.rebuildMatches);
+            ++page.resets;
+            Qt.callLater(page.catchUpResets);
         }
-        function onCountChanged() {
-            if (page.rowFlags.length !== page.totalCount)
-                page.rebuildStatusMap();
-            Qt.callLater(page.rebuildMatches);
+        // The model re-sorts its rows in a reset and then says so; with no rows it resets nothing.
+        function onSortChanged() {
+            if (page.resets > page.sortResets && page.totalCount > 0)
+                ++page.sortResets;
         }
         function onDataChanged(topLeft, bottomRight, roles) {
-            if (page.rolesName(roles, page.countedRoles))
-                page.updateRows(topLeft.row, bottomRight.row);
+            if (page.rolesName(roles, page.countedRoles)) {
+                if (page.resets > 0)
+                    ++page.resets;  // a counted value changed after a reset of this turn: all afresh
+                else
+                    page.updateRows(topLeft.row, bottomRight.row);
+            }
             if (page.rolesName(roles, page.nameRoles))
                 Qt.callLater(page.rebuildMatches);
         }

@@ -246,6 +246,27 @@ private slots:
         QCOMPARE(recordedValue(pay, "nums"), QStringLiteral("2"));
     }
 
+    // The renewal chips exist only on the renewal page, and there only for the lines in sight.
+    void renewalChipsOnlyWhereSeen()
+    {
+        const auto chipsMade = [&] {
+            int made = 0;
+            const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+                made += item->objectName().startsWith(QLatin1String("renewDevice_"));
+                for (QQuickItem* child : item->childItems())
+                    walk(child);
+            };
+            walk(shell->window->contentItem());
+            return made;
+        };
+        QCOMPARE(chipsMade(), 0);
+        app().navigate(QStringLiteral("renew"));
+        QTRY_VERIFY(chipsMade() > 0);
+        QVERIFY(chipsMade() < app().deviceModel()->rowCount());
+        app().navigate(QStringLiteral("devices"));
+        QTRY_COMPARE(chipsMade(), 0);
+    }
+
     void switchShowsOnlySwitchProducts()
     {
         app().deviceModel()->setSelected(ownDevice(), true);

@@ -51,6 +51,7 @@ private slots:
     void sortKey_data();
     void sortKey();
     void sortKeyNotices();
+    void sortsReadTheRowsOfTheirLoad();
     void selectionNotices();
     void selectIds();
     void toggleGroupIds_data();
@@ -62,6 +63,7 @@ private slots:
     void groups();
     void groupWallStatesFollowTheIds();
     void rowAccessorsAndMaps();
+    void leasedGroups();
     void clear();
     void selectionAnswersFollowEveryChange();
 };
@@ -492,6 +494,68 @@ void TstDeviceListModel::groupWallStatesFollowTheIds()
     check("one off");
     model.selectAllOnWall(false);
     check("all off");
+}
+
+// The staff rail's customers and a customer's folders: leased rows only, names as holderAt gives
+// them, in the order the rows first show them.
+void TstDeviceListModel::leasedGroups()
+{
+    DeviceListModel model;
+    const auto row = [](const QString& id, const QString& holder, bool idle, int folder, const QString& label) {
+        DeviceRow r = deviceRow(id, id);
+        r.holder = holder;
+        r.leaseIdle = idle;
+        r.folderId = folder;
+        r.folderLabel = label;
+        return r;
+    };
+    model.setDevices({row("a1", " bob ", false, 2, "F2"), row("a2", "", false, 0, ""), row("a3", "bob", false, 3, "F3"),
+                      row("a4", "bob", true, 2, "F2"), row("a5", "bob", false, 2, "other"),
+                      row("a6", "ann", false, 2, "")});
+    QCOMPARE(model.leasedHolders(),
+             (QVariantList{QVariantMap{{"name", "bob"}, {"count", 3}}, QVariantMap{{"name", "未命名"}, {"count", 1}},
+                           QVariantMap{{"name", "ann"}, {"count", 1}}}));
+    QCOMPARE(model.holderFolders("bob"),
+             (QVariantList{QVariantMap{{"id", 2}, {"label", "F2"}, {"count", 2}},
+                           QVariantMap{{"id", 3}, {"label", "F3"}, {"count", 1}}}));
+    QCOMPARE(model.holderFolders("未命名"),
+             (QVariantList{QVariantMap{{"id", 0}, {"label", "常用（未分组）"}, {"count", 1}}}));
+    QCOMPARE(model.holderFolders("nobody"), QVariantList());
+}
+
+// Re-sorts reuse what they learnt of the rows; a load brings rows that are read afresh.
+void TstDeviceListModel::sortsReadTheRowsOfTheirLoad()
+{
+    DeviceListModel model;
+    const auto fleet = [](const QString& first, const QString& second) {
+        QList<DeviceRow> rows{deviceRow("d1", "zeta"), deviceRow("d2", "alpha"), deviceRow("d3", "mid")};
+        rows[0].status = first;
+        rows[1].status = second;
+        rows[2].status = "-";
+        return rows;
+    };
+    const auto ids = [&] {
+        QStringList out;
+        for (int r = 0; r < model.rowCount(); ++r)
+            out << model.idAt(r);
+        return out;
+    };
+    model.setDevices(fleet("2025-03-01 08:00:00", "2024-12-31"));
+    model.setSortKey("remain");
+    QCOMPARE(ids(), (QStringList{"d2", "d1", "d3"}));
+    model.setSortKey("name");
+    QCOMPARE(ids(), (QStringList{"d2", "d3", "d1"}));
+    model.setSortKey("remainDesc");
+    QCOMPARE(ids(), (QStringList{"d1", "d2", "d3"}));
+    model.setDevices(fleet("2024-12-31", "2025-03-01 08:00:00"));
+    QCOMPARE(ids(), (QStringList{"d2", "d1", "d3"}));
+    model.setSortKey("remain");
+    QCOMPARE(ids(), (QStringList{"d1", "d2", "d3"}));
+    QList<DeviceRow> renamed = fleet("2024-12-31", "2025-03-01 08:00:00");
+    renamed[0].name = "aaa";
+    model.setDevices(renamed);
+    model.setSortKey("name");
+    QCOMPARE(ids(), (QStringList{"d1", "d2", "d3"}));
 }
 
 void TstDeviceListModel::rowAccessorsAndMaps()

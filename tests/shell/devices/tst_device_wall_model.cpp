@@ -49,6 +49,7 @@ private slots:
     void filters_data();
     void filters();
     void filterSurvivesReload();
+    void sourceResetKeepsAsManyRows();
     void onWallOnlyFollowsOnWallChanges();
     void setOnWallOnlyOffKeepsOtherModes();
     void forwardsChangesOfShownRows();
@@ -125,6 +126,41 @@ void TstDeviceWallModel::filterSurvivesReload()
     QCOMPARE(wallIds(*model.wall()), (QStringList{"d3", "d2", "d1"}));
     model.clear();
     QCOMPARE(model.wall()->count(), 0);
+}
+
+// A re-sort, or a reload that shows as many devices, keeps the wall's rows: one notice over all of
+// them, no reset, and the tallies of the ticked rows follow the new places.
+void TstDeviceWallModel::sourceResetKeepsAsManyRows()
+{
+    DeviceListModel model;
+    model.setDevices(fleet());
+    DeviceWallModel& wall = *model.wall();
+    wall.setFolder(3);  // d2, d3
+    model.setSelected("d3", true);
+    QSignalSpy reset(&wall, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&wall, &QAbstractItemModel::dataChanged);
+    QSignalSpy count(&wall, &DeviceWallModel::countChanged);
+    model.setSortKey("nameDesc");
+    QCOMPARE(wallIds(wall), (QStringList{"d3", "d2"}));
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed[0][0].value<QModelIndex>().row(), 0);
+    QCOMPARE(changed[0][1].value<QModelIndex>().row(), 1);
+    QCOMPARE(changed[0][2].value<QList<int>>(), QList<int>());
+    QCOMPARE(count.count(), 1);
+    QCOMPARE(wall.data(wall.index(0), DeviceListModel::SelectedRole).toBool(), true);
+    model.setSelected("d2", true);
+    QVERIFY(model.wallAllSelected());
+    model.setSelected("d3", false);  // now the fourth source row
+    QVERIFY(!model.wallAllSelected());
+    QCOMPARE(changed.count(), 3);
+    QCOMPARE(changed[2][0].value<QModelIndex>().row(), 0);
+
+    QList<DeviceRow> rows = fleet();
+    rows[0].folderId = 3;  // three shown now: one reset
+    model.setDevices(rows);
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(wallIds(wall), (QStringList{"d3", "d2", "d1"}));
 }
 
 void TstDeviceWallModel::onWallOnlyFollowsOnWallChanges()

@@ -12,6 +12,7 @@
 #include <QQmlContext>
 #include <QQuickView>
 #include <QTest>
+#include <algorithm>
 
 using kvtest::findItem;
 
@@ -77,6 +78,15 @@ public:
         endResetModel();
         emit countChanged();
     }
+    // As the model re-sorts: the rows reordered in one reset, then countChanged and sortChanged.
+    void reverse()
+    {
+        beginResetModel();
+        std::reverse(devices.begin(), devices.end());
+        endResetModel();
+        emit countChanged();
+        emit sortChanged();
+    }
     template <typename Change>
     void change(int row, int role, Change apply)
     {
@@ -88,6 +98,7 @@ public:
 
 signals:
     void countChanged();
+    void sortChanged();
 };
 
 QList<FleetFixture::Device> numbered(int n)
@@ -228,6 +239,23 @@ private slots:
         const QList<int> incremental = counts();
         QMetaObject::invokeMethod(page(), "rebuildStatusMap");
         QCOMPARE(counts(), incremental);
+    }
+
+    // A re-sort moves rows without changing a count; a counted change after it lands on the row
+    // that is there now.
+    void reSortKeepsTheCounts()
+    {
+        QList<FleetFixture::Device> rows = numbered(6);
+        rows[0].status = dayText(3);
+        fleet.fill(rows);
+        QTRY_COMPARE(counts(), (QList<int>{6, 0, 1, 0}));
+        fleet.reverse();
+        QTRY_COMPARE(text(card(0), "homeIdLine"), QStringLiteral("#") + fleet.devices[0].id);
+        QCOMPARE(counts(), (QList<int>{6, 0, 1, 0}));
+        fleet.change(0, FleetFixture::CastOpenRole, [](auto& d) { d.castOpen = true; });
+        QCOMPARE(counts(), (QList<int>{6, 0, 1, 1}));
+        fleet.change(5, FleetFixture::StatusRole, [](auto& d) { d.status = QStringLiteral("-"); });
+        QCOMPARE(counts(), (QList<int>{6, 0, 0, 1}));
     }
 
     void gridShape_data()

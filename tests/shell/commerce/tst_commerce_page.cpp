@@ -477,6 +477,30 @@ private slots:
         QVERIFY(prop("pickedCards").toStringList().size() >= 3);
     }
 
+    // A redeemed card leaves the picks with the next list; a ticked card still unused stays.
+    void redeemedCardsLeaveThePicks()
+    {
+        const QStringList cards = grantCards(2);
+        app().navigate(QStringLiteral("redeem"));
+        QVERIFY(tap(QStringLiteral("cardTab_1")));
+        QTRY_VERIFY(shell->item(QStringLiteral("cardTick_") + cards.at(1)));
+        page->setProperty("pickedCards", QVariantList());
+        QVERIFY(tap(QStringLiteral("cardTick_") + cards.at(0)));
+        QVERIFY(tap(QStringLiteral("cardTick_") + cards.at(1)));
+        QCOMPARE(prop("pickedCards").toStringList(), cards);
+
+        QVERIFY(press(QStringLiteral("redeemNow_") + cards.at(0)));
+        QTRY_COMPARE(app().toast(), QStringLiteral("开卡成功 · 1 台"));
+        QTRY_COMPARE(prop("pickedCards").toStringList(), QStringList{cards.at(1)});
+
+        app().navigate(QStringLiteral("redeem"));
+        QVERIFY(press(QStringLiteral("batchRedeem")));
+        QTRY_COMPARE(app().toast(), QStringLiteral("开卡成功 · 1 台"));
+        QCOMPARE(recordedValue(sim.requests(QStringLiteral("redeemcode.used.json")).last().toObject(), "cards"),
+                 cards.at(1));
+        QTRY_COMPARE(prop("pickedCards").toStringList(), QStringList());
+    }
+
     void batchWithNothingTickedRedeemsNothing()
     {
         const QStringList cards = grantCards(1);

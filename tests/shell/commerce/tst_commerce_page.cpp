@@ -501,6 +501,48 @@ private slots:
         QTRY_COMPARE(prop("pickedCards").toStringList(), QStringList());
     }
 
+    // The heading of the card manager and its chips never cover each other and stay inside the card:
+    // on one line when the card is wide enough, the chips below the heading when it is not.
+    void cardManagerHeaderFits_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("oneLine");
+        QTest::newRow("1024 × 640") << QSize(1024, 640) << false;
+        QTest::newRow("1600 × 900") << QSize(1600, 900) << true;
+    }
+    void cardManagerHeaderFits()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, oneLine);
+        app().navigate(QStringLiteral("redeem"));
+        shell->window->resize(size);
+        QTRY_COMPARE(shell->window->size(), size);
+        QQuickItem* heading = shown(QStringLiteral("cardsHeading"));
+        QVERIFY(heading);
+        settle();
+        settle();
+        const auto rect = [](QQuickItem* it) { return it->mapRectToScene(QRectF(0, 0, it->width(), it->height())); };
+        const QRectF card = rect(shown(QStringLiteral("cardListCard")));
+        const QRectF head = rect(heading);
+        QVERIFY(card.contains(head));
+        QList<QRectF> chips;
+        for (const char* name :
+             {"selectAllUnused", "invertCards", "fillLeft", "batchRedeem", "cardSearch", "refreshCards"}) {
+            QQuickItem* chip = shown(QLatin1String(name));
+            QVERIFY2(chip, name);
+            const QRectF r = rect(chip);
+            QVERIFY2(card.contains(r), name);
+            QVERIFY2(!r.intersects(head), name);
+            for (const QRectF& other : std::as_const(chips))
+                QVERIFY2(!r.intersects(other), name);
+            QCOMPARE(qAbs(r.center().y() - head.center().y()) < 1, oneLine);
+            chips << r;
+        }
+        QCOMPARE(shown(QStringLiteral("cardSearch"))->width(), 140.0);
+        shell->window->resize(1280, 800);
+        QTRY_COMPARE(shell->window->size(), QSize(1280, 800));
+    }
+
     void batchWithNothingTickedRedeemsNothing()
     {
         const QStringList cards = grantCards(1);

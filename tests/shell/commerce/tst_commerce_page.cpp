@@ -495,7 +495,7 @@ private slots:
 
         app().navigate(QStringLiteral("redeem"));
         QVERIFY(press(QStringLiteral("batchRedeem")));
-        QTRY_COMPARE(app().toast(), QStringLiteral("开卡成功 · 1 台"));
+        QTRY_COMPARE(sim.requests(QStringLiteral("redeemcode.used.json")).size(), 2);
         QCOMPARE(recordedValue(sim.requests(QStringLiteral("redeemcode.used.json")).last().toObject(), "cards"),
                  cards.at(1));
         QTRY_COMPARE(prop("pickedCards").toStringList(), QStringList());

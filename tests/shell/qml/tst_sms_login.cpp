@@ -259,9 +259,14 @@ private slots:
         QCOMPARE(lastCode(tel).value("type").toString(), QStringLiteral("register"));
         app.registerAccount(tel, QStringLiteral("new-pw"), lastCode(tel).value("code").toString());
         QVERIFY(waitIdle(app));
+        // The steps of the flow; a registration answered with a token goes on to the session's loads.
         QStringList steps;
-        for (const QJsonValue& r : sim.requests())
-            steps << r.toObject().value("route").toString() + u'@' + r.toObject().value("backend").toString();
+        for (const QJsonValue& r : sim.requests()) {
+            const QString route = r.toObject().value("route").toString();
+            if (route == QLatin1String("auth/code") || route == QLatin1String("mobile/getPhoneCode")
+                || route == QLatin1String("user/register"))
+                steps << route + u'@' + r.toObject().value("backend").toString();
+        }
         QCOMPARE(steps, QStringList({"auth/code@user", "mobile/getPhoneCode@user", "user/register@user"}));
     }
 

@@ -162,6 +162,10 @@ private slots:
     void captionEditButtonDoesNotSelect()
     {
         wall->app.clearSelection();
+        // Cards that just came on the wall are laid out with the next frame.
+        QSignalSpy frame(wall->view.get(), &QQuickWindow::frameSwapped);
+        wall->view->update();
+        QVERIFY(frame.wait(5000));
         const QPointF card(10, 10);
         const int w = wall->cellW() - 20;
         const int captionY = wall->cellH() - 20 - 22;

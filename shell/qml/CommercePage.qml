@@ -172,6 +172,15 @@ Item {
         return app.redeemCards.filter(c => c.state === 1).map(c => c.cardNo);
     }
 
+    // A used card has no tick box to clear: after each list, only cards listed and unused stay picked,
+    // so that the next batch never sends a used one.
+    function keepListedPicks() {
+        const unused = unusedCardNumbers();
+        const kept = pickedCards.filter(no => unused.indexOf(no) >= 0);
+        if (kept.length !== pickedCards.length)
+            pickedCards = kept;
+    }
+
     function togglePickedCard(no) {
         pickedCards = pickedCards.indexOf(no) >= 0 ? pickedCards.filter(x => x !== no) : pickedCards.concat([no]);
     }
@@ -245,6 +254,7 @@ Item {
         target: app
         function onCatalogChanged() { Qt.callLater(root.ensurePick); }
         function onCurrentPageChanged() { Qt.callLater(root.pageEntered); }
+        function onRedeemCardsChanged() { root.keepListedPicks(); }
     }
 
     Item {

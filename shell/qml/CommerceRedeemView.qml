@@ -208,6 +208,7 @@ Item {
 
     ElevatedCard {
         id: listCard
+        objectName: "cardListCard"
         anchors.left: useCard.right
         anchors.leftMargin: Theme.pageGap
         anchors.right: parent.right
@@ -245,12 +246,33 @@ Item {
                 }
             }
 
+            // The chips follow the heading on its line when both fit; otherwise they wrap below it.
             Item {
+                id: cardsHead
+                readonly property real chipsWidth: {
+                    const chips = cardChips.children;
+                    let w = -cardChips.spacing;
+                    for (let i = 0; i < chips.length; ++i)
+                        w += chips[i].width + cardChips.spacing;
+                    return Math.ceil(w);
+                }
+                readonly property bool oneLine: cardsHeading.implicitWidth + 12 + chipsWidth <= width
                 width: parent.width
-                height: Theme.hControl
-                Heading { anchors.verticalCenter: parent.verticalCenter; text: "激活码管理" }
-                Row {
-                    anchors.right: parent.right
+                height: oneLine ? Theme.hControl : Theme.hControl + 8 + cardChips.height
+                Heading {
+                    id: cardsHeading
+                    objectName: "cardsHeading"
+                    height: Theme.hControl
+                    verticalAlignment: Text.AlignVCenter
+                    textFormat: Text.PlainText
+                    text: "激活码管理"
+                }
+                Flow {
+                    id: cardChips
+                    objectName: "cardChips"
+                    x: cardsHead.width - width
+                    y: cardsHead.oneLine ? 0 : Theme.hControl + 8
+                    width: cardsHead.oneLine ? cardsHead.chipsWidth : cardsHead.width
                     spacing: 4
                     ChipBtn { objectName: "selectAllUnused"; text: "全选未用"; onClicked: view.page.selectAllUnusedCards() }
                     ChipBtn { objectName: "invertCards"; text: "反选"; onClicked: view.page.invertPickedCards() }

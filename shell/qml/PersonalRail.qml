@@ -162,11 +162,12 @@ Rectangle {
     Popup {
         id: sortDimMenu
         objectName: "sortDimMenu"
-        x: topRow.x + dimButton.x
-        y: topRow.y + dimButton.height + 4
+        // A press on its own button is not outside its parent: that button's click closes it.
+        parent: dimButton
+        y: dimButton.height + 4
         width: 112
         padding: 4
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
         background: Rectangle {
             radius: 8
             color: Theme.isDark ? "#1E2530" : Theme.cardBg

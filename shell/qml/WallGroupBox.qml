@@ -1,8 +1,8 @@
 import QtQuick
 
 // The group-control box of the wall toolbar: the selected count and the batch, management and staff
-// chips. Conditions that ask the models are bound to the selection count so that they are read again
-// on every selection change and at no other time.
+// chips. Conditions that ask the models read the model's selection count itself, so that they are read
+// again on every selection change (also one that keeps the count) and at no other time.
 ToolbarBox {
     id: group
 
@@ -12,10 +12,10 @@ ToolbarBox {
     readonly property bool personal: !page.staffTools
     readonly property bool hands: page.allowHands
     readonly property bool idleScope: page.staffTools && page.staffScope === "idle"
-    readonly property bool allPicked: picked >= 0 && app.devices.wall.count >= 0
+    readonly property bool allPicked: app.devices.selectedCount >= 0 && app.devices.wall.count >= 0
                                       && (personal ? app.devices.onWallAllSelected() : app.devices.wallAllSelected())
-    readonly property bool ownedPicked: picked >= 0 && app.hasOwnedSelection()
-    readonly property bool idlePicked: picked > 0 && page.selectedAllIdle()
+    readonly property bool ownedPicked: app.devices.selectedCount >= 0 && app.hasOwnedSelection()
+    readonly property bool idlePicked: app.devices.selectedCount > 0 && page.selectedAllIdle()
 
     label: "群控"
 

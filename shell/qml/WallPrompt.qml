@@ -1,4 +1,5 @@
 import QtQuick
+import "DecimalText.js" as DecimalText
 
 // The one prompt of the wall page: what an accept does depends on `kind`; `targetSbid` is the device
 // id, or comma-joined ids, it acts on.
@@ -13,11 +14,6 @@ DarkPrompt {
     // A folder list was asked for; the list opens when it arrives.
     property bool pendingGroup: false
 
-    function optionId(value) {
-        const n = parseInt(value, 10);
-        return isNaN(n) ? 0 : n;
-    }
-
     onAccepted: (value, secondary, optionIdText, agree) => {
         const text = value || "";
         switch (kind) {
@@ -25,7 +21,7 @@ DarkPrompt {
             app.setDeviceRemark(targetSbid, text);
             break;
         case "group":
-            app.moveDeviceGroup(targetSbid, optionId(optionIdText));
+            app.moveDeviceGroup(targetSbid, DecimalText.toInt(optionIdText));
             break;
         case "groupCreate":
             app.createDeviceGroup(text);
@@ -37,7 +33,7 @@ DarkPrompt {
             app.createOpsGroup(text);
             break;
         case "opsMove":
-            app.moveSelectedOpsGroup(optionId(optionIdText));
+            app.moveSelectedOpsGroup(DecimalText.toInt(optionIdText));
             break;
         case "auth":
         case "move":
@@ -47,7 +43,7 @@ DarkPrompt {
                 return;
             }
             if (kind === "auth")
-                app.authorizeDevice(targetSbid, text, optionId(secondary));
+                app.authorizeDevice(targetSbid, text, DecimalText.toInt(secondary));
             else
                 app.moveDevice(targetSbid, text);
             break;

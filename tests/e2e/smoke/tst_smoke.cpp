@@ -1,7 +1,8 @@
-// The real shell against kv-sim on the shell's built-in bases: its headless smoke check, and the
-// signed-in window loading its pages.
+// The real shell against kv-sim on the shell's built-in bases: its headless smoke check, the
+// signed-in window loading its pages, and the page and device its command line asks for after login.
 #include "sim_process.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QProcess>
@@ -66,8 +67,38 @@ class TestSmoke : public QObject {
         return total;
     }
 
+    // A copy of the program with a root document of its own beside it, which logs every page and
+    // status text the controller shows; no viewer program beside it.
+    QString watchedShell;
+
+    bool makeWatchedShell()
+    {
+        const QString dir = qEnvironmentVariable("KV_TEST_SCRATCH") + QStringLiteral("/watched");
+        if (!QDir().mkpath(dir + QStringLiteral("/qml")))
+            return false;
+        watchedShell = dir + QStringLiteral("/kv_pc_shell");
+        QFile::remove(watchedShell);
+        if (!QFile::copy(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/kv_pc_shell"), watchedShell))
+            return false;
+        QFile root(dir + QStringLiteral("/qml/Main.qml"));
+        return root.open(QIODevice::WriteOnly)
+            && root.write("import QtQuick\n"
+                          "QtObject {\n"
+                          "    property Connections watch: Connections {\n"
+                          "        target: app\n"
+                          "        function onCurrentPageChanged() { console.info(\"page=\" + app.currentPage) }\n"
+                          "        function onStatusTextChanged() { console.info(\"status=\" + app.statusText) }\n"
+                          "    }\n"
+                          "}\n")
+            > 0;
+    }
+
 private slots:
-    void initTestCase() { QVERIFY2(sim.start(), qPrintable(sim.errorString())); }
+    void initTestCase()
+    {
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QVERIFY(makeWatchedShell());
+    }
     void init() { sim.reset(); }
 
     // The real program, signed in from its command line, loads both pages without a missing file.
@@ -95,6 +126,48 @@ private slots:
                 && (line.contains(QStringLiteral("HomePage.qml")) || line.contains(QStringLiteral("DevicesPage.qml")));
             QVERIFY2(!missing, qPrintable(line));
         }
+    }
+
+    // After the automatic login: the --page page, "buy" without one, and the --open-sbid device
+    // trimmed, so that a blank one opens nothing.
+    void automaticLoginPageAndDevice_data()
+    {
+        QTest::addColumn<QStringList>("more");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("no --page") << QStringList{} << "buy" << false;
+        QTest::newRow("--page devices") << QStringList{"--page", "devices"} << "devices" << false;
+        QTest::newRow("a blank device") << QStringList{"--open-sbid", "   "} << "buy" << false;
+        QTest::newRow("a device with blanks") << QStringList{"--open-sbid", " 4242 "} << "buy" << true;
+    }
+    void automaticLoginPageAndDevice()
+    {
+        QFETCH(QStringList, more);
+        QFETCH(QString, page);
+        QFETCH(bool, opens);
+        QProcess shell;
+        shell.setProcessChannelMode(QProcess::MergedChannels);
+        shell.start(watchedShell,
+                    QStringList{QStringLiteral("--user"), QStringLiteral("ops"), QStringLiteral("--pass"),
+                                QStringLiteral("staff-pw")}
+                        + more);
+        QVERIFY(shell.waitForStarted());
+        QString out;
+        const auto seen = [&](const QString& line) {
+            out += QString::fromLocal8Bit(shell.readAll());
+            return out.contains(line + QLatin1Char('\n'));
+        };
+        QVERIFY2(QTest::qWaitFor([&] { return seen(QStringLiteral("page=") + page); }, 20000), qPrintable(out));
+        // Opening a device here ends at the missing viewer program; a blank device is never asked for.
+        const QString opened = QStringLiteral("status=投屏组件缺失，请重新安装");
+        if (opens)
+            QVERIFY2(QTest::qWaitFor([&] { return seen(opened); }, 5000), qPrintable(out));
+        else
+            QVERIFY2(!QTest::qWaitFor([&] { return seen(opened) || seen(QStringLiteral("status=无设备")); }, 1500),
+                     qPrintable(out));
+        QCOMPARE(out.count(QStringLiteral("page=")), 1);
+        shell.terminate();
+        QVERIFY(shell.waitForFinished(10000));
     }
 
     void loadsTheFleet_data()

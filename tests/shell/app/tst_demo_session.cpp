@@ -57,14 +57,37 @@ private slots:
         const QString pid = app.catalog().first().toMap().value(QStringLiteral("proId")).toString();
         app.refreshQuote(pid, 2);
         QVERIFY(app.quoteAmount() > 0);
+        // A count below 1 is one device.
+        app.refreshQuote(QStringLiteral("p-iphone-30"), 0);
+        QCOMPARE(app.quoteUnit(), 98.0);
+        QCOMPARE(app.quoteAmount(), 98.0);
         app.placeOrder(pid, 1, QStringLiteral("alipay"), QString());
         QVERIFY(app.toast().startsWith(QStringLiteral("演示：")));
-        app.loadRedeemCards();
-        QCOMPARE(app.redeemCards().size(), 2);
-        app.checkRedeemCode(QStringLiteral("CODE-1"));
-        QVERIFY(app.toast().startsWith(QStringLiteral("演示：")));
+        app.loadRedeemCards(QStringLiteral("3"));
+        QCOMPARE(app.redeemCards(),
+                 (QVariantList{QVariantMap{{"cardNo", "DEMO-CARD-001"},
+                                           {"proName", "演示月卡"},
+                                           {"state", 1},
+                                           {"stateLabel", "未使用"},
+                                           {"expire", "2099-12-31"}},
+                               QVariantMap{{"cardNo", "DEMO-CARD-002"},
+                                           {"proName", "演示周卡"},
+                                           {"state", 2},
+                                           {"stateLabel", "已使用"},
+                                           {"expire", "2026-01-01"}}}));
+        app.checkRedeemCode(QStringLiteral("CODE-1 code-2"));
+        QCOMPARE(app.toast(), QStringLiteral("演示：校验通过（2 张）"));
+        QCOMPARE(app.commerceHint(), QStringLiteral("演示：可兑换 · 2 张"));
         app.redeemCode(QStringLiteral("CODE-1"));
-        QVERIFY(app.toast().startsWith(QStringLiteral("演示：")));
+        QCOMPARE(app.toast(), QStringLiteral("演示：开卡成功 · 1 张"));
+        QCOMPARE(app.commerceHint(), QStringLiteral("演示开卡成功"));
+        app.redeemCode(QStringLiteral("CODE-1,CODE-2"), QStringLiteral("5501, ,5502"));
+        QCOMPARE(app.toast(), QStringLiteral("演示：续费成功 · 2 台"));
+        QCOMPARE(app.commerceHint(), QStringLiteral("演示续费成功"));
+        // Unequal counts are refused before the session is asked about.
+        app.redeemCode(QStringLiteral("CODE-1,CODE-2"), QStringLiteral("5501"));
+        QCOMPARE(app.toast(), QStringLiteral("兑换卡数量和续费机器数不一致"));
+        QCOMPARE(app.commerceHint(), QStringLiteral("演示续费成功"));
         QVERIFY(!app.busy());
         // No desk is opened by the demo itself; opened, it greets locally and polls nothing.
         QVERIFY(app.csMessages().isEmpty());

@@ -282,6 +282,30 @@ private slots:
         QTEST(recordedValue(sent, "nums"), "sentNums");
     }
 
+    // A quote without a positive unit price takes the total over the count (at least 1).
+    void quoteWithoutUnitPrice_data()
+    {
+        QTest::addColumn<QJsonObject>("data");
+        QTest::addColumn<int>("nums");
+        QTest::addColumn<double>("unit");
+        QTest::newRow("unitPrice 0") << QJsonObject{{"amount", 300}, {"unitPrice", 0}} << 3 << 100.0;
+        QTest::newRow("no unitPrice") << QJsonObject{{"amount", 300}} << 3 << 100.0;
+        QTest::newRow("count 0 counts as 1") << QJsonObject{{"amount", 50}, {"unitPrice", 0}} << 0 << 50.0;
+        QTest::newRow("a unit price of its own") << QJsonObject{{"amount", 300}, {"unitPrice", 120}} << 3 << 120.0;
+    }
+    void quoteWithoutUnitPrice()
+    {
+        QFETCH(QJsonObject, data);
+        QFETCH(int, nums);
+        QVERIFY(sim.addFault(
+            {{"route", "client/product_quote"}, {"body", QJsonObject{{"code", 0}, {"data", data}}}, {"times", 1}}));
+        Replies quotes(*customer, QStringLiteral("client/product_quote"));
+        customer->refreshQuote(QStringLiteral("102"), nums);
+        QVERIFY(quotes.wait());
+        QCOMPARE(customer->quoteAmount(), data.value("amount").toDouble());
+        QTEST(customer->quoteUnit(), "unit");
+    }
+
     void rejectedQuoteFallsBackToTheCatalogue()
     {
         sim.addFault({{"route", "client/product_quote"}, {"status", 500}, {"times", 1}});

@@ -498,6 +498,72 @@ private slots:
         QVERIFY(prop("pickedCards").toStringList().size() >= 3);
     }
 
+    // A redeemed card leaves the picks with the next list; a ticked card still unused stays.
+    void redeemedCardsLeaveThePicks()
+    {
+        const QStringList cards = grantCards(2);
+        app().navigate(QStringLiteral("redeem"));
+        QVERIFY(tap(QStringLiteral("cardTab_1")));
+        QTRY_VERIFY(shell->item(QStringLiteral("cardTick_") + cards.at(1)));
+        page->setProperty("pickedCards", QVariantList());
+        QVERIFY(tap(QStringLiteral("cardTick_") + cards.at(0)));
+        QVERIFY(tap(QStringLiteral("cardTick_") + cards.at(1)));
+        QCOMPARE(prop("pickedCards").toStringList(), cards);
+
+        QVERIFY(press(QStringLiteral("redeemNow_") + cards.at(0)));
+        QTRY_COMPARE(app().toast(), QStringLiteral("开卡成功 · 1 台"));
+        QTRY_COMPARE(prop("pickedCards").toStringList(), QStringList{cards.at(1)});
+
+        app().navigate(QStringLiteral("redeem"));
+        QVERIFY(press(QStringLiteral("batchRedeem")));
+        QTRY_COMPARE(sim.requests(QStringLiteral("redeemcode.used.json")).size(), 2);
+        QCOMPARE(recordedValue(sim.requests(QStringLiteral("redeemcode.used.json")).last().toObject(), "cards"),
+                 cards.at(1));
+        QTRY_COMPARE(prop("pickedCards").toStringList(), QStringList());
+    }
+
+    // The heading of the card manager and its chips never cover each other and stay inside the card:
+    // on one line when the card is wide enough, the chips below the heading when it is not.
+    void cardManagerHeaderFits_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("oneLine");
+        QTest::newRow("1024 × 640") << QSize(1024, 640) << false;
+        QTest::newRow("1600 × 900") << QSize(1600, 900) << true;
+    }
+    void cardManagerHeaderFits()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, oneLine);
+        app().navigate(QStringLiteral("redeem"));
+        shell->window->resize(size);
+        QTRY_COMPARE(shell->window->size(), size);
+        QQuickItem* heading = shown(QStringLiteral("cardsHeading"));
+        QVERIFY(heading);
+        settle();
+        settle();
+        const auto rect = [](QQuickItem* it) { return it->mapRectToScene(QRectF(0, 0, it->width(), it->height())); };
+        const QRectF card = rect(shown(QStringLiteral("cardListCard")));
+        const QRectF head = rect(heading);
+        QVERIFY(card.contains(head));
+        QList<QRectF> chips;
+        for (const char* name :
+             {"selectAllUnused", "invertCards", "fillLeft", "batchRedeem", "cardSearch", "refreshCards"}) {
+            QQuickItem* chip = shown(QLatin1String(name));
+            QVERIFY2(chip, name);
+            const QRectF r = rect(chip);
+            QVERIFY2(card.contains(r), name);
+            QVERIFY2(!r.intersects(head), name);
+            for (const QRectF& other : std::as_const(chips))
+                QVERIFY2(!r.intersects(other), name);
+            QCOMPARE(qAbs(r.center().y() - head.center().y()) < 1, oneLine);
+            chips << r;
+        }
+        QCOMPARE(shown(QStringLiteral("cardSearch"))->width(), 140.0);
+        shell->window->resize(1280, 800);
+        QTRY_COMPARE(shell->window->size(), QSize(1280, 800));
+    }
+
     void batchWithNothingTickedRedeemsNothing()
     {
         const QStringList cards = grantCards(1);

@@ -1,6 +1,6 @@
 // The account menu of the signed-in shell: its head for each role, the place below the account chip
 // (8 px inside the window at the right edge), a second toggle and a press beside it closing it, and
-// the entries reaching their operations.
+// the entries (and the avatar of its head) reaching their operations.
 #include "core/app_identity.h"
 #include "core/data_paths.h"
 #include "shell_window.h"
@@ -121,11 +121,14 @@ private slots:
     void entries_data()
     {
         QTest::addColumn<QString>("entry");
+        QTest::newRow("avatar") << "avatar";
+        QTest::newRow("avatar picture") << "avatarPicture";
         QTest::newRow("nickname") << "nickname";
         QTest::newRow("password") << "password";
         QTest::newRow("settings") << "settings";
         QTest::newRow("terms") << "terms";
         QTest::newRow("privacy") << "privacy";
+        QTest::newRow("logout") << "logout";
     }
 
     void entries()
@@ -135,9 +138,14 @@ private slots:
         QVERIFY(ui);
         QQuickItem* panel = openMenu(*ui);
         QVERIFY(panel);
-        ui->click(ui->item(QStringLiteral("accountMenu_") + entry));
+        ui->click(ui->item(entry == QLatin1String("avatarPicture") ? QStringLiteral("accountMenuAvatar")
+                                                                   : QStringLiteral("accountMenu_") + entry));
         QTRY_VERIFY(!panel->parentItem()->isVisible());
-        if (entry == QLatin1String("nickname"))
+        if (entry.startsWith(QLatin1String("avatar")))  // a staff account is told where avatars change
+            QCOMPARE(ui->app.toast(), QStringLiteral("员工账号请用合作商后台改头像"));
+        else if (entry == QLatin1String("logout"))
+            QTRY_VERIFY(!ui->app.loggedIn());
+        else if (entry == QLatin1String("nickname"))
             QTRY_VERIFY(openPrompt(*ui, QStringLiteral("修改昵称")));
         else if (entry == QLatin1String("password"))
             QTRY_VERIFY(openPrompt(*ui, QStringLiteral("修改密码")));

@@ -237,6 +237,39 @@ private slots:
         QCOMPARE(lastCode(kCustomerTel).value("backend").toString(), QStringLiteral("user"));
     }
 
+    // Registration asks the user backend for its code, also when the type is left empty, and
+    // registers there.
+    void registrationCodeAtTheUserBase_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("tel");
+        QTest::newRow("register") << "register"
+                                  << "13700000021";
+        QTest::newRow("empty type") << ""
+                                    << "13700000022";
+    }
+
+    void registrationCodeAtTheUserBase()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, tel);
+        AppController app;
+        QVERIFY(requestCode(app, tel, type));
+        QCOMPARE(app.toast(), QStringLiteral("验证码已发送"));
+        QCOMPARE(lastCode(tel).value("type").toString(), QStringLiteral("register"));
+        app.registerAccount(tel, QStringLiteral("new-pw"), lastCode(tel).value("code").toString());
+        QVERIFY(waitIdle(app));
+        // The steps of the flow; a registration answered with a token goes on to the session's loads.
+        QStringList steps;
+        for (const QJsonValue& r : sim.requests()) {
+            const QString route = r.toObject().value("route").toString();
+            if (route == QLatin1String("auth/code") || route == QLatin1String("mobile/getPhoneCode")
+                || route == QLatin1String("user/register"))
+                steps << route + u'@' + r.toObject().value("backend").toString();
+        }
+        QCOMPARE(steps, QStringList({"auth/code@user", "mobile/getPhoneCode@user", "user/register@user"}));
+    }
+
     void codeRequestFailures_data()
     {
         QTest::addColumn<bool>("unreachable");

@@ -1,11 +1,14 @@
 // The personal folder rail over a customer session on kv-sim: the all-devices box and the top chip,
-// the folder list from the backend's folders and the rows', the texts of a device row, and the sort
-// controls keeping the other axis.
+// the folder list from the backend's folders and the rows', the texts of a device row, the sort
+// controls keeping the other axis and closing from their own button, the highlighted group, and the
+// folder menu with the prompts it opens.
+#include "recorded_request.h"
 #include "wall_view.h"
 
 #include <QDate>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QSignalSpy>
 
 using namespace kvtest;
 
@@ -19,10 +22,70 @@ class TestPersonalRail : public QObject {
     QQuickItem* allSection() const { return findItem(rail(), QStringLiteral("railSection_all")); }
     QString chipText() const { return findItem(rail(), QStringLiteral("railAllChip"))->property("text").toString(); }
 
-    void tap(QQuickItem* it)
+    void tap(QQuickItem* it, Qt::MouseButton button = Qt::LeftButton)
     {
-        QTest::mouseClick(wall->view.get(), Qt::LeftButton, Qt::NoModifier,
+        QTest::mouseClick(wall->view.get(), button, Qt::NoModifier,
                           it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint());
+    }
+
+    QObject* prompt() const { return wall->root()->findChild<QObject*>(QStringLiteral("wallPrompt")); }
+    QObject* railMenu() const { return wall->root()->findChild<QObject*>(QStringLiteral("railMenu")); }
+    // Closes the all-devices section, so that the sections below it are on screen.
+    void showSections()
+    {
+        QMetaObject::invokeMethod(rail(), "setOpen", Q_ARG(QVariant, QStringLiteral("all")), Q_ARG(QVariant, false));
+        QTRY_VERIFY(header(QStringLiteral("agranted"))->mapToScene(QPointF(0, 32)).y() < wall->view->height());
+    }
+
+    QQuickItem* header(const QString& key) const
+    {
+        return findItem(findItem(rail(), QStringLiteral("railSection_") + key), QStringLiteral("sectionHeader"));
+    }
+    bool highlighted(const QString& key) const
+    {
+        return findItem(rail(), QStringLiteral("railSection_") + key)->property("highlighted").toBool();
+    }
+
+    // The first folder of the customer above the ungrouped one.
+    int firstFolder() const
+    {
+        for (const QVariant& g : wall->app.deviceGroups())
+            if (g.toMap().value(QStringLiteral("id")).toInt() > 0)
+                return g.toMap().value(QStringLiteral("id")).toInt();
+        return -1;
+    }
+
+    // The entry ids of the folder menu opened by a right click on the section's header.
+    QStringList folderMenuIds(const QString& key)
+    {
+        // The rail lays a changed folder list out before the next frame: tap where it is then.
+        QSignalSpy swapped(wall->view.get(), &QQuickWindow::frameSwapped);
+        wall->view->update();
+        if (!swapped.wait(5000))
+            return {};
+        tap(header(key), Qt::RightButton);
+        if (!QTest::qWaitFor([&] { return railMenu()->property("visible").toBool(); }, 5000))
+            return {};
+        QStringList ids;
+        for (const QVariant& row : railMenu()->property("model").toList())
+            ids << row.toMap().value(QStringLiteral("id")).toString();
+        return ids;
+    }
+
+    // As a tap on the entry does: the choice, then the menu closes.
+    void chooseFolderEntry(const QString& id)
+    {
+        QMetaObject::invokeMethod(railMenu(), "activated", Q_ARG(QString, id));
+        QMetaObject::invokeMethod(railMenu(), "close");
+    }
+
+    // Types text into the open prompt and accepts it, as its 确定 does.
+    void acceptPrompt(const QString& text)
+    {
+        QTRY_VERIFY(prompt()->property("visible").toBool());
+        prompt()->setProperty("textValue", text);
+        QMetaObject::invokeMethod(prompt(), "confirm");
+        QTRY_VERIFY(!prompt()->property("visible").toBool());
     }
 
 private slots:
@@ -36,9 +99,12 @@ private slots:
         wall->app.setUsername(QStringLiteral("alice"));
         wall->app.login(QStringLiteral("cust-pw"));
         QTRY_VERIFY_WITH_TIMEOUT(wall->devices()->rowCount() >= 3, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(firstFolder() > 0, 10000);
         QVERIFY(wall->show());
         QTRY_VERIFY(rail() && rail()->isVisible());
     }
+
+    void init() { sim.reset(); }
 
     void allDevicesBoxAndChip()
     {
@@ -197,6 +263,91 @@ private slots:
         QTRY_COMPARE(devices->sortKey(), QStringLiteral("remain"));
         choose("name");
         QCOMPARE(devices->sortKey(), QStringLiteral("name"));
+    }
+
+    // The dimension popup closes from its own button and from a press elsewhere on the page.
+    void sortPopupCloses()
+    {
+        QQuickItem* button = findItem(rail(), QStringLiteral("sortDimButton"));
+        QObject* popup = rail()->findChild<QObject*>(QStringLiteral("sortDimMenu"));
+        tap(button);
+        QTRY_VERIFY(popup->property("visible").toBool());
+        tap(button);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QTest::qWait(0);
+        QVERIFY(!popup->property("visible").toBool());
+
+        tap(button);
+        QTRY_VERIFY(popup->property("visible").toBool());
+        wall->click(QPointF(wall->item(QStringLiteral("wallHost"))->width() / 2, 300));
+        QTRY_VERIFY(!popup->property("visible").toBool());
+    }
+
+    // A left click on a header highlights that group only; deleting the highlighted folder returns the
+    // highlight to all devices.
+    void highlightAndDeletingIt()
+    {
+        const int folder = firstFolder();
+        const QString key = QStringLiteral("f%1").arg(folder);
+        showSections();
+        QVERIFY(highlighted(QStringLiteral("all")));
+        tap(header(QStringLiteral("agranted")));
+        QTRY_VERIFY(highlighted(QStringLiteral("agranted")));
+        QVERIFY(!highlighted(QStringLiteral("all")));
+        QCOMPARE(wall->root()->property("authLens").toString(), QStringLiteral("granted"));
+
+        tap(header(key));
+        QTRY_VERIFY(highlighted(key));
+        QVERIFY(!highlighted(QStringLiteral("agranted")) && !highlighted(QStringLiteral("all")));
+        QCOMPARE(wall->root()->property("focusFolderId").toInt(), folder);
+        QCOMPARE(wall->root()->property("authLens").toString(), QString());
+
+        QCOMPARE(folderMenuIds(key), (QStringList{"create", "rename", "delete"}));
+        chooseFolderEntry(QStringLiteral("delete"));
+        QCOMPARE(wall->root()->property("focusFolderId").toInt(), -1);
+        QVERIFY(highlighted(QStringLiteral("all")));
+        QTRY_COMPARE(sim.requests(QStringLiteral("client/group_del")).size(), 1);
+        QCOMPARE(kvtest::recordedValue(sim.requests(QStringLiteral("client/group_del")).first().toObject(), "id"),
+                 QString::number(folder));
+        QTRY_VERIFY(firstFolder() != folder);
+    }
+
+    // All devices and the ungrouped folder offer only 新建分组; a folder also 改名 and 删除, each
+    // through its prompt to its request.
+    void folderMenu()
+    {
+        showSections();
+        QCOMPARE(folderMenuIds(QStringLiteral("all")), QStringList{"create"});
+        QMetaObject::invokeMethod(railMenu(), "close");
+        QCOMPARE(folderMenuIds(QStringLiteral("f0")), QStringList{"create"});
+        chooseFolderEntry(QStringLiteral("create"));
+        QCOMPARE(prompt()->property("kind").toString(), QStringLiteral("groupCreate"));
+        QCOMPARE(prompt()->property("titleText").toString(), QStringLiteral("新建分组"));
+        QCOMPARE(prompt()->property("hintText").toString(), QStringLiteral("1–30 字，上限 50 个"));
+        QCOMPARE(prompt()->property("placeholder").toString(), QStringLiteral("文件夹名"));
+        acceptPrompt(QStringLiteral("新夹"));
+        QTRY_COMPARE(sim.requests(QStringLiteral("client/group")).size() > 0, true);
+        const auto posted = [&](const QString& route) {
+            for (const QJsonValue& r : sim.requests(route))
+                if (r.toObject().value(QStringLiteral("method")).toString() == QLatin1String("POST"))
+                    return r.toObject();
+            return QJsonObject();
+        };
+        QTRY_COMPARE(kvtest::recordedValue(posted(QStringLiteral("client/group")), "name"), QStringLiteral("新夹"));
+
+        const int folder = firstFolder();
+        wall->root()->setProperty("focusFolderId", -1);
+        QCOMPARE(folderMenuIds(QStringLiteral("f%1").arg(folder)), (QStringList{"create", "rename", "delete"}));
+        chooseFolderEntry(QStringLiteral("rename"));
+        QCOMPARE(wall->root()->property("focusFolderId").toInt(), folder);
+        QCOMPARE(prompt()->property("kind").toString(), QStringLiteral("groupRename"));
+        QCOMPARE(prompt()->property("titleText").toString(), QStringLiteral("改名"));
+        QCOMPARE(prompt()->property("hintText").toString(), QStringLiteral("新名称"));
+        QCOMPARE(prompt()->property("textValue").toString(), QString());
+        acceptPrompt(QStringLiteral("改后"));
+        QTRY_COMPARE(kvtest::recordedValue(posted(QStringLiteral("client/group_put")), "name"), QStringLiteral("改后"));
+        QCOMPARE(kvtest::recordedValue(posted(QStringLiteral("client/group_put")), "id"), QString::number(folder));
+        wall->root()->setProperty("focusFolderId", -1);
     }
 };
 

@@ -1,6 +1,7 @@
 // The device menu and the confirmations of the wall page over a staff session on kv-sim, with real
 // viewers for window sync: the menu's entries for leased and idle devices, single out against the
-// selection with sync off and on, the initialisation count and its accept, and closing without action.
+// selection with sync off and on, the work groups a move offers, the initialisation count and its
+// accept, and closing without action.
 #include "viewer_pids.h"
 #include "wall_view.h"
 
@@ -38,30 +39,9 @@ class TestWallMenu : public QObject {
     SimProcess sim{{.staff = {{QStringLiteral("ops"), QStringLiteral("staff-pw")}}, .devices = 40}};
     std::unique_ptr<WallView> wall;
 
-    QObject* menu() const { return wall->item(QStringLiteral("deviceMenu")); }
-
-    QStringList menuIds(const QString& sbid)
-    {
-        QMetaObject::invokeMethod(wall->root(), "openCtxFor", Q_ARG(QVariant, sbid),
-                                  Q_ARG(QVariant, QVariant::fromValue<QObject*>(wall->root())), Q_ARG(QVariant, 40),
-                                  Q_ARG(QVariant, 40));
-        QStringList ids;
-        for (const QVariant& row : menu()->property("model").toList()) {
-            const QVariantMap entry = row.toMap();
-            ids << (entry.contains(QStringLiteral("header"))
-                        ? QStringLiteral("[") + entry.value(QStringLiteral("header")).toString() + QStringLiteral("]")
-                        : entry.value(QStringLiteral("id")).toString());
-        }
-        return ids;
-    }
-
-    void choose(const QString& sbid, const QString& entry)
-    {
-        menuIds(sbid);
-        // As a tap on the entry does: the choice, then the menu closes.
-        QMetaObject::invokeMethod(menu(), "activated", Q_ARG(QString, entry));
-        QMetaObject::invokeMethod(menu(), "close");
-    }
+    QObject* menu() const { return wall->deviceMenu(); }
+    QStringList menuIds(const QString& sbid) { return wall->menuEntries(sbid); }
+    void choose(const QString& sbid, const QString& entry) { wall->chooseMenu(sbid, entry); }
 
     // Positioners lay a just opened dialog out before the next frame: wait for one.
     bool settle()
@@ -237,6 +217,90 @@ private slots:
         QVERIFY(!wall->root()->property(flag.toLatin1()).toBool());
         QVERIFY(sim.requests(QStringLiteral("device.init.json")).isEmpty());
         QVERIFY(sim.requests(QStringLiteral("apiphone.opsstate.json")).isEmpty());
+    }
+
+    // The groups a move offers: never the one shown; on the inbox not the inbox itself, elsewhere the
+    // inbox as "退回收件箱".
+    void promptMoveOffers_data()
+    {
+        QTest::addColumn<bool>("onInbox");
+        QTest::newRow("on the inbox") << true;
+        QTest::newRow("on another group") << false;
+    }
+
+    void promptMoveOffers()
+    {
+        QFETCH(bool, onInbox);
+        int inbox = -1, other = -1;
+        for (const QVariant& g : wall->app.opsGroups()) {
+            const QVariantMap group = g.toMap();
+            if (group.value("kind").toInt() == 0)
+                inbox = group.value("id").toInt();
+            else if (other < 0)
+                other = group.value("id").toInt();
+        }
+        QVERIFY(inbox > 0 && other > 0);
+        const int focus = onInbox ? inbox : other;
+        wall->root()->setProperty("staffScope", QStringLiteral("idle"));
+        wall->root()->setProperty("focusOpsGroup", focus);
+        QMetaObject::invokeMethod(wall->root(), "applyStaff");
+        QCOMPARE(wall->root()->property("viewingInbox").toBool(), onInbox);
+        QStringList expected;
+        for (const QVariant& g : wall->app.opsGroups()) {
+            const QVariantMap group = g.toMap();
+            const bool isInbox = group.value("kind").toInt() == 0;
+            if (group.value("id").toInt() == focus || (onInbox && isInbox))
+                continue;
+            expected << QStringLiteral("%1 %2")
+                            .arg(group.value("id").toInt())
+                            .arg(isInbox ? QStringLiteral("退回收件箱") : group.value("name").toString());
+        }
+        QMetaObject::invokeMethod(wall->root(), "promptMove");
+        QObject* prompt = wall->root()->findChild<QObject*>(QStringLiteral("wallPrompt"));
+        QTRY_VERIFY(prompt->property("visible").toBool());
+        QCOMPARE(prompt->property("kind").toString(), QStringLiteral("opsMove"));
+        QCOMPARE(prompt->property("titleText").toString(), QStringLiteral("移到"));
+        QCOMPARE(prompt->property("hintText").toString(), QStringLiteral("选择工作组"));
+        QCOMPARE(prompt->property("selectedId").toString(), QStringLiteral("0"));
+        QStringList offered;
+        for (const QVariant& o : prompt->property("options").toList())
+            offered
+                << QStringLiteral("%1 %2").arg(o.toMap().value("id").toInt()).arg(o.toMap().value("label").toString());
+        QCOMPARE(offered, expected);
+        QMetaObject::invokeMethod(prompt, "cancel");
+        QTRY_VERIFY(!prompt->property("visible").toBool());
+    }
+
+    // On the inbox with no other group there is nothing to move to: the new-group prompt instead.
+    void promptMoveWithoutAGroup()
+    {
+        int inbox = -1;
+        for (const QVariant& g : wall->app.opsGroups())
+            if (g.toMap().value("kind").toInt() == 0)
+                inbox = g.toMap().value("id").toInt();
+        QVERIFY(sim.addFault(
+            {{"route", "ops/group"},
+             {"body",
+              QJsonObject{{"code", 0},
+                          {"data", QJsonArray{QJsonObject{{"id", inbox}, {"kind", 0}, {"name", "收件箱"}}}}}},
+             {"times", 1}}));
+        QSignalSpy groups(&wall->app, &AppController::opsGroupsChanged);
+        wall->app.refreshOpsGroups();
+        QVERIFY(groups.wait(5000));
+        QCOMPARE(wall->app.opsGroups().size(), 1);
+        wall->root()->setProperty("staffScope", QStringLiteral("idle"));
+        wall->root()->setProperty("focusOpsGroup", inbox);
+        QMetaObject::invokeMethod(wall->root(), "applyStaff");
+        QMetaObject::invokeMethod(wall->root(), "promptMove");
+        QObject* prompt = wall->root()->findChild<QObject*>(QStringLiteral("wallPrompt"));
+        QTRY_VERIFY(prompt->property("visible").toBool());
+        QCOMPARE(prompt->property("kind").toString(), QStringLiteral("opsGroup"));
+        QCOMPARE(prompt->property("titleText").toString(), QStringLiteral("新建工作组"));
+        QCOMPARE(wall->app.toast(), QStringLiteral("先新建一个工作组，建完再点移动分组"));
+        QMetaObject::invokeMethod(prompt, "cancel");
+        QTRY_VERIFY(!prompt->property("visible").toBool());
+        wall->app.refreshOpsGroups();
+        QVERIFY(groups.wait(5000));
     }
 
     void swapDialogReopensEmpty()

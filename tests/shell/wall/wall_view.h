@@ -87,6 +87,41 @@ struct WallView {
                           chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint());
     }
 
+    QObject* deviceMenu() const { return item(QStringLiteral("deviceMenu")); }
+
+    // Opens the device menu of sbid; its entries, headers as "[caption]".
+    QStringList menuEntries(const QString& sbid) const
+    {
+        QMetaObject::invokeMethod(root(), "openCtxFor", Q_ARG(QVariant, sbid),
+                                  Q_ARG(QVariant, QVariant::fromValue<QObject*>(root())), Q_ARG(QVariant, 40),
+                                  Q_ARG(QVariant, 40));
+        QStringList ids;
+        for (const QVariant& row : deviceMenu()->property("model").toList()) {
+            const QVariantMap entry = row.toMap();
+            ids << (entry.contains(QStringLiteral("header"))
+                        ? QStringLiteral("[") + entry.value(QStringLiteral("header")).toString() + QStringLiteral("]")
+                        : entry.value(QStringLiteral("id")).toString());
+        }
+        return ids;
+    }
+
+    // The entry of the menu just opened with that id.
+    QVariantMap menuEntry(const QString& id) const
+    {
+        for (const QVariant& row : deviceMenu()->property("model").toList())
+            if (row.toMap().value(QStringLiteral("id")).toString() == id)
+                return row.toMap();
+        return {};
+    }
+
+    void chooseMenu(const QString& sbid, const QString& entry) const
+    {
+        menuEntries(sbid);
+        // As a tap on the entry does: the choice, then the menu closes.
+        QMetaObject::invokeMethod(deviceMenu(), "activated", Q_ARG(QString, entry));
+        QMetaObject::invokeMethod(deviceMenu(), "close");
+    }
+
     int cellW() const { return root()->property("wallCellW").toInt(); }
     int cellH() const { return root()->property("wallCellH").toInt(); }
     int columns() const { return std::max(1, int(item(QStringLiteral("wallGrid"))->width()) / cellW()); }

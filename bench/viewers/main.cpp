@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -34,19 +33,6 @@ int intOption(int argc, char** argv, const char* name, int fallback)
 }
 
 using Auth = QList<QPair<QByteArray, QByteArray>>;
-
-QStringList deviceIds(kvtest::SimProcess& sim, const Auth& auth, int count)
-{
-    const auto list = kvtest::SimProcess::post(sim.adminBase() + "/ops.device.list.json",
-                                               "page=1&pagesize=" + QByteArray::number(count),
-                                               "application/x-www-form-urlencoded", auth);
-    const QJsonValue data = list.json.value("data");
-    const QJsonArray rows = data.isArray() ? data.toArray() : data.toObject().value("list").toArray();
-    QStringList ids;
-    for (const QJsonValue& row : rows)
-        ids << QString::number(row.toObject().value("devId").toInteger());
-    return ids;
-}
 
 // Frames the viewer decoded: the sum of the per-second rates its log states.
 int decodedFrames(const QString& logPath)
@@ -169,8 +155,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString token = sim.staffToken("bench", "bench-pw");
-    const QStringList ids =
-        deviceIds(sim, {{"Authorization", "Bearer " + token.toUtf8()}, {"token", token.toUtf8()}}, kMaxViewers);
+    const QStringList ids = sim.staffDeviceIds(token, kMaxViewers);
     if (ids.size() < kMaxViewers) {
         std::fprintf(stderr, "kv-sim listed %lld devices, %d needed\n", static_cast<long long>(ids.size()),
                      kMaxViewers);

@@ -6,7 +6,9 @@
 // resident memory is read; the figures are set against its memory after the warm-up rounds.
 //
 //   bench-sim-streams [--warmup W] [--rounds R] [--frames F]
+#include "bench_sim.h"
 #include "child_usage.h"
+#include "int_option.h"
 #include "sim_process.h"
 #include "ws_probe.h"
 
@@ -36,14 +38,6 @@ constexpr auto kUnitWait = std::chrono::seconds(10);
 
 enum class Ending { Drop, Stall, Takeover, Close };
 constexpr Ending kEndings[] = {Ending::Drop, Ending::Stall, Ending::Takeover, Ending::Close};
-
-int intOption(int argc, char** argv, const char* name, int fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0)
-            return std::max(0, std::atoi(argv[i + 1]));
-    return fallback;
-}
 
 long residentKb(qint64 pid)
 {
@@ -217,20 +211,14 @@ private:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int warmup = intOption(argc, argv, "--warmup", 2);
-    const int rounds = std::max(1, intOption(argc, argv, "--rounds", 20));
-    const int frames = std::max(2, intOption(argc, argv, "--frames", 15));
-    SimProcess sim({.staff = {{"bench", "bench-pw"}}, .devices = kStreams, .seed = kFleetSeed});
-    if (!sim.start()) {
-        std::fprintf(stderr, "kv-sim: %s\n", qPrintable(sim.errorString()));
+    const int warmup = intOption(argc, argv, "--warmup", 2, 0);
+    const int rounds = intOption(argc, argv, "--rounds", 20);
+    const int frames = intOption(argc, argv, "--frames", 15, 2);
+    SimProcess sim(benchSimOptions(kStreams, kFleetSeed));
+    QString token;
+    QStringList ids;
+    if (!startBenchSim(sim, kStreams, token, ids))
         return 1;
-    }
-    const QString token = sim.staffToken("bench", "bench-pw");
-    const QStringList ids = sim.staffDeviceIds(token, kStreams);
-    if (ids.size() < kStreams) {
-        std::fprintf(stderr, "kv-sim listed %lld devices, %d needed\n", static_cast<long long>(ids.size()), kStreams);
-        return 1;
-    }
     const long idleKb = residentKb(sim.processId());
     Rounds streams(sim, token, ids, frames);
     for (int round = 0; round < warmup; ++round) {

@@ -6,6 +6,7 @@ namespace kvcast {
 
 namespace {
 constexpr std::int64_t kWindowUs = 999999;
+constexpr std::int64_t kMaxAgeMs = 99999;  // five digits: what the statistics box has room for
 }  // namespace
 
 bool DecodeRate::onAccepted(std::int64_t nowUs)
@@ -27,7 +28,7 @@ bool DecodeRate::onIdle(std::int64_t nowUs)
     if (windowStartUs_ == 0 || nowUs - windowStartUs_ <= kWindowUs)
         return false;
     closeWindow(nowUs);
-    gapMs_ = std::max(gapMs_, int((nowUs - lastAcceptedUs_) / 1000));
+    gapMs_ = std::max(gapMs_, int(std::min(kMaxAgeMs, (nowUs - lastAcceptedUs_) / 1000)));
     return true;
 }
 

@@ -12,7 +12,7 @@ public:
     bool onAccepted(std::int64_t nowUs);
     // Nothing decoded now: true when the open window's second is over, which closes it (a window
     // without a packet gives 0); the gap then counts at least the time since the last packet, the
-    // age of the picture on screen.
+    // age of the picture on screen (up to 99,999 ms).
     bool onIdle(std::int64_t nowUs);
 
     int gapMs() const { return gapMs_; }

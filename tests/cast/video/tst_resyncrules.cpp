@@ -95,6 +95,8 @@ void tst_ResyncRules::decodeRate_data()
         << QList<qint64>{5000000, 5040000, -6000000, -6000001} << 960 << 2 << 1;
     QTest::newRow("a second without a packet reads 0, the gap the picture's age")
         << QList<qint64>{5000000, 5040000, -6000001, -7000002} << 1960 << 0 << 2;
+    QTest::newRow("the age stops at five digits")
+        << QList<qint64>{5000000, 5040000, -6000001, -200000000} << 99999 << 0 << 2;
     QTest::newRow("packets again after the stall")
         << QList<qint64>{5000000, 5040000, -6000001, -7000002, 7500000, 8000003} << 500 << 2 << 3;
 }

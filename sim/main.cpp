@@ -8,8 +8,15 @@
 
 #include <cstdio>
 
+#include <malloc.h>
+
 int main(int argc, char** argv)
 {
+    // Every stream's encoder allocates and frees buffers of megabytes on threads of its own. Left to
+    // itself, glibc raises its mmap threshold past the first such buffer freed, and later ones come
+    // from the threads' arenas, which keep their pages after the stream ends: streams that come and
+    // go then raise kv-sim's memory round after round. A fixed threshold gives them back at once.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     // The device screens are drawn with fonts, which need a GUI application; kv-sim shows no window.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -11,6 +11,7 @@
 #include "bare_decode.h"
 #include "child_usage.h"
 #include "clip_maker.h"
+#include "int_option.h"
 #include "libyuv_present.h"
 #include "median.h"
 
@@ -81,14 +82,6 @@ double ffmpegCpu(const std::string& clip, bool oneFrame)
         std::exit(1);
     }
     return peer.cpuSeconds;
-}
-
-int intOption(int argc, char** argv, const char* name, int fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0)
-            return std::max(1, std::atoi(argv[i + 1]));
-    return fallback;
 }
 
 struct Path {

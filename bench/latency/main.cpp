@@ -10,6 +10,7 @@
 //
 //   bench-latency [--seconds S] [--w W --h H] [--fps F]
 #include "h264_probe.h"
+#include "int_option.h"
 #include "sim_conversion.h"
 #include "sim_process.h"
 
@@ -52,14 +53,6 @@ public:
 private:
     QImage last_;
 };
-
-int intOption(int argc, char** argv, const char* name, int fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0)
-            return std::max(1, std::atoi(argv[i + 1]));
-    return fallback;
-}
 
 double percentile(std::vector<double> values, double p)
 {

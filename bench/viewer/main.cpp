@@ -11,6 +11,7 @@
 #include "bare_decode.h"
 #include "child_usage.h"
 #include "child_watch.h"
+#include "int_option.h"
 #include "median.h"
 #include "sim_process.h"
 
@@ -32,14 +33,6 @@ namespace {
 
 constexpr int kWidth = 1080, kHeight = 1920, kFps = 30;
 constexpr std::uint32_t kBps = 4000000;
-
-int intOption(int argc, char** argv, const char* name, int fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0)
-            return std::max(1, std::atoi(argv[i + 1]));
-    return fallback;
-}
 
 struct Session {
     QString token;

@@ -4,13 +4,14 @@
 // order. kv-sim's CPU per stream is printed beside them: it encodes every stream.
 //
 //   bench-viewers [--seconds S] [--rounds R]
+#include "bench_sim.h"
 #include "child_usage.h"
+#include "int_option.h"
 #include "median.h"
 #include "sim_process.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -25,28 +26,7 @@ constexpr std::array<int, 3> kCounts{1, 5, 10};
 constexpr int kMaxViewers = 10;
 constexpr quint64 kFleetSeed = 1019;
 
-int intOption(int argc, char** argv, const char* name, int fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0)
-            return std::max(1, std::atoi(argv[i + 1]));
-    return fallback;
-}
-
 using Auth = QList<QPair<QByteArray, QByteArray>>;
-
-QStringList deviceIds(kvtest::SimProcess& sim, const Auth& auth, int count)
-{
-    const auto list = kvtest::SimProcess::post(sim.adminBase() + "/ops.device.list.json",
-                                               "page=1&pagesize=" + QByteArray::number(count),
-                                               "application/x-www-form-urlencoded", auth);
-    const QJsonValue data = list.json.value("data");
-    const QJsonArray rows = data.isArray() ? data.toArray() : data.toObject().value("list").toArray();
-    QStringList ids;
-    for (const QJsonValue& row : rows)
-        ids << QString::number(row.toObject().value("devId").toInteger());
-    return ids;
-}
 
 // Frames the viewer decoded: the sum of the per-second rates its log states.
 int decodedFrames(const QString& logPath)
@@ -163,19 +143,11 @@ int main(int argc, char** argv)
     const int seconds = intOption(argc, argv, "--seconds", 10);
     const int rounds = intOption(argc, argv, "--rounds", 3);
     // A fleet of its own seed: tests that end the viewers of their devices find viewers by device id.
-    kvtest::SimProcess sim({.staff = {{"bench", "bench-pw"}}, .devices = kMaxViewers, .seed = kFleetSeed});
-    if (!sim.start()) {
-        std::fprintf(stderr, "kv-sim: %s\n", qPrintable(sim.errorString()));
+    kvtest::SimProcess sim(benchSimOptions(kMaxViewers, kFleetSeed));
+    QString token;
+    QStringList ids;
+    if (!startBenchSim(sim, kMaxViewers, token, ids))
         return 1;
-    }
-    const QString token = sim.staffToken("bench", "bench-pw");
-    const QStringList ids =
-        deviceIds(sim, {{"Authorization", "Bearer " + token.toUtf8()}, {"token", token.toUtf8()}}, kMaxViewers);
-    if (ids.size() < kMaxViewers) {
-        std::fprintf(stderr, "kv-sim listed %lld devices, %d needed\n", static_cast<long long>(ids.size()),
-                     kMaxViewers);
-        return 1;
-    }
     Bench bench(sim, token, ids, seconds);
     std::array<std::vector<Figures>, kCounts.size()> runs;
     for (int round = 0; round < rounds; ++round) {

@@ -176,7 +176,9 @@ int runCastViewer(int& argc, char** argv)
     // The window can go before its start message ran; the start thread is joined either way.
     std::string ignored;
     finishEarlyStart(ignored);
-    return shutDown();
+    const int code = shutDown();
+    kv::win::shutdown();
+    return code;
 }
 
 }  // namespace kvcast

@@ -116,24 +116,30 @@ void DecodeWorker::decodeOne(const FrameQueue::Popped& popped)
         if (hooks_.firstFrameShown)
             hooks_.firstFrameShown();
     }
-    if (result == DecodeResult::Accepted) {
-        const bool fpsChanged = rate_.onAccepted(nowMicros());
-        statGapMs = rate_.gapMs();
-        if (fpsChanged) {
-            statFps = rate_.fps();
-            if (hooks_.statsChanged)
-                hooks_.statsChanged();
-        }
-    }
+    if (result == DecodeResult::Accepted)
+        publishRate(rate_.onAccepted(nowMicros()));
     const std::string_view reason =
         trigger_.onResult(result, pipeline->framesShown() > 0, popped.packet.hasNal(kNalIdr));
     if (!reason.empty())
         beginWash(reason);
 }
 
+void DecodeWorker::publishRate(bool windowClosed)
+{
+    statGapMs = rate_.gapMs();
+    if (!windowClosed)
+        return;
+    statFps = rate_.fps();
+    if (hooks_.statsChanged)
+        hooks_.statsChanged();
+}
+
 void DecodeWorker::logStats(std::size_t queued)
 {
     const std::int64_t now = nowMicros();
+    // A stalled stream reads 0 fps and the picture's age, not the figures of its last second.
+    if (rate_.onIdle(now))
+        publishRate(true);
     if (lastStatLineUs_ != 0 && now - lastStatLineUs_ <= kStatLineUs)
         return;
     lastStatLineUs_ = now;

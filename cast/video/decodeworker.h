@@ -35,7 +35,8 @@ public:
         std::function<bool(std::uint64_t request)> postReinit;
         // The first frame (of this stream) is on screen: repaint the main and the video window.
         std::function<void()> firstFrameShown;
-        // statFps changed: repaint the main window.
+        // A one-second window closed (statFps and statGapMs may have changed): repaint the main
+        // window's statistics.
         std::function<void()> statsChanged;
     };
 
@@ -72,6 +73,8 @@ private:
     void decodeOne(const FrameQueue::Popped& popped);
     bool reinitOnUiThread();
     void resendScreenStream();
+    // Copies the rate's figures to the statistics; a closed window repaints them.
+    void publishRate(bool windowClosed);
     void logStats(std::size_t queued);
     void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 

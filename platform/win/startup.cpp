@@ -2,6 +2,7 @@
 #include "platform/win/win.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 namespace kv::win {
 
@@ -14,6 +15,11 @@ void startup(int& argc, char** argv)
         app->setQuitOnLastWindowClosed(false);
     }
     detail::uiReady();
+}
+
+void shutdown()
+{
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 }  // namespace kv::win

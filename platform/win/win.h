@@ -632,5 +632,8 @@ bool setClipboardText(std::string_view text);
 // Makes the application object when there is none (arguments as main received them), joins the
 // desktop and maps the Windows UI font families to installed fonts. Later calls do nothing.
 void startup(int& argc, char** argv);
+// Once the message loop has ended: the threads of Qt's thread pool (image scaling and conversion)
+// end now, so that the process exits with none of them running.
+void shutdown();
 
 }  // namespace kv::win

@@ -2,6 +2,7 @@
 
 #include "devices/thumb_transport.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -46,11 +47,14 @@ MjpegThumbItem::~MjpegThumbItem()
     releaseSlot();
 }
 
-// Created on first use and kept to the end of the process: every item's requests share its
-// connections, and over HTTP/2 all streams to the gateway share one.
+// Created on first use and owned by the application object: every item's requests share its
+// connections (over HTTP/2 all streams to the gateway share one), and its network thread ends with
+// the application, before main returns, not while the process exits under it.
 QNetworkAccessManager* MjpegThumbItem::sharedNetwork()
 {
-    static QNetworkAccessManager* const network = new QNetworkAccessManager;
+    static QPointer<QNetworkAccessManager> network;
+    if (!network)
+        network = new QNetworkAccessManager(QCoreApplication::instance());
     return network;
 }
 

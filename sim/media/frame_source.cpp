@@ -24,6 +24,9 @@ void FrameWorker::begin(const StreamParams& params)
         return;
     }
     m_params = params;
+    const QSize size(params.width, params.height);
+    if (m_picture.size() != size)
+        m_picture = QImage(size, QImage::Format_RGB32);
     m_forceKey = true;
     if (!m_timer) {
         m_timer = new QTimer(this);
@@ -44,11 +47,10 @@ void FrameWorker::tick()
     StageTimes times;
     times.captureUs = stageClockUs();
     const quint64 frame = ++m_frame;
-    const QImage picture = paintScreen(scene, QSize(m_params.width, m_params.height), frame,
-                                       QDateTime::fromMSecsSinceEpoch(times.captureUs / 1000));
+    paintScreen(m_picture, scene, frame, QDateTime::fromMSecsSinceEpoch(times.captureUs / 1000));
     times.paintedUs = stageClockUs();
     QString error;
-    const H264Encoder::Unit unit = m_encoder.encode(picture, m_forceKey.exchange(false), &error);
+    const H264Encoder::Unit unit = m_encoder.encode(m_picture, m_forceKey.exchange(false), &error);
     if (unit.bytes.isEmpty()) {
         m_timer->stop();
         emit failed(error);

@@ -10,6 +10,7 @@
 #include "media/stream_params.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QMutex>
 #include <QObject>
 #include <QThread>
@@ -40,6 +41,7 @@ private:
     std::atomic<bool> m_forceKey{false};
     H264Encoder m_encoder;  // worker thread only, as are the members below
     StreamParams m_params;
+    QImage m_picture;  // painted over for every frame: a picture of the stream's size is megabytes
     QTimer* m_timer = nullptr;
     quint64 m_frame = 0;
 };

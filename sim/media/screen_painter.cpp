@@ -43,9 +43,9 @@ void drawTouches(QPainter& p, const ScreenScene& scene, QSize size)
 
 }  // namespace
 
-QImage paintScreen(const ScreenScene& scene, QSize size, quint64 frame, const QDateTime& now)
+void paintScreen(QImage& image, const ScreenScene& scene, quint64 frame, const QDateTime& now)
 {
-    QImage image(size, QImage::Format_RGB32);
+    const QSize size = image.size();
     image.fill(QColor(24, 40, 72));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -79,7 +79,6 @@ QImage paintScreen(const ScreenScene& scene, QSize size, quint64 frame, const QD
     p.drawText(QRectF(line / 2.0, h - line * 2.0, w - line, line * 1.5), Qt::AlignCenter,
                QStringLiteral("reboots %1").arg(scene.screen.reboots));
     drawTouches(p, scene, size);
-    return image;
 }
 
 }  // namespace kvsim

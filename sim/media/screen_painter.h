@@ -6,10 +6,10 @@
 
 #include <QDateTime>
 #include <QImage>
-#include <QSize>
 
 namespace kvsim {
 
-QImage paintScreen(const ScreenScene& scene, QSize size, quint64 frame, const QDateTime& now);
+// Over the whole of image (RGB32, the stream's size), which a stream keeps from frame to frame.
+void paintScreen(QImage& image, const ScreenScene& scene, quint64 frame, const QDateTime& now);
 
 }  // namespace kvsim

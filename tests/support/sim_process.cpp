@@ -190,6 +190,19 @@ QJsonObject SimProcess::freshStream(const QString& staffToken, const QString& sb
     return r.json.value("data").toObject();
 }
 
+QStringList SimProcess::staffDeviceIds(const QString& staffToken, int count)
+{
+    const Reply list = post(adminBase() + "/ops.device.list.json", "page=1&pagesize=" + QByteArray::number(count),
+                            "application/x-www-form-urlencoded",
+                            {{"Authorization", "Bearer " + staffToken.toUtf8()}, {"token", staffToken.toUtf8()}});
+    const QJsonValue data = list.json.value("data");
+    const QJsonArray rows = data.isArray() ? data.toArray() : data.toObject().value("list").toArray();
+    QStringList ids;
+    for (const QJsonValue& row : rows)
+        ids << QString::number(row.toObject().value("devId").toInteger());
+    return ids;
+}
+
 bool SimProcess::reset()
 {
     return post(inspectUrl(QStringLiteral("reset")), {}).json.value("code").toInt(-1) == 0;

@@ -87,6 +87,8 @@ public:
     // A fresh h264 stream of device sbid on the admin port: stops the device's stream, then starts one
     // with the staff token. The reply's data ("ws", "token"); empty on failure.
     QJsonObject freshStream(const QString& staffToken, const QString& sbid);
+    // The ids of the first count devices of the fleet as staff list them; fewer on failure.
+    QStringList staffDeviceIds(const QString& staffToken, int count);
 
     // A blocking request for tests that only need the reply; returns the HTTP status (0 on transport
     // failure) and the parsed JSON body.

@@ -75,7 +75,7 @@ void tst_ResyncRules::washTrigger()
 
 void tst_ResyncRules::decodeRate_data()
 {
-    QTest::addColumn<QList<qint64>>("times");
+    QTest::addColumn<QList<qint64>>("times");  // of decoded packets; a negative time: a check with none
     QTest::addColumn<int>("gapMs");
     QTest::addColumn<int>("fps");
     QTest::addColumn<int>("windowsClosed");
@@ -88,6 +88,17 @@ void tst_ResyncRules::decodeRate_data()
     QTest::newRow("thirty a second") << thirtyASecond << 33 << 31 << 1;
     QTest::newRow("a window just under a second stays open") << QList<qint64>{5000000, 5999999} << 999 << 0 << 0;
     QTest::newRow("a two-second stall") << QList<qint64>{5000000, 7000000, 7010000} << 10 << 2 << 1;
+    QTest::newRow("no packet yet: no window") << QList<qint64>{-5000000, -7000000} << 0 << 0 << 0;
+    QTest::newRow("a check inside the second keeps the rate")
+        << QList<qint64>{5000000, 5040000, 6000001, -6500000} << 960 << 3 << 1;
+    QTest::newRow("the second a stall starts in counts its packets")
+        << QList<qint64>{5000000, 5040000, -6000000, -6000001} << 960 << 2 << 1;
+    QTest::newRow("a second without a packet reads 0, the gap the picture's age")
+        << QList<qint64>{5000000, 5040000, -6000001, -7000002} << 1960 << 0 << 2;
+    QTest::newRow("the age stops at five digits")
+        << QList<qint64>{5000000, 5040000, -6000001, -200000000} << 99999 << 0 << 2;
+    QTest::newRow("packets again after the stall")
+        << QList<qint64>{5000000, 5040000, -6000001, -7000002, 7500000, 8000003} << 500 << 2 << 3;
 }
 
 void tst_ResyncRules::decodeRate()
@@ -100,7 +111,7 @@ void tst_ResyncRules::decodeRate()
     DecodeRate rate;
     int closed = 0;
     for (const qint64 t : times)
-        closed += rate.onAccepted(t) ? 1 : 0;
+        closed += (t < 0 ? rate.onIdle(-t) : rate.onAccepted(t)) ? 1 : 0;
     QCOMPARE(rate.gapMs(), gapMs);
     QCOMPARE(rate.fps(), fps);
     QCOMPARE(closed, windowsClosed);

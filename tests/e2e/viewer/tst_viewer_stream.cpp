@@ -1,9 +1,10 @@
 // The real viewer on kv-sim's live stream: the first frame is presented and logged, frames keep
 // coming on the media socket beside a control socket, a click on the picture touches the device's
 // screen there, and closing the window stops the stream and
-// the sockets and ends the program normally; its threads carry their names; decoding that goes wrong three times
-// in a row is followed by a wash, a key-frame resynchronisation and live video again. A stop signal
-// ends the program as closing its window does; a second one cuts a shutdown that hangs short.
+// the sockets and ends the program normally; its threads carry their names; a stalled stream reads
+// as one in the statistics; decoding that goes wrong three times in a row is followed by a wash, a
+// key-frame resynchronisation and live video again. A stop signal ends the program as closing its
+// window does; a second one cuts a shutdown that hangs short.
 #include "recorded_request.h"
 #include "viewer_run.h"
 
@@ -36,6 +37,37 @@ bool liveAfter(const ViewerRun& run, const QByteArray& mark)
     return false;
 }
 
+// After a live second (15 fps or more), a second with no frame decoded.
+bool stalledAfterLive(const ViewerRun& run)
+{
+    bool live = false;
+    for (const QByteArray& line : run.logAfter("FIRST_FRAME").split('\n')) {
+        if (!line.contains("stat gap_ms="))
+            continue;
+        live = live || fpsOf(line) >= 15;
+        if (live && fpsOf(line) == 0)
+            return true;
+    }
+    return false;
+}
+
+// How wide the text of the statistics box is (columns holding its colour), at the window's first size.
+int statsTextWidth(const QImage& shot)
+{
+    int left = -1, right = -1;
+    for (int x = 342; x < 388; ++x) {
+        for (int y = 41; y < 61; ++y) {
+            const QColor c = shot.pixelColor(x, y);
+            if (qAbs(c.red() - 0x48) < 40 && qAbs(c.green() - 0xC7) < 40 && qAbs(c.blue() - 0x8E) < 40) {
+                left = left < 0 ? x : left;
+                right = x;
+                break;
+            }
+        }
+    }
+    return left < 0 ? 0 : right - left + 1;
+}
+
 // The names of a process's threads, as top -H and a debugger show them.
 QStringList threadNames(qint64 pid)
 {
@@ -55,6 +87,7 @@ class tst_ViewerStream : public QObject {
     Q_OBJECT
 private slots:
     void presentsTheLiveStream();
+    void statisticsFollowAStall();
     void resynchronisesAfterBadUnits_data();
     void resynchronisesAfterBadUnits();
     void leavesOnStopSignal_data();
@@ -126,6 +159,23 @@ void tst_ViewerStream::presentsTheLiveStream()
     const QByteArray end = run.logAfter("ms websocket/stop http 200 ");
     QVERIFY2(end.contains("ms media ws closed\n") && end.contains("ms ctl ws closed\n"), run.log().constData());
     QVERIFY2(run.logLines("session taken").isEmpty(), run.log().constData());
+}
+
+// kv-sim stops sending (the media socket stays open): the next second reads 0 fps in the log, and the
+// statistics box, repainted, gives the age of the frozen picture ("1000ms" and up) in place of the
+// gap of the live stream.
+void tst_ViewerStream::statisticsFollowAStall()
+{
+    ViewerRun run;
+    QVERIFY2(run.startSim({"--media-fault", "stallAfter=150"}), qPrintable(run.error()));
+    QVERIFY2(run.startViewer({}, "kv-pc-cast-closable"), qPrintable(run.error()));
+    QTRY_VERIFY_WITH_TIMEOUT(liveAfter(run, "FIRST_FRAME"), 20000);
+    const int live = statsTextWidth(run.windowShot());
+    QVERIFY2(live > 0, run.log().constData());
+
+    QTRY_VERIFY_WITH_TIMEOUT(stalledAfterLive(run), 20000);
+    QVERIFY(run.mediaSockets().size() == 2);  // a stall, not a drop
+    QTRY_VERIFY_WITH_TIMEOUT(statsTextWidth(run.windowShot()) > live + 4, 10000);
 }
 
 void tst_ViewerStream::resynchronisesAfterBadUnits_data()

@@ -11,8 +11,9 @@
 //   "notify HEX"   the bytes as one message to the shell (notifyShell);
 //   "cmd NAME"     sendShellCmd(NAME);
 //   "ctrl ACTION [HEX]"  sendShellCtrl(ACTION, the escaped key-value text);
-//   "raise"        raiseShellWindow.
-// Each shell message logs "test notify taken=0|1" once it was answered.
+//   "raise"        raiseShellWindow;
+//   "shot PATH"    what the main window shows now (its last painting), saved as a PNG.
+// Each shell message logs "test notify taken=0|1" once it was answered, each shot "test shot PATH" once saved.
 // Every message box that shows is logged as "test box <title>|<text>" (line feeds as "\n").
 #include "box_watcher.h"
 #include "cast/app/viewer_main.h"
@@ -135,6 +136,10 @@ void perform(const std::string& line)
         whenPresent(packageDialog, [x](win::Hwnd dialog) { pickPackage(dialog, x); });
     } else if (verb == "clip") {
         win::setClipboardText(line.size() > 5 ? line.substr(5) : std::string());
+    } else if (verb == "shot" && kvcast::mainWindow) {
+        const std::string path = line.size() > 5 ? line.substr(5) : std::string();
+        if (win::printWindow(kvcast::mainWindow).save(QString::fromStdString(path), "PNG"))
+            kvcast::logLine("test shot %s\n", path.c_str());
     } else if (verb == "answer") {
         std::istringstream again(line);
         std::string answer;

@@ -23,16 +23,12 @@ bool ViewerRun::startSim(const QStringList& simArgs)
         return false;
     }
     m_token = m_sim->staffToken("ops", "pw-ops");
-    const auto list = SimProcess::post(m_sim->adminBase() + "/ops.device.list.json", "page=1&pagesize=1",
-                                       "application/x-www-form-urlencoded",
-                                       {{"Authorization", "Bearer " + m_token.toUtf8()}, {"token", m_token.toUtf8()}});
-    const QJsonValue data = list.json.value("data");
-    const QJsonArray rows = data.isArray() ? data.toArray() : data.toObject().value("list").toArray();
-    if (m_token.isEmpty() || rows.isEmpty()) {
+    const QStringList ids = m_sim->staffDeviceIds(m_token, 1);
+    if (m_token.isEmpty() || ids.isEmpty()) {
         m_error = "no staff session or no device";
         return false;
     }
-    m_sbid = QString::number(rows.first().toObject().value("devId").toInteger());
+    m_sbid = ids.first();
     return true;
 }
 
@@ -101,6 +97,16 @@ void ViewerRun::send(const QString& line)
 {
     m_viewer.write((line + "\n").toUtf8());
     m_viewer.waitForBytesWritten();
+}
+
+QImage ViewerRun::windowShot()
+{
+    const QString path = m_dir.filePath(QStringLiteral("shot-%1.png").arg(++m_shots));
+    send("shot " + path);
+    const QByteArray saved = "test shot " + path.toUtf8();
+    if (!QTest::qWaitFor([&] { return !logLines(saved).isEmpty(); }, 10000))
+        return {};
+    return QImage(path);
 }
 
 QJsonArray ViewerRun::touches() const

@@ -5,6 +5,7 @@
 #include "sim_process.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -47,6 +48,8 @@ public:
     void tapVideo(int x, int y);
     // kv-pc-cast-closable only: one line of its input (see viewer_for_tests.cpp).
     void send(const QString& line);
+    // kv-pc-cast-closable only: what its main window shows now; a null image when it saved none.
+    QImage windowShot();
     // The touches kv-sim received for the device (GET /__sim/touches).
     QJsonArray touches() const;
 
@@ -58,6 +61,7 @@ private:
     QString m_token;
     QString m_sbid;
     QString m_error;
+    int m_shots = 0;
 };
 
 }  // namespace kvtest

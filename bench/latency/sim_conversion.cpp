@@ -25,9 +25,11 @@ SimConversion timeSimConversion(QSize size, int reps)
     kvsim::ScreenScene scene;
     scene.sbid = QStringLiteral("1000001");
     const QDateTime start = QDateTime::currentDateTime();
-    for (int i = 0; i < 30; ++i)
-        screens.push_back(
-            paintScreen(scene, size, quint64(i), start.addMSecs(33 * i)).convertToFormat(QImage::Format_RGB32));
+    for (int i = 0; i < 30; ++i) {
+        QImage screen(size, QImage::Format_RGB32);
+        paintScreen(screen, scene, quint64(i), start.addMSecs(33 * i));
+        screens.push_back(std::move(screen));
+    }
 
     const int w = size.width(), h = size.height();
     std::vector<std::uint8_t> y(std::size_t(w) * h), u(y.size() / 4), v(y.size() / 4);

@@ -42,6 +42,21 @@ class TestThumbSigning : public QObject {
     std::unique_ptr<AppController> staff() { return signIn(QStringLiteral("ops"), QStringLiteral("staff-pw")); }
     std::unique_ptr<AppController> customer() { return signIn(QStringLiteral("alice"), QStringLiteral("cust-pw")); }
 
+    // A staff session whose signatures last 22 s, with one tile signed (its device in id).
+    std::unique_ptr<AppController> staffWithShortSignedTile(QString* id)
+    {
+        if (!thumbs.setGateway({{"ttlSeconds", 22}}))
+            return nullptr;
+        auto app = staff();
+        if (!app)
+            return nullptr;
+        *id = app->deviceModel()->idAt(1);
+        app->thumbUrl(*id);
+        if (!QTest::qWaitFor([&] { return !app->thumbUrl(*id).isEmpty(); }, 5000))
+            return nullptr;
+        return app;
+    }
+
     int signings(const QString& route, const QString& sbid)
     {
         int n = 0;
@@ -96,12 +111,9 @@ private slots:
 
     void signatureRenewedBeforeExpiry()
     {
-        QVERIFY(thumbs.setGateway({{"ttlSeconds", 22}}));
-        auto app = staff();
+        QString id;
+        auto app = staffWithShortSignedTile(&id);
         QVERIFY(app);
-        const QString id = app->deviceModel()->idAt(1);
-        app->thumbUrl(id);
-        QTRY_VERIFY(!app->thumbUrl(id).isEmpty());
         const QString first = app->thumbUrl(id);
         // Renewed 20 s before expiry, yet no sooner than 5 s after the signing.
         QTRY_VERIFY_WITH_TIMEOUT(app->thumbUrl(id) != first && !app->thumbUrl(id).isEmpty(), 15000);
@@ -111,12 +123,9 @@ private slots:
     // A renewal scheduled in one session never signs in the next one, with its token.
     void renewalEndsWithItsSession()
     {
-        QVERIFY(thumbs.setGateway({{"ttlSeconds", 22}}));
-        auto app = staff();
+        QString id;
+        auto app = staffWithShortSignedTile(&id);
         QVERIFY(app);
-        const QString id = app->deviceModel()->idAt(1);
-        app->thumbUrl(id);
-        QTRY_VERIFY(!app->thumbUrl(id).isEmpty());
         app->logout();
         app->setUsername(QStringLiteral("alice"));
         app->login(QStringLiteral("cust-pw"));
